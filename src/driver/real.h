@@ -1,0 +1,44 @@
+// Extended-precision reals: the fixed-point text format and the checked
+// arithmetic that stands in for unmasked floating-point exceptions.
+//
+// All real arithmetic of the program is in `long double`, which on x86 is the
+// 80-bit extended type (64-bit significand, round to nearest even).  The
+// floating-point stops are made by tests before each division and conversion:
+//   200 division by zero, 205 overflow, 207 invalid operation.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <source_location>
+#include <string>
+
+namespace odls {
+
+// Fixed-point text of `value` with exactly `decimals` decimals, padded on the
+// left with blanks to `width` characters (never cut):
+//   * "-" when the sign bit is set (so -0.00 exists), no "+";
+//   * the magnitude is first rounded to 18 significant decimal digits (to
+//     nearest, ties to even, on the exact binary value), then that digit
+//     string is rounded at the d-th decimal by its first dropped digit alone
+//     (5..9 up, with carry; 0..4 cut);
+//   * at least one integer digit, never an exponent.
+// 0.125 -> "0.13", 9.996 -> "10.00", 2.894 -> "2.89".
+// Values that are not finite are never formatted by the program (the checked
+// arithmetic stops first); they give "NaN" / "Inf" / "-Inf" here.
+std::string FormatReal(long double value, int width, int decimals);
+
+// a / b, stopping with 200 (b == 0, a != 0), 207 (both 0, or a NaN operand)
+// or 205 (a finite quotient out of range).
+long double RealDivide(long double a, long double b,
+                       std::source_location where = std::source_location::current());
+
+// a * b, stopping with 207 for a NaN operand and 205 on overflow.
+long double RealMultiply(long double a, long double b,
+                         std::source_location where = std::source_location::current());
+
+// Rounds to the nearest signed 64-bit integer, ties to even; 207 when the
+// value is not finite or out of range (the x87 invalid-operation case).
+std::int64_t RealToInt64(long double value,
+                         std::source_location where = std::source_location::current());
+
+}  // namespace odls
