@@ -204,9 +204,12 @@ std::int32_t ReadInt() {
   if (b < 0) return 0;  // the end of input before any number: choice 0
   std::uint8_t run[kNumberRunLimit];
   std::size_t len = 0;
-  while (len < kNumberRunLimit && b > 0x20) {
+  // The run ends at its 32nd byte without looking further: the next byte may
+  // not have arrived yet, and reading it could block or fail.
+  while (b > 0x20) {
     run[len++] = static_cast<std::uint8_t>(b);
     ConsumeByte();
+    if (len == kNumberRunLimit) break;
     b = PeekByte();
   }
   std::int32_t value = 0;

@@ -197,4 +197,13 @@ std::int64_t RealToInt64(long double value, std::source_location where) {
   return static_cast<std::int64_t>(rounded);
 }
 
+void SetExtendedPrecision() {
+#if defined(__i386__) && defined(__GNUC__)
+  std::uint16_t control = 0;
+  __asm__ __volatile__("fnstcw %0" : "=m"(control));
+  control = static_cast<std::uint16_t>(control | 0x0300u);  // PC = 11: 64-bit significand
+  __asm__ __volatile__("fldcw %0" : : "m"(control));
+#endif
+}
+
 }  // namespace odls

@@ -41,4 +41,10 @@ long double RealMultiply(long double a, long double b,
 std::int64_t RealToInt64(long double value,
                          std::source_location where = std::source_location::current());
 
+// Sets the x87 precision control of the calling thread to the 64-bit
+// significand (round to nearest unchanged) on 32-bit x86, where a thread the
+// OS starts may run at 53 bits (Windows threads do); does nothing elsewhere.
+// Every thread that computes with long double calls it first.
+void SetExtendedPrecision();
+
 }  // namespace odls
