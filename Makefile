@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run build test test-release test-sanitize install clean
+.PHONY: run build test test-release test-sanitize test-windows fuzz-short install clean
 
 run: build
 	./build/release/odls
@@ -12,7 +12,7 @@ build:
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build build/release -j $(JOBS)
 
-test: test-release test-sanitize
+test: test-release test-sanitize fuzz-short test-windows
 
 test-release:
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DODLS_WERROR=ON $(CMAKE_FLAGS)
@@ -23,6 +23,42 @@ test-sanitize:
 	cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DODLS_SANITIZE=ON -DODLS_WERROR=ON -DODLS_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build build/sanitize -j $(JOBS)
 	ctest --test-dir build/sanitize --output-on-failure -j $(JOBS) -LE slow
+
+# The fuzz targets (fuzz/, clang's libFuzzer with ASan+UBSan), each for a
+# bounded pass from a copy of the committed seed corpus.  Longer runs:
+#   build/fuzz/fuzz_real_format -runs=10000000 build/fuzz/corpus/real_format
+FUZZ_SECONDS ?= 30
+fuzz-short:
+	cmake -S fuzz -B build/fuzz -DCMAKE_CXX_COMPILER=clang++
+	cmake --build build/fuzz -j $(JOBS)
+	set -e; for target in read_choice real_format; do \
+	  mkdir -p build/fuzz/corpus/$$target; \
+	  cp fuzz/corpus/$$target/* build/fuzz/corpus/$$target/; \
+	  build/fuzz/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=build/fuzz/$$target- build/fuzz/corpus/$$target 2>build/fuzz/$$target.log \
+	    || { tail -n 40 build/fuzz/$$target.log; exit 1; }; \
+	  grep -E '^(Done|stat::number_of_executed_units)' build/fuzz/$$target.log | sed "s/^/fuzz_$$target: /"; \
+	done
+
+# The 32-bit Windows build (mingw-w64 i686), its unit tests and end-to-end
+# checks run under Wine.  Needs the packages that .ci/run installs
+# (g++-mingw-w64-i686-posix, wine, wine32:i386); installs nothing itself.
+# Wine gets a prefix and a persistent server of its own, started detached
+# from this shell's output (Wine's helper processes would otherwise hold the
+# test pipes open), and stopped at the end.
+WINDOWS_BUILD := build/windows
+WINE_ENV := WINEPREFIX=$(CURDIR)/$(WINDOWS_BUILD)/wineprefix WINEDEBUG=-all \
+            WINEDLLOVERRIDES="winemenubuilder.exe=d;winedbg.exe=d"
+test-windows:
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DODLS_WERROR=ON -DODLS_BUILD_BENCH=OFF \
+	  -DODLS_NATIVE_EXE=$$([ -x build/release/odls ] && echo $(CURDIR)/build/release/odls)
+	mkdir -p $(WINDOWS_BUILD)/wineprefix
+	$(WINE_ENV) wineserver -p </dev/null >/dev/null 2>&1
+	$(WINE_ENV) wineboot --init </dev/null >/dev/null 2>&1
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	$(WINE_ENV) ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS); \
+	  status=$$?; $(WINE_ENV) wineserver -k </dev/null >/dev/null 2>&1; exit $$status
 
 install: build
 	cmake --install build/release --prefix $(or $(PREFIX),/usr/local)

@@ -20,6 +20,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# Test executables run under Wine; the wrapper keeps Wine's own output and
-# helper processes away from the test's standard handles.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
+# Test executables run under Wine, in a prefix inside the build folder (made
+# by `wineboot --init` before the tests; `make test-windows` does that).
+set(ODLS_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix for running the tests")
+set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${ODLS_WINEPREFIX} ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)

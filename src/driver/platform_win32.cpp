@@ -21,11 +21,15 @@ bool gStdoutConsole = false;
 // large console writes with ERROR_NOT_ENOUGH_MEMORY; 32 KiB is safe everywhere.
 constexpr DWORD kMaxChunk = 32 * 1024;
 
-bool HandleIsValid(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
-
+// A standard handle is open when the process has one and it names a file,
+// pipe or console: GetFileType fails (FILE_TYPE_UNKNOWN with an error) for a
+// stale or closed handle.
 HANDLE StdHandle(DWORD which) {
   HANDLE h = GetStdHandle(which);
-  return HandleIsValid(h) ? h : nullptr;
+  if (h == nullptr || h == INVALID_HANDLE_VALUE) return nullptr;
+  SetLastError(NO_ERROR);
+  if (GetFileType(h) == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) return nullptr;
+  return h;
 }
 }  // namespace
 

@@ -5,6 +5,10 @@
 
 #include <thread>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "driver/real.h"
 
 namespace {
@@ -29,6 +33,25 @@ TEST(ExtendedPrecision, ThreadGetsSixtyFourBitsAfterSetExtendedPrecision) {
   worker.join();
   EXPECT_TRUE(keeps);
 }
+
+#ifdef _WIN32
+// A thread made by CreateThread starts at 53 bits (the std::thread of the
+// mingw runtime resets the unit itself, a bare Win32 thread does not).
+DWORD WINAPI BareThreadBody(LPVOID result) {
+  odls::SetExtendedPrecision();
+  *static_cast<bool*>(result) = SumKeepsSixtyFourBits();
+  return 0;
+}
+
+TEST(ExtendedPrecision, BareWin32ThreadGetsSixtyFourBits) {
+  bool keeps = false;
+  HANDLE thread = CreateThread(nullptr, 0, BareThreadBody, &keeps, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  EXPECT_TRUE(keeps);
+}
+#endif
 
 // SetExtendedPrecision changes only the precision: rounding stays to nearest
 // with ties to even (1 + 3 * 2^-64 rounds up to 1 + 2^-62, 1 + 2^-64 to 1).
