@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # End-to-end checks of the Windows build: runs odls.exe under Wine with piped
 # input and compares the bytes written and the exit code.
-#   windows_end_to_end.sh WINE_RUN ODLS_EXE [NATIVE_ODLS]
-# WINE_RUN is cmake/wine-run.sh (WINEPREFIX set by the caller).  With
+#   windows_end_to_end.sh WINE_RUN ODLS_EXE LAUNCHER [NATIVE_ODLS]
+# WINE_RUN is cmake/wine-run.sh (WINEPREFIX set by the caller), LAUNCHER
+# null_handle_launcher.exe (starts a program without stdin or stdout).  With
 # NATIVE_ODLS, a run of the fixed schema is compared with the native build's
 # run of the same input.  The frequency, the pace and the error site differ
 # from run to run and build to build, and are masked before comparing.
 set -u
 run=$1
 exe=$2
-native=${3:-}
+launcher=$3
+native=${4:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 passed=0
@@ -78,6 +80,18 @@ printf '4\n' | "$run" "$exe" | true
 code=${PIPESTATUS[1]}
 [ "$code" = 232 ] && code=233
 report "broken output pipe: error 232/233" "$code" 233 "$work/none" "$work/none"
+
+# No standard input handle: the read of the choice fails with 104.
+printf '' | "$run" "$launcher" stdin "$exe" >"$work/raw"
+code=$?
+mask <"$work/raw" >"$work/got"
+printf '%s' "${menu}Runtime error 104 at XXXXXXXX"$'\r\n' >"$work/want"
+report "no standard input: run-time error 104" "$code" 104 "$work/got" "$work/want"
+
+# No standard output handle: the first write fails with 105.
+printf '4\n' | "$run" "$launcher" stdout "$exe" >"$work/raw"
+code=$?
+report "no standard output: exit code 105" "$code" 105 "$work/raw" "$work/none"
 
 if [ -n "$native" ]; then
   printf '2\n' | "$native" | mask >"$work/want"
