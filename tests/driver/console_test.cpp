@@ -87,6 +87,14 @@ const std::vector<TReadCase>& ReadCases() {
       {"-x10\n", -16, 0, "\n", ""},
       {"$000000001\n", 1, 0, "\n", ""},
       {"0000000000002147483647\n", INT_MAX, 0, "\n", ""},
+      {"-0000000002147483648\n", INT_MIN, 0, "\n", ""},
+      {"$0FFFFFFFF\n", -1, 0, "\n", ""},
+      {"-0x80000000\n", INT_MIN, 0, "\n", ""},
+      {"0x000000000000000000000003\n", 3, 0, "\n", ""},
+      // buffer refills in the middle of blanks, of the number and of the skip
+      {std::string(5000, '\n') + "3\n", 3, 0, "\n", ""},
+      {std::string(4094, ' ') + "123\n", 123, 0, "\n", ""},
+      {"3 " + std::string(10000, 'w') + "\n5\n", 3, 0, " " + std::string(10000, 'w') + "\n5\n", "5\n", 5},
       // the 32-byte cut: the run stops after its 32nd byte, the rest of the
       // line is discarded by the skip
       {Zeros(31) + "3\n", 3, 0, "\n", ""},
@@ -120,6 +128,11 @@ const std::vector<TReadCase>& ReadCases() {
       {"$-3\n", 0, 106, "\n", ""},
       {"3+\n", 0, 106, "\n", ""},
       {"1e3\n", 0, 106, "\n", ""},
+      {"x\n", 0, 106, "\n", ""},
+      {"0X\n", 0, 106, "\n", ""},
+      {"3\x7F\n", 0, 106, "\n", ""},                  // DEL is above 0x20: part of the run
+      {"\xEF\xBB\xBF" "3\n", 0, 106, "\n", ""},        // a UTF-8 byte order mark
+      {"\xB3\n", 0, 106, "\n", ""},
       {"3" + std::string(31, 'x') + "yz\n", 0, 106, "yz\n", ""},
   };
   return cases;
@@ -333,6 +346,19 @@ TEST(StatusTest, FirstErrorIsKeptAndLaterOperationsDoNothing) {
   EndStatement();
   EXPECT_EQ(IoStatus(), 106);
   EXPECT_EQ(ReadInt(), 0);
+  EXPECT_EQ(IoStatus(), 106);
+
+  // Text held before the error still goes out at the flush; a failure of that
+  // flush does not replace the first error.
+  UseScript("3.0\n", 4096, false);
+  WriteText("Schema: ");
+  EndStatement();
+  ReadInt();
+  ASSERT_EQ(IoStatus(), 106);
+  gSink.failOnCall = 1;
+  gSink.failError = 28;
+  FlushOutput();
+  EXPECT_EQ(gSink.calls, 1);
   EXPECT_EQ(IoStatus(), 106);
 }
 
