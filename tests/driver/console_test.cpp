@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstdio>
 #include <optional>
-#include <regex>
 #include <source_location>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "driver/console.h"
 #include "driver/real.h"
 #include "driver/console_harness.h"
+#include "driver/text_match.h"
 
 namespace odls {
 namespace {
@@ -419,10 +419,7 @@ TEST(RunErrorTest, BufferedTextFirstThenTheReportThenTheExit) {
     const std::string text = "Measuring CPU frequency...\r\nSchema: ";
     EXPECT_EQ(r.exitCode, code) << "signal " << r.signal;
     ASSERT_EQ(r.output.substr(0, text.size()), text) << Printable(r.output);
-    char number[8];
-    std::snprintf(number, sizeof number, "%3d", code);
-    const std::regex report(std::string("Runtime error ") + number + " at [0-9A-F]{8}\r\n");
-    EXPECT_TRUE(std::regex_match(r.output.substr(text.size()), report)) << Printable(r.output);
+    EXPECT_TRUE(test::IsRunErrorReport(r.output.substr(text.size()), code)) << Printable(r.output);
   }
 }
 
@@ -470,11 +467,9 @@ TEST(IoCheckTest, StopsWithStatusAnd255) {
       EndStatement();
     });
     EXPECT_EQ(r.exitCode, c.exitCode) << "signal " << r.signal;
-    char number[8];
-    std::snprintf(number, sizeof number, "%3d", c.exitCode);
     const std::string text = c.failError != 0 ? "before" : "beforelost";
-    const std::regex expected(text + "Runtime error " + number + " at [0-9A-F]{8}\r\n");
-    EXPECT_TRUE(std::regex_match(r.output, expected)) << Printable(r.output);
+    EXPECT_EQ(r.output.substr(0, text.size()), text) << Printable(r.output);
+    EXPECT_TRUE(test::IsRunErrorReport(r.output.substr(text.size()), c.exitCode)) << Printable(r.output);
   }
 }
 

@@ -4,12 +4,12 @@
 // each table costs about one frequency measurement of wall time.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "driver/program_runner.h"
+#include "driver/text_match.h"
 
 namespace odls {
 namespace {
@@ -52,10 +52,8 @@ bool StripHead(const std::string& output, std::string& rest, std::string& why) {
     why = "the first line is missing";
     return false;
   }
-  static const std::regex frequency("Current CPU frequency is [0-9]+\\.[0-9]{2} GHz\r\n");
   const std::size_t end = output.find("\r\n", kFirstLine.size());
-  if (end == std::string::npos ||
-      !std::regex_match(output.substr(kFirstLine.size(), end + 2 - kFirstLine.size()), frequency)) {
+  if (end == std::string::npos || !test::IsFrequencyLine(output.substr(kFirstLine.size(), end + 2 - kFirstLine.size()))) {
     why = "no frequency line";
     return false;
   }
@@ -71,8 +69,6 @@ bool StripHead(const std::string& output, std::string& rest, std::string& why) {
 // Checks that `middle` is a sequence of found-square reports numbered 1, 2, ...:
 // eight rows of eight " d" cells, "ODLS found: n, pace: p.pp ODLS/s", an empty line.
 bool AreReports(const std::string& middle, std::string& why) {
-  static const std::regex row("( [0-7]){8}");
-  static const std::regex line("ODLS found: ([1-9][0-9]*), pace: [0-9]+\\.[0-9]{2} ODLS/s");
   std::vector<std::string> lines;
   std::size_t pos = 0;
   while (pos < middle.size()) {
@@ -90,24 +86,22 @@ bool AreReports(const std::string& middle, std::string& why) {
   }
   for (std::size_t k = 0; k < lines.size(); k += 10) {
     for (std::size_t r = 0; r < 8; ++r) {
-      if (!std::regex_match(lines[k + r], row)) {
-        why = "bad square row: " + lines[k + r];
+      const std::string& row = lines[k + r];
+      bool good = row.size() == 16;
+      for (std::size_t c = 0; good && c < 16; c += 2) good = row[c] == ' ' && row[c + 1] >= '0' && row[c + 1] <= '7';
+      if (!good) {
+        why = "bad square row: " + row;
         return false;
       }
     }
-    std::smatch m;
-    if (!std::regex_match(lines[k + 8], m, line) || m[1] != std::to_string(k / 10 + 1) || !lines[k + 9].empty()) {
+    std::string_view line = lines[k + 8];
+    if (!test::Eat(line, "ODLS found: " + std::to_string(k / 10 + 1) + ", pace: ") || !test::EatReal2(line) ||
+        line != " ODLS/s" || !lines[k + 9].empty()) {
       why = "bad report line: " + lines[k + 8];
       return false;
     }
   }
   return true;
-}
-
-std::string ErrorReportPattern(int code) {
-  char number[8];
-  std::snprintf(number, sizeof number, "%3d", code);
-  return std::string("Runtime error ") + number + " at [0-9A-F]{8}\r\n";
 }
 
 void CheckRun(const TCase& c, const TRunResult& r) {
@@ -130,7 +124,7 @@ void CheckRun(const TCase& c, const TRunResult& r) {
       break;
     }
     case TEnding::kRunError:
-      EXPECT_TRUE(std::regex_match(rest, std::regex(ErrorReportPattern(c.exitCode))))
+      EXPECT_TRUE(test::IsRunErrorReport(rest, c.exitCode))
           << "after the menu:\n" << Printable(rest);
       break;
     case TEnding::kNothing:

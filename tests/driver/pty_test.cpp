@@ -17,13 +17,13 @@
 
 #include <cerrno>
 #include <chrono>
-#include <regex>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "driver/program_runner.h"
+#include "driver/text_match.h"
 
 namespace odls {
 namespace {
@@ -153,8 +153,7 @@ void ExpectHeadBeforeAnyInput(TTerminalRun& run) {
   EXPECT_GE(gap, 0.8) << "the frequency line comes after the one-second measurement";
   EXPECT_LE(gap, 5.0);
   const std::string frequencyLine = run.output.substr(kFirstLine.size());
-  EXPECT_TRUE(std::regex_match(frequencyLine.substr(0, frequencyLine.find("\r\n") + 2),
-                               std::regex("Current CPU frequency is [0-9]+\\.[0-9]{2} GHz\r\n")))
+  EXPECT_TRUE(test::IsFrequencyLine(frequencyLine.substr(0, frequencyLine.find("\r\n") + 2)))
       << Printable(frequencyLine);
 
   ASSERT_TRUE(ReadUntil(run, 5, [](const std::string& o) { return EndsWith(o, kMenu); }))
@@ -229,7 +228,7 @@ TEST(TerminalTest, InvalidChoiceReportsRightAfterTheLine) {
   Type(run, "3x\r");
   ASSERT_TRUE(ReadUntil(run, 5, [&](const std::string& o) { return EndsWith(o, "\r\n") && o.size() > head; }))
       << Printable(run.output);
-  EXPECT_TRUE(std::regex_match(run.output.substr(head), std::regex("Runtime error 106 at [0-9A-F]{8}\r\n")))
+  EXPECT_TRUE(test::IsRunErrorReport(run.output.substr(head), 106))
       << Printable(run.output.substr(head));
   EXPECT_EQ(WaitExit(run, 5), 106);
 }

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <regex>
 #include <string>
 
 #include "driver/console.h"
 #include "driver/real.h"
 #include "driver/console_harness.h"
+#include "driver/text_match.h"
 
 namespace odls {
 namespace {
@@ -208,8 +208,8 @@ TEST(CheckedRealTest, StopsWithTheFloatingPointRunErrors) {
       c.op();
     });
     EXPECT_EQ(r.exitCode, c.code) << "signal " << r.signal;
-    const std::regex expected("pace: Runtime error " + std::to_string(c.code) + " at [0-9A-F]{8}\r\n");
-    EXPECT_TRUE(std::regex_match(r.output, expected)) << r.output;
+    EXPECT_EQ(r.output.substr(0, 6), "pace: ");
+    EXPECT_TRUE(test::IsRunErrorReport(r.output.substr(6), c.code)) << r.output;
   }
 }
 
