@@ -1,20 +1,28 @@
 // The cycle-counter clock: the marks, their difference modulo 2^64 and the
 // one-second measurement of the counter's rate.
+#include "driver/clock.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
 #include <limits>
 
-#include "driver/clock.h"
-
 namespace odls {
 namespace {
 
 TEST(ClockTest, TicksToFrequencyGivesTheCountBack) {
-  const std::int64_t cases[] = {3192615027LL, 0, 1, -1, 999999999LL, 3195000000LL,
-                                1LL << 40, 18014398509481984LL /* 2^54 */, 100000000000000000LL /* 1e17 */,
-                                140000000000000000LL /* just below the exact bound */, -3192615027LL};
+  const std::int64_t cases[] = {3192615027LL,
+                                0,
+                                1,
+                                -1,
+                                999999999LL,
+                                3195000000LL,
+                                1LL << 40,
+                                18014398509481984LL /* 2^54 */,
+                                100000000000000000LL /* 1e17 */,
+                                140000000000000000LL /* just below the exact bound */,
+                                -3192615027LL};
   for (const std::int64_t ticks : cases) {
     EXPECT_EQ(TicksToFrequency(ticks), ticks) << "ticks " << ticks;
   }
@@ -29,9 +37,9 @@ TEST(ClockTest, ElapsedTicksIsTheDifferenceModulo2To64) {
   const TCase cases[] = {
       {(1LL << 32) - 1, (1LL << 32) + 5, 6},  // the borrow crosses the 32-bit halves
       {0, 3192615027LL, 3192615027LL},
-      {100, 40, -60},                         // a negative difference is returned as it is
+      {100, 40, -60},  // a negative difference is returned as it is
       {(1LL << 32) + 5, (1LL << 32) - 1, -6},
-      {-1, kMax, kMin},                       // wraps modulo 2^64
+      {-1, kMax, kMin},  // wraps modulo 2^64
       {kMax, kMin, 1},
       {kMin, kMax, -1},
       {12345, 12345, 0},
@@ -66,7 +74,8 @@ TEST(ClockTest, MeasureFrequencyTakesAboutOneSecondAndCountsItsTicks) {
   CpuFrequency = -1;
   const auto before = std::chrono::steady_clock::now();
   MeasureFrequency();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
   EXPECT_GE(seconds, 0.99);
   EXPECT_LT(seconds, 30.0);
   // A loose sanity bound: at least 1 MHz, at most 100 GHz of ticks per second.

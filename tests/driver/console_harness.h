@@ -37,7 +37,8 @@ inline std::ptrdiff_t ScriptedRead(std::uint8_t* buf, std::size_t n, int* error)
   std::size_t take = gScript.input.size() - gScript.handedOut;
   if (take > n) take = n;
   if (take > gScript.chunk) take = gScript.chunk;
-  for (std::size_t k = 0; k < take; ++k) buf[k] = static_cast<std::uint8_t>(gScript.input[gScript.handedOut + k]);
+  for (std::size_t k = 0; k < take; ++k)
+    buf[k] = static_cast<std::uint8_t>(gScript.input[gScript.handedOut + k]);
   gScript.handedOut += take;
   *error = 0;
   return static_cast<std::ptrdiff_t>(take);
@@ -74,7 +75,8 @@ inline bool CollectingWrite(const std::uint8_t* buf, std::size_t n, int* error) 
 }
 
 // Resets the console onto a fresh script and sink.
-inline void UseScript(const std::string& input, std::size_t chunk = 4096, bool outputIsConsole = true) {
+inline void UseScript(const std::string& input, std::size_t chunk = 4096,
+                      bool outputIsConsole = true) {
   gScript = TScript{};
   gScript.input = input;
   gScript.chunk = chunk;
@@ -83,8 +85,8 @@ inline void UseScript(const std::string& input, std::size_t chunk = 4096, bool o
 }
 
 struct TChildResult {
-  std::string output;    // bytes the child's console wrote
-  int exitCode = -1;     // -1 when it did not exit normally
+  std::string output;  // bytes the child's console wrote
+  int exitCode = -1;   // -1 when it did not exit normally
   int signal = 0;
 };
 

@@ -1,5 +1,7 @@
 // The console runtime: reading the choice, integer output, the statement-end
 // flush, the sticky input/output status and the run-time error stop.
+#include "driver/console.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -9,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/console.h"
-#include "driver/real.h"
 #include "driver/console_harness.h"
+#include "driver/real.h"
 #include "driver/text_match.h"
 
 namespace odls {
@@ -40,10 +41,10 @@ std::string Printable(const std::string& bytes) {
 
 struct TReadCase {
   std::string input;
-  std::int32_t value;              // checked only when status is 0
-  int status;                      // after ReadInt (0 or 106)
-  std::string restAfterRead;       // the input not consumed by ReadInt
-  std::string restAfterSkip;       // ... and then by SkipLine (status 0 only)
+  std::int32_t value;                               // checked only when status is 0
+  int status;                                       // after ReadInt (0 or 106)
+  std::string restAfterRead;                        // the input not consumed by ReadInt
+  std::string restAfterSkip;                        // ... and then by SkipLine (status 0 only)
   std::optional<std::int32_t> next = std::nullopt;  // a second ReadInt after SkipLine
 };
 
@@ -72,9 +73,9 @@ const std::vector<TReadCase>& ReadCases() {
       {"3\r\n4\n", 3, 0, "\r\n4\n", "4\n", 4},
       {"4\r5\n6\n", 4, 0, "\r5\n6\n", "6\n", 6},  // a lone CR does not end a line
       {"3\nnext\n", 3, 0, "\nnext\n", "next\n"},
-      {"3", 3, 0, "", ""},                       // no final line end
-      {"", 0, 0, "", "", 0},                     // empty input: choice 0
-      {"  \r\n\n\t", 0, 0, "", "", 0},           // only blanks: choice 0
+      {"3", 3, 0, "", ""},                                     // no final line end
+      {"", 0, 0, "", "", 0},                                   // empty input: choice 0
+      {"  \r\n\n\t", 0, 0, "", "", 0},                         // only blanks: choice 0
       {Bytes("\0\0 3\0x\n", 7), 3, 0, Bytes("\0x\n", 3), ""},  // NULs are blanks
       // the 32-bit range and the hexadecimal pattern
       {"2147483647\n", INT_MAX, 0, "\n", ""},
@@ -94,7 +95,8 @@ const std::vector<TReadCase>& ReadCases() {
       // buffer refills in the middle of blanks, of the number and of the skip
       {std::string(5000, '\n') + "3\n", 3, 0, "\n", ""},
       {std::string(4094, ' ') + "123\n", 123, 0, "\n", ""},
-      {"3 " + std::string(10000, 'w') + "\n5\n", 3, 0, " " + std::string(10000, 'w') + "\n5\n", "5\n", 5},
+      {"3 " + std::string(10000, 'w') + "\n5\n", 3, 0, " " + std::string(10000, 'w') + "\n5\n",
+       "5\n", 5},
       // the 32-byte cut: the run stops after its 32nd byte, the rest of the
       // line is discarded by the skip
       {Zeros(31) + "3\n", 3, 0, "\n", ""},
@@ -103,10 +105,38 @@ const std::vector<TReadCase>& ReadCases() {
       {"+" + Zeros(30) + "7" + "8\n4\n", 7, 0, "8\n4\n", "4\n", 4},
       {"$" + Zeros(30) + "F" + "FFFFFFFFF\n", 15, 0, "FFFFFFFFF\n", ""},
       // Ctrl+Z ends the input and stays unread, for every later read too
-      {"\x1A" "3\n", 0, 0, "\x1A" "3\n", "\x1A" "3\n", 0},
-      {"  \x1A" "3\n", 0, 0, "\x1A" "3\n", "\x1A" "3\n", 0},
-      {"3\x1A" "4\n", 3, 0, "\x1A" "4\n", "\x1A" "4\n", 0},
-      {"3 abc\x1A" "def\n5\n", 3, 0, " abc\x1A" "def\n5\n", "\x1A" "def\n5\n", 0},
+      {"\x1A"
+       "3\n",
+       0, 0,
+       "\x1A"
+       "3\n",
+       "\x1A"
+       "3\n",
+       0},
+      {"  \x1A"
+       "3\n",
+       0, 0,
+       "\x1A"
+       "3\n",
+       "\x1A"
+       "3\n",
+       0},
+      {"3\x1A"
+       "4\n",
+       3, 0,
+       "\x1A"
+       "4\n",
+       "\x1A"
+       "4\n",
+       0},
+      {"3 abc\x1A"
+       "def\n5\n",
+       3, 0,
+       " abc\x1A"
+       "def\n5\n",
+       "\x1A"
+       "def\n5\n",
+       0},
       // invalid numbers: status 106
       {"3x\n", 0, 106, "\n", ""},
       {"abc\n", 0, 106, "\n", ""},
@@ -130,8 +160,10 @@ const std::vector<TReadCase>& ReadCases() {
       {"1e3\n", 0, 106, "\n", ""},
       {"x\n", 0, 106, "\n", ""},
       {"0X\n", 0, 106, "\n", ""},
-      {"3\x7F\n", 0, 106, "\n", ""},                  // DEL is above 0x20: part of the run
-      {"\xEF\xBB\xBF" "3\n", 0, 106, "\n", ""},        // a UTF-8 byte order mark
+      {"3\x7F\n", 0, 106, "\n", ""},  // DEL is above 0x20: part of the run
+      {"\xEF\xBB\xBF"
+       "3\n",
+       0, 106, "\n", ""},  // a UTF-8 byte order mark
       {"\xB3\n", 0, 106, "\n", ""},
       {"3" + std::string(31, 'x') + "yz\n", 0, 106, "yz\n", ""},
   };
@@ -139,9 +171,11 @@ const std::vector<TReadCase>& ReadCases() {
 }
 
 TEST(ReadIntTest, ValueStatusAndConsumedBytesForEveryChunking) {
-  for (const std::size_t chunk : {std::size_t{4096}, std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}}) {
+  for (const std::size_t chunk :
+       {std::size_t{4096}, std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}}) {
     for (const TReadCase& c : ReadCases()) {
-      SCOPED_TRACE("input \"" + Printable(c.input) + "\", reads of " + std::to_string(chunk) + " bytes");
+      SCOPED_TRACE("input \"" + Printable(c.input) + "\", reads of " + std::to_string(chunk) +
+                   " bytes");
       UseScript(c.input, chunk);
       const std::int32_t value = ReadInt();
       EXPECT_EQ(IoStatus(), c.status);
@@ -149,8 +183,8 @@ TEST(ReadIntTest, ValueStatusAndConsumedBytesForEveryChunking) {
         EXPECT_EQ(value, c.value);
       }
       EXPECT_EQ(InputBytesConsumed(), c.input.size() - c.restAfterRead.size())
-          << "left unread: \"" << Printable(c.input.substr(InputBytesConsumed())) << "\", expected \""
-          << Printable(c.restAfterRead) << "\"";
+          << "left unread: \"" << Printable(c.input.substr(InputBytesConsumed()))
+          << "\", expected \"" << Printable(c.restAfterRead) << "\"";
       if (c.status != 0) continue;
       SkipLine();
       EXPECT_EQ(IoStatus(), 0);
@@ -172,7 +206,9 @@ TEST(ReadIntTest, ValueStatusAndConsumedBytesForEveryChunking) {
 }
 
 TEST(ReadIntTest, CtrlZStaysUnreadForEveryLaterRead) {
-  UseScript("\x1A" "7\n8\n");
+  UseScript(
+      "\x1A"
+      "7\n8\n");
   for (int k = 0; k < 3; ++k) {
     EXPECT_EQ(ReadInt(), 0);
     SkipLine();
@@ -212,11 +248,24 @@ TEST(WriteIntTest, DecimalTextAndWidth) {
     const char* text;
   };
   const TCase cases[] = {
-      {5, -1, "5"},          {0, -1, "0"},           {-1, -1, "-1"},     {12, -1, "12"},
-      {1000, -1, "1000"},    {INT_MAX, -1, "2147483647"},              {INT_MIN, -1, "-2147483648"},
-      {5, 2, " 5"},          {7, 2, " 7"},           {0, 2, " 0"},       {12, 2, "12"},
-      {123, 2, "123"},       {-1, 2, "-1"},          {-7, 3, " -7"},     {5, 6, "     5"},
-      {123, 0, "123"},       {INT_MIN, 2, "-2147483648"},              {INT_MIN, 12, " -2147483648"},
+      {5, -1, "5"},
+      {0, -1, "0"},
+      {-1, -1, "-1"},
+      {12, -1, "12"},
+      {1000, -1, "1000"},
+      {INT_MAX, -1, "2147483647"},
+      {INT_MIN, -1, "-2147483648"},
+      {5, 2, " 5"},
+      {7, 2, " 7"},
+      {0, 2, " 0"},
+      {12, 2, "12"},
+      {123, 2, "123"},
+      {-1, 2, "-1"},
+      {-7, 3, " -7"},
+      {5, 6, "     5"},
+      {123, 0, "123"},
+      {INT_MIN, 2, "-2147483648"},
+      {INT_MIN, 12, " -2147483648"},
   };
   for (const TCase& c : cases) {
     UseScript("");
@@ -226,7 +275,8 @@ TEST(WriteIntTest, DecimalTextAndWidth) {
       WriteInt(c.value, c.width);
     }
     EndStatement();
-    EXPECT_EQ(gSink.bytes, c.text) << "WriteInt(" << c.value << (c.width < 0 ? "" : ", " + std::to_string(c.width)) << ")";
+    EXPECT_EQ(gSink.bytes, c.text)
+        << "WriteInt(" << c.value << (c.width < 0 ? "" : ", " + std::to_string(c.width)) << ")";
   }
 }
 
@@ -238,7 +288,8 @@ TEST(WriteTextTest, BytesUnchangedAndCrLfLineEnds) {
   WriteReal(0.125L, 2, 2);
   WriteLineEnd();
   EndStatement();
-  const std::string expected = std::string("\r\nSelect the schema: \r\n") + std::string("a\0b\n", 4) + "0.13\r\n";
+  const std::string expected =
+      std::string("\r\nSelect the schema: \r\n") + std::string("a\0b\n", 4) + "0.13\r\n";
   EXPECT_EQ(Printable(gSink.bytes), Printable(expected));
 }
 
@@ -265,7 +316,8 @@ TEST(FlushTest, ConsoleGetsEveryStatementAtItsEnd) {
 TEST(FlushTest, FileOrPipeGetsNothingBeforeTheBufferFillsOrTheFlush) {
   UseScript("", 4096, false);
   const std::string menu =
-      "Measuring CPU frequency...\r\nCurrent CPU frequency is 3.20 GHz\r\n\r\nSelect the schema: \r\n"
+      "Measuring CPU frequency...\r\nCurrent CPU frequency is 3.20 GHz\r\n\r\nSelect the schema: "
+      "\r\n"
       " 1 - random\r\n 2 - ODLS\r\n 3 - classical SODLS\r\n\r\nSchema: ";
   for (const char c : menu) {
     WriteText(std::string_view(&c, 1));
@@ -290,7 +342,8 @@ TEST(FlushTest, BigOutputArrivesCompleteAndInOrder) {
     WriteText(" ODLS/s\r\n");
     WriteLineEnd();
     EndStatement();
-    expected += "ODLS found: " + std::to_string(k) + ", row:  " + std::to_string(k % 8) + " ODLS/s\r\n\r\n";
+    expected +=
+        "ODLS found: " + std::to_string(k) + ", row:  " + std::to_string(k % 8) + " ODLS/s\r\n\r\n";
     if (k == 0) {
       EXPECT_EQ(gSink.calls, 0);
     }
@@ -436,18 +489,15 @@ TEST(RunErrorTest, HexDigitsNameTheRaisingSite) {
 TEST(IoCheckTest, StopsWithStatusAnd255) {
   struct TCase {
     const char* what;
-    int failError;   // the writer's error code (0: none)
-    int readError;   // the reader's error code (0: none)
+    int failError;  // the writer's error code (0: none)
+    int readError;  // the reader's error code (0: none)
     const char* input;
     int exitCode;
   };
   const TCase cases[] = {
-      {"invalid number", 0, 0, "abc\n", 106},
-      {"write failure ENOSPC", 28, 0, "", 28},
-      {"write failure EPIPE", 32, 0, "", 32},
-      {"write failure 284 (28 + 256)", 284, 0, "", 28},
-      {"read failure EISDIR", 0, 21, "", 21},
-      {"read failure 261 (5 + 256)", 0, 261, "", 5},
+      {"invalid number", 0, 0, "abc\n", 106}, {"write failure ENOSPC", 28, 0, "", 28},
+      {"write failure EPIPE", 32, 0, "", 32}, {"write failure 284 (28 + 256)", 284, 0, "", 28},
+      {"read failure EISDIR", 0, 21, "", 21}, {"read failure 261 (5 + 256)", 0, 261, "", 5},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -469,7 +519,8 @@ TEST(IoCheckTest, StopsWithStatusAnd255) {
     EXPECT_EQ(r.exitCode, c.exitCode) << "signal " << r.signal;
     const std::string text = c.failError != 0 ? "before" : "beforelost";
     EXPECT_EQ(r.output.substr(0, text.size()), text) << Printable(r.output);
-    EXPECT_TRUE(test::IsRunErrorReport(r.output.substr(text.size()), c.exitCode)) << Printable(r.output);
+    EXPECT_TRUE(test::IsRunErrorReport(r.output.substr(text.size()), c.exitCode))
+        << Printable(r.output);
   }
 }
 

@@ -53,7 +53,8 @@ bool StripHead(const std::string& output, std::string& rest, std::string& why) {
     return false;
   }
   const std::size_t end = output.find("\r\n", kFirstLine.size());
-  if (end == std::string::npos || !test::IsFrequencyLine(output.substr(kFirstLine.size(), end + 2 - kFirstLine.size()))) {
+  if (end == std::string::npos ||
+      !test::IsFrequencyLine(output.substr(kFirstLine.size(), end + 2 - kFirstLine.size()))) {
     why = "no frequency line";
     return false;
   }
@@ -88,15 +89,16 @@ bool AreReports(const std::string& middle, std::string& why) {
     for (std::size_t r = 0; r < 8; ++r) {
       const std::string& row = lines[k + r];
       bool good = row.size() == 16;
-      for (std::size_t c = 0; good && c < 16; c += 2) good = row[c] == ' ' && row[c + 1] >= '0' && row[c + 1] <= '7';
+      for (std::size_t c = 0; good && c < 16; c += 2)
+        good = row[c] == ' ' && row[c + 1] >= '0' && row[c + 1] <= '7';
       if (!good) {
         why = "bad square row: " + row;
         return false;
       }
     }
     std::string_view line = lines[k + 8];
-    if (!test::Eat(line, "ODLS found: " + std::to_string(k / 10 + 1) + ", pace: ") || !test::EatReal2(line) ||
-        line != " ODLS/s" || !lines[k + 9].empty()) {
+    if (!test::Eat(line, "ODLS found: " + std::to_string(k / 10 + 1) + ", pace: ") ||
+        !test::EatReal2(line) || line != " ODLS/s" || !lines[k + 9].empty()) {
       why = "bad report line: " + lines[k + 8];
       return false;
     }
@@ -124,8 +126,8 @@ void CheckRun(const TCase& c, const TRunResult& r) {
       break;
     }
     case TEnding::kRunError:
-      EXPECT_TRUE(test::IsRunErrorReport(rest, c.exitCode))
-          << "after the menu:\n" << Printable(rest);
+      EXPECT_TRUE(test::IsRunErrorReport(rest, c.exitCode)) << "after the menu:\n"
+                                                            << Printable(rest);
       break;
     case TEnding::kNothing:
       break;
@@ -164,9 +166,13 @@ TEST(EndToEndTest, UnsupportedChoices) {
       {"empty lines, then 4", In("\n\r\n\n   4\n"), TEnding::kUnsupported, 0},
       {"4 and the final line", In("4\nbye\n"), TEnding::kUnsupported, 0},
       {"4 without a line end", In("4"), TEnding::kUnsupported, 0},
-      {"Ctrl+Z before the number", In("\x1A" "3\n"), TEnding::kUnsupported, 0},
+      {"Ctrl+Z before the number",
+       In("\x1A"
+          "3\n"),
+       TEnding::kUnsupported, 0},
       {"only blanks", In("  \t \r\n"), TEnding::kUnsupported, 0},
-      {"arguments are ignored", In("4\n", TStdin::kPipe, TStdout::kPipe, {"3", "--help"}), TEnding::kUnsupported, 0},
+      {"arguments are ignored", In("4\n", TStdin::kPipe, TStdout::kPipe, {"3", "--help"}),
+       TEnding::kUnsupported, 0},
   });
 }
 
@@ -179,7 +185,8 @@ TEST(EndToEndTest, SchemaChoices) {
       {"$3", In("$3\n"), TEnding::kSearchThenOk, 0},
       {"0x3", In("0x3\n"), TEnding::kSearchThenOk, 0},
       {"03 after blanks", In("  \t03\n"), TEnding::kSearchThenOk, 0},
-      {"3 followed by words, then another line", In("3 words\nanother line\n"), TEnding::kSearchThenOk, 0},
+      {"3 followed by words, then another line", In("3 words\nanother line\n"),
+       TEnding::kSearchThenOk, 0},
       {"3 and the end of input at the final wait", In("3"), TEnding::kSearchThenOk, 0},
   });
 }
@@ -201,13 +208,17 @@ TEST(EndToEndTest, InputOutputFaults) {
   RunAll({
       {"standard input closed", In("", TStdin::kClosed), TEnding::kRunError, 104},
       {"standard input a directory", In("", TStdin::kDirectory), TEnding::kRunError, 21},
-      {"standard output closed", In("4\n", TStdin::kPipe, TStdout::kClosed), TEnding::kNothing, 105},
-      {"standard output /dev/full", In("4\n", TStdin::kPipe, TStdout::kDevFull), TEnding::kNothing, 28},
-      {"standard output /dev/full, choice 3", In("3\n", TStdin::kPipe, TStdout::kDevFull), TEnding::kNothing, 28},
-      {"standard output a pipe without reader", In("4\n", TStdin::kPipe, TStdout::kBrokenPipe), TEnding::kNothing, 32},
+      {"standard output closed", In("4\n", TStdin::kPipe, TStdout::kClosed), TEnding::kNothing,
+       105},
+      {"standard output /dev/full", In("4\n", TStdin::kPipe, TStdout::kDevFull), TEnding::kNothing,
+       28},
+      {"standard output /dev/full, choice 3", In("3\n", TStdin::kPipe, TStdout::kDevFull),
+       TEnding::kNothing, 28},
+      {"standard output a pipe without reader", In("4\n", TStdin::kPipe, TStdout::kBrokenPipe),
+       TEnding::kNothing, 32},
       // the report cannot be written either; the error number stays the exit code
-      {"standard output a pipe without reader, bad choice", In("abc\n", TStdin::kPipe, TStdout::kBrokenPipe),
-       TEnding::kNothing, 106},
+      {"standard output a pipe without reader, bad choice",
+       In("abc\n", TStdin::kPipe, TStdout::kBrokenPipe), TEnding::kNothing, 106},
   });
 }
 

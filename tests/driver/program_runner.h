@@ -24,18 +24,18 @@ enum class TStdin { kPipe, kClosed, kDirectory, kDevNull };
 enum class TStdout { kPipe, kClosed, kDevFull, kBrokenPipe };
 
 struct TRunSpec {
-  std::string input;                  // written to the stdin pipe, which is then closed
+  std::string input;  // written to the stdin pipe, which is then closed
   TStdin in = TStdin::kPipe;
   TStdout out = TStdout::kPipe;
-  std::vector<std::string> args;      // extra command-line arguments
+  std::vector<std::string> args;  // extra command-line arguments
 };
 
 struct TRunResult {
-  std::string output;   // everything written to standard output (kPipe only)
-  int exitCode = -1;    // -1 when the process did not exit by itself
-  int signal = 0;       // the signal that ended it, if any
+  std::string output;  // everything written to standard output (kPipe only)
+  int exitCode = -1;   // -1 when the process did not exit by itself
+  int signal = 0;      // the signal that ended it, if any
   bool timedOut = false;
-  std::string error;    // a failure of the harness itself
+  std::string error;  // a failure of the harness itself
 };
 
 inline std::string Printable(const std::string& bytes) {
@@ -57,6 +57,10 @@ inline std::string Printable(const std::string& bytes) {
 }
 
 inline TRunResult RunOdls(const TRunSpec& spec, double timeoutSeconds = 30.0) {
+  // Feeding a program that has already stopped must fail with EPIPE here,
+  // not kill the test (the child gets the default action back, see below).
+  static const bool pipeSignalIgnored = signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+  (void)pipeSignalIgnored;
   TRunResult result;
   int inPipe[2] = {-1, -1};
   int outPipe[2] = {-1, -1};
@@ -64,7 +68,8 @@ inline TRunResult RunOdls(const TRunSpec& spec, double timeoutSeconds = 30.0) {
     result.error = "pipe";
     return result;
   }
-  if ((spec.out == TStdout::kPipe || spec.out == TStdout::kBrokenPipe) && pipe2(outPipe, O_CLOEXEC) != 0) {
+  if ((spec.out == TStdout::kPipe || spec.out == TStdout::kBrokenPipe) &&
+      pipe2(outPipe, O_CLOEXEC) != 0) {
     result.error = "pipe";
     return result;
   }
@@ -76,16 +81,30 @@ inline TRunResult RunOdls(const TRunSpec& spec, double timeoutSeconds = 30.0) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   switch (spec.in) {
-    case TStdin::kPipe: posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0); break;
-    case TStdin::kClosed: posix_spawn_file_actions_addclose(&actions, 0); break;
-    case TStdin::kDirectory: posix_spawn_file_actions_addopen(&actions, 0, "/", O_RDONLY | O_DIRECTORY, 0); break;
-    case TStdin::kDevNull: posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0); break;
+    case TStdin::kPipe:
+      posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+      break;
+    case TStdin::kClosed:
+      posix_spawn_file_actions_addclose(&actions, 0);
+      break;
+    case TStdin::kDirectory:
+      posix_spawn_file_actions_addopen(&actions, 0, "/", O_RDONLY | O_DIRECTORY, 0);
+      break;
+    case TStdin::kDevNull:
+      posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+      break;
   }
   switch (spec.out) {
     case TStdout::kPipe:
-    case TStdout::kBrokenPipe: posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1); break;
-    case TStdout::kClosed: posix_spawn_file_actions_addclose(&actions, 1); break;
-    case TStdout::kDevFull: posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0); break;
+    case TStdout::kBrokenPipe:
+      posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+      break;
+    case TStdout::kClosed:
+      posix_spawn_file_actions_addclose(&actions, 1);
+      break;
+    case TStdout::kDevFull:
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+      break;
   }
   // The program must survive a broken pipe by itself: start it with the
   // default action of SIGPIPE (death) whatever this process has set.
@@ -130,11 +149,13 @@ inline TRunResult RunOdls(const TRunSpec& spec, double timeoutSeconds = 30.0) {
     close(inPipe[1]);
   }
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
   if (outPipe[0] >= 0) {
     char buf[65536];
     for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) {
         result.timedOut = true;
         break;

@@ -7,6 +7,7 @@
 // delivered at Enter), but echoes nothing and leaves the program's output as
 // it is, so that the bytes read here are exactly the program's.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -19,8 +20,6 @@
 #include <chrono>
 #include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "driver/program_runner.h"
 #include "driver/text_match.h"
@@ -85,7 +84,8 @@ template <typename TDone>
 bool ReadUntil(TTerminalRun& run, double seconds, TDone done) {
   const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
   while (!done(run.output)) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return false;
     pollfd p{run.master, POLLIN, 0};
     const int ready = poll(&p, 1, static_cast<int>(left));
@@ -101,7 +101,8 @@ bool ReadUntil(TTerminalRun& run, double seconds, TDone done) {
 }
 
 bool EndsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 void Type(const TTerminalRun& run, const std::string& keys) {
@@ -118,7 +119,8 @@ bool StillRunning(TTerminalRun& run) {
 // Waits for the exit; -1 when the program had to be killed.
 int WaitExit(TTerminalRun& run, double seconds) {
   const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-  while (StillRunning(run) && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (StillRunning(run) && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   if (!run.exited) {
     kill(run.pid, SIGKILL);
     waitpid(run.pid, &run.status, 0);
@@ -142,13 +144,15 @@ struct TCleanup {
 // The head of every run on a terminal: the first line alone, the frequency
 // line about a second later, then the menu and the prompt with nothing typed.
 void ExpectHeadBeforeAnyInput(TTerminalRun& run) {
-  ASSERT_TRUE(ReadUntil(run, 10, [](const std::string& o) { return o.find("\r\n") != std::string::npos; }))
-      << Printable(run.output);
+  ASSERT_TRUE(ReadUntil(run, 10, [](const std::string& o) {
+    return o.find("\r\n") != std::string::npos;
+  })) << Printable(run.output);
   const auto firstLineSeen = Clock::now();
   EXPECT_EQ(Printable(run.output), Printable(kFirstLine)) << "the first line is on screen alone";
 
-  ASSERT_TRUE(ReadUntil(run, 10, [](const std::string& o) { return o.find("\r\n", kFirstLine.size()) != std::string::npos; }))
-      << Printable(run.output);
+  ASSERT_TRUE(ReadUntil(run, 10, [](const std::string& o) {
+    return o.find("\r\n", kFirstLine.size()) != std::string::npos;
+  })) << Printable(run.output);
   const double gap = std::chrono::duration<double>(Clock::now() - firstLineSeen).count();
   EXPECT_GE(gap, 0.8) << "the frequency line comes after the one-second measurement";
   EXPECT_LE(gap, 5.0);
@@ -173,8 +177,9 @@ TEST(TerminalTest, UnsupportedChoiceThenTheFinalWait) {
 
   Type(run, "4\r");
   const std::string closing = "Selected schema is unsupported\r\n";
-  ASSERT_TRUE(ReadUntil(run, 5, [&](const std::string& o) { return o.size() >= head + closing.size(); }))
-      << Printable(run.output);
+  ASSERT_TRUE(ReadUntil(run, 5, [&](const std::string& o) {
+    return o.size() >= head + closing.size();
+  })) << Printable(run.output);
   EXPECT_EQ(Printable(run.output.substr(head)), Printable(closing));
 
   // The closing line is followed by a wait for one more line.
@@ -207,8 +212,9 @@ TEST(TerminalTest, EmptyLinesKeepWaitingAndTheRestOfTheChoiceLineIsDiscarded) {
   // final wait needs a line of its own.
   Type(run, "  -1 more words\r");
   const std::string closing = "Selected schema is unsupported\r\n";
-  ASSERT_TRUE(ReadUntil(run, 5, [&](const std::string& o) { return o.size() >= head + closing.size(); }))
-      << Printable(run.output);
+  ASSERT_TRUE(ReadUntil(run, 5, [&](const std::string& o) {
+    return o.size() >= head + closing.size();
+  })) << Printable(run.output);
   EXPECT_EQ(Printable(run.output.substr(head)), Printable(closing));
   ReadUntil(run, 0.3, [](const std::string&) { return false; });
   EXPECT_TRUE(StillRunning(run)) << "the rest of the choice line must not satisfy the final wait";
@@ -226,8 +232,9 @@ TEST(TerminalTest, InvalidChoiceReportsRightAfterTheLine) {
   const std::size_t head = run.output.size();
 
   Type(run, "3x\r");
-  ASSERT_TRUE(ReadUntil(run, 5, [&](const std::string& o) { return EndsWith(o, "\r\n") && o.size() > head; }))
-      << Printable(run.output);
+  ASSERT_TRUE(ReadUntil(run, 5, [&](const std::string& o) {
+    return EndsWith(o, "\r\n") && o.size() > head;
+  })) << Printable(run.output);
   EXPECT_TRUE(test::IsRunErrorReport(run.output.substr(head), 106))
       << Printable(run.output.substr(head));
   EXPECT_EQ(WaitExit(run, 5), 106);

@@ -1,4 +1,6 @@
 // The fixed-point real format and the checked real arithmetic.
+#include "driver/real.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -8,7 +10,6 @@
 #include <string>
 
 #include "driver/console.h"
-#include "driver/real.h"
 #include "driver/console_harness.h"
 #include "driver/text_match.h"
 
@@ -17,7 +18,9 @@ namespace {
 
 // The frequency value of the frequency line: ticks per second converted
 // exactly and divided by the single-precision 10^9.
-long double Ghz(std::int64_t ticksPerSecond) { return static_cast<long double>(ticksPerSecond) / 1e9f; }
+long double Ghz(std::int64_t ticksPerSecond) {
+  return static_cast<long double>(ticksPerSecond) / 1e9f;
+}
 
 struct TRealCase {
   const char* what;
@@ -77,7 +80,8 @@ TEST(FormatRealTest, Cases) {
       // 0.12499999999999999953...: 18 digits reach the half, 19 would not
       {"0.12499999999999999953", 0.12499999999999999953L, 2, 2, "0.13"},
       {"0.12499999999999999947", 0.12499999999999999947L, 2, 2, "0.12"},
-      {"0.0049999999999999999 (18 digits stay below the half)", 0.0049999999999999999L, 2, 2, "0.00"},
+      {"0.0049999999999999999 (18 digits stay below the half)", 0.0049999999999999999L, 2, 2,
+       "0.00"},
       {"0.00499999999999999", 0.00499999999999999L, 2, 2, "0.00"},
       {"2.895", 2.895L, 2, 2, "2.90"},
       {"2.894999999999999990", 2.89499999999999999L, 2, 2, "2.89"},

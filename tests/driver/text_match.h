@@ -16,7 +16,8 @@ inline bool Eat(std::string_view& text, std::string_view literal) {
 }
 
 // Consumes one or more decimal digits.
-inline bool EatDigits(std::string_view& text, std::size_t minimum = 1, std::size_t maximum = std::string_view::npos) {
+inline bool EatDigits(std::string_view& text, std::size_t minimum = 1,
+                      std::size_t maximum = std::string_view::npos) {
   std::size_t n = 0;
   while (n < text.size() && n < maximum && text[n] >= '0' && text[n] <= '9') ++n;
   if (n < minimum) return false;

@@ -1,9 +1,9 @@
 // Cells of the 8 x 8 grid and the transpose schema.
+#include "schema/cells.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
-
-#include "schema/cells.h"
 
 namespace odls {
 namespace {
@@ -12,7 +12,8 @@ TEST(CellsTest, CellOfAndSplitCell) {
   struct TCase {
     std::int32_t row, column, cell;
   };
-  const TCase cases[] = {{0, 0, 0}, {0, 7, 7}, {1, 0, 8}, {1, 1, 9}, {3, 3, 27}, {7, 0, 56}, {7, 7, 63}, {4, 5, 37}};
+  const TCase cases[] = {{0, 0, 0},  {0, 7, 7},  {1, 0, 8},  {1, 1, 9},
+                         {3, 3, 27}, {7, 0, 56}, {7, 7, 63}, {4, 5, 37}};
   for (const TCase& c : cases) {
     EXPECT_EQ(CellOf(c.row, c.column), c.cell) << "CellOf(" << c.row << ", " << c.column << ")";
     std::int32_t row = 99, column = 99;
@@ -50,10 +51,12 @@ TEST(TransposeSchemaTest, SampleEntries) {
   Schema schema;
   schema.fill(-7);
   BuildTransposeSchema(schema);
-  const std::pair<CellIndex, CellIndex> samples[] = {{1, 8}, {8, 1}, {15, 57}, {57, 15}, {27, 27},
-                                                     {0, 0}, {63, 63}, {7, 56}, {56, 7}, {10, 17}};
-  for (const auto& [cell, partner] : samples) EXPECT_EQ(schema[cell], partner) << "Schema[" << cell << "]";
-  for (CellIndex c = 0; c < 64; ++c) EXPECT_EQ(schema[c], 8 * (c % 8) + c / 8) << "Schema[" << c << "]";
+  const std::pair<CellIndex, CellIndex> samples[] = {
+      {1, 8}, {8, 1}, {15, 57}, {57, 15}, {27, 27}, {0, 0}, {63, 63}, {7, 56}, {56, 7}, {10, 17}};
+  for (const auto& [cell, partner] : samples)
+    EXPECT_EQ(schema[cell], partner) << "Schema[" << cell << "]";
+  for (CellIndex c = 0; c < 64; ++c)
+    EXPECT_EQ(schema[c], 8 * (c % 8) + c / 8) << "Schema[" << c << "]";
 }
 
 TEST(TransposeSchemaTest, InvolutionWithTheMainDiagonalFixed) {
