@@ -313,6 +313,8 @@ TEST(FlushTest, ConsoleGetsEveryStatementAtItsEnd) {
   EXPECT_EQ(gSink.bytes, expected + "Schema: ");
 }
 
+// The head of a run (a couple of hundred bytes) is far below any sensible
+// buffer size, so none of it may go out before the flush.
 TEST(FlushTest, FileOrPipeGetsNothingBeforeTheBufferFillsOrTheFlush) {
   UseScript("", 4096, false);
   const std::string menu =
