@@ -500,6 +500,8 @@ TEST(IoCheckTest, StopsWithStatusAnd255) {
       {"invalid number", 0, 0, "abc\n", 106}, {"write failure ENOSPC", 28, 0, "", 28},
       {"write failure EPIPE", 32, 0, "", 32}, {"write failure 284 (28 + 256)", 284, 0, "", 28},
       {"read failure EISDIR", 0, 21, "", 21}, {"read failure 261 (5 + 256)", 0, 261, "", 5},
+      // A code whose low 8 bits are 0 must not end the run as a success.
+      {"write failure 512", 512, 0, "", 255}, {"read failure 256", 0, 256, "", 255},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
