@@ -181,9 +181,7 @@ void WriteInt(std::int32_t value, int width) {
 }
 
 void WriteReal(long double value, int width, int decimals) {
-  if (gConsole.status != 0) return;
-  const std::string text = FormatReal(value, width, decimals);
-  PutBytes(text.data(), text.size());
+  FormatRealTo(value, width, decimals, PutBytes);
 }
 
 void WriteLineEnd() { PutBytes("\r\n", 2); }
