@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <random>
 #include <set>
@@ -107,6 +108,83 @@ TEST(SearchMates, RandomSchemasRunToCompletion) {
   }
 }
 
+// Moving a schema by a permutation g of the cells that maps rows, columns and
+// both diagonals onto lines gives a schema g S g^-1 whose squares are exactly
+// the images of the old ones, A'(g x) = relabel(A(x)), the relabelling putting
+// 0..7 on the new fixed cells in increasing order.  So the search on the moved
+// schema must find exactly the moved squares: a check of completeness that
+// does not rest on the search itself.
+using TCellMap = std::array<int, 64>;
+
+TCellMap LineMap(int (*rc)(int r, int c, const std::array<int, 8>& p), const std::array<int, 8>& p) {
+  TCellMap g{};
+  for (int x = 0; x < 64; ++x) g[x] = rc(x / 8, x % 8, p);
+  return g;
+}
+
+TEST(SearchMates, MovedFixedSchemaFindsTheMovedSquares) {
+  SearchState original;
+  const std::vector<TCells> base = RunCollecting(odls::FixedOdlsSchema, original);
+  ASSERT_EQ(base.size(), 2u);
+
+  using TRc = int (*)(int, int, const std::array<int, 8>&);
+  const TRc flip = [](int r, int c, const std::array<int, 8>&) { return (7 - r) * 8 + c; };
+  const TRc rotate = [](int r, int c, const std::array<int, 8>&) { return c * 8 + 7 - r; };
+  const TRc mirror = [](int r, int c, const std::array<int, 8>&) { return r * 8 + 7 - c; };
+  const TRc antiTranspose = [](int r, int c, const std::array<int, 8>&) {
+    return (7 - c) * 8 + 7 - r;
+  };
+  // The same permutation p of rows and of columns, with p(7 - i) = 7 - p(i).
+  const TRc symmetric = [](int r, int c, const std::array<int, 8>& p) { return p[r] * 8 + p[c]; };
+  const TRc symmetricRotated = [](int r, int c, const std::array<int, 8>& p) {
+    return p[c] * 8 + 7 - p[r];
+  };
+  const std::array<int, 8> id = {0, 1, 2, 3, 4, 5, 6, 7};
+  struct TMove {
+    const char* Name;
+    TRc Rc;
+    std::array<int, 8> P;
+  } moves[] = {
+      {"upside down", flip, id},
+      {"rotation", rotate, id},
+      {"mirror", mirror, id},
+      {"anti-transpose", antiTranspose, id},
+      {"rows and columns 1-2, 5-6 swapped", symmetric, {0, 2, 1, 3, 4, 6, 5, 7}},
+      {"rows and columns 0-3, 4-7 swapped", symmetric, {3, 1, 2, 0, 7, 5, 6, 4}},
+      {"rows and columns reordered, then rotated", symmetricRotated, {5, 3, 0, 6, 1, 7, 4, 2}},
+  };
+  for (const TMove& move : moves) {
+    SCOPED_TRACE(move.Name);
+    const TCellMap g = LineMap(move.Rc, move.P);
+    Schema moved{};
+    for (int x = 0; x < 64; ++x) moved[g[x]] = g[odls::FixedOdlsSchema[x]];
+    ASSERT_NE(moved[CellOf(1, 0)], CellOf(1, 0)) << "the move fixes cell (1, 0)";
+
+    // relabel[k] = the value that the old fixed cell holding k gets.
+    std::array<int, 8> relabel{};
+    int next = 0;
+    for (int y = 0; y < 64; ++y) {
+      if (moved[y] != y) continue;
+      int x = 0;
+      while (g[x] != y) ++x;
+      relabel[base[0][x]] = next++;
+    }
+    std::set<TCells> expected;
+    for (const TCells& a : base) {
+      TCells image{};
+      for (int x = 0; x < 64; ++x) image[g[x]] = relabel[a[x]];
+      expected.insert(image);
+    }
+
+    SearchState state;
+    const std::vector<TCells> found = RunCollecting(moved, state);
+    ExpectAllValidAndDistinct(moved, found);
+    EXPECT_EQ(std::set<TCells>(found.begin(), found.end()), expected);
+    EXPECT_EQ(found.size(), 2u);
+    ExpectBackToSetUp(moved, state);
+  }
+}
+
 // The plain entry point reports through ReportFound: ten lines per square,
 // the rows of A, then the count and pace line and an empty line.
 TEST(SearchMates, ReportsEverySquareThroughTheConsole) {
@@ -129,7 +207,10 @@ TEST(SearchMates, ReportsEverySquareThroughTheConsole) {
   for (int k = 0; k < 2; ++k) {
     for (int r = 0; r < 8; ++r) {
       std::string row;
-      for (int c = 0; c < 8; ++c) row += " " + std::to_string(squares[k][r * 8 + c]);
+      for (int c = 0; c < 8; ++c) {
+        row += ' ';
+        row += static_cast<char>('0' + squares[k][r * 8 + c]);
+      }
       EXPECT_EQ(lines[k * 10 + r], row) << "square " << k + 1 << " row " << r;
     }
     EXPECT_THAT(lines[k * 10 + 8],
