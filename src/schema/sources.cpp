@@ -5,8 +5,8 @@
 
 namespace odls {
 
-// Row 0 is fixed; every other cell is paired with a cell of another line.
-// Row 3 is mapped onto itself by 24-31, 25-27, 26-29 and 28-30.
+// Row 0 is fixed and row 3 is mapped onto itself (24-31, 25-27, 26-29,
+// 28-30); no other row, column or diagonal is mapped onto a line.
 const Schema FixedOdlsSchema = {
     0,  1,  2,  3,  4,  5,  6,  7,   //
     45, 40, 41, 44, 36, 47, 20, 54,  //

@@ -5,7 +5,8 @@
 namespace odls {
 
 void CreateSquare(std::int32_t n, TLatinSquare& square) {
-  square.assign(static_cast<std::size_t>(n), std::vector<std::int32_t>(static_cast<std::size_t>(n)));
+  square.assign(static_cast<std::size_t>(n),
+                std::vector<std::int32_t>(static_cast<std::size_t>(n)));
   FillSquare(square);
 }
 

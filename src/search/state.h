@@ -56,8 +56,8 @@ struct SearchState {
   TLatinSquare B;                   // A moved by the schema
   SquareFlags FlagsA{};
   SquareFlags FlagsB{};
-  PairTable Pairs{};                // the maintained pair table
-  std::int32_t FoundCount = 0;      // squares found so far in this search
+  PairTable Pairs{};            // the maintained pair table
+  std::int32_t FoundCount = 0;  // squares found so far in this search
 };
 
 // n rows of n cells, every cell -1.

@@ -1,10 +1,9 @@
 // The fixed ODLS table and the random schema builder.
 #include "schema/sources.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -49,9 +48,10 @@ TEST(FixedOdlsSchema, IsAnInvolutionFixingRowZero) {
   EXPECT_EQ(s[63], 39);
   EXPECT_EQ(s[39], 63);
   const std::vector<std::pair<int, int>> pairs = {
-      {8, 45},  {9, 40},  {10, 41}, {11, 44}, {12, 36}, {13, 47}, {14, 20}, {15, 54}, {16, 46}, {17, 59},
-      {18, 55}, {19, 34}, {21, 38}, {22, 23}, {24, 31}, {25, 27}, {26, 29}, {28, 30}, {32, 56}, {33, 42},
-      {35, 51}, {37, 52}, {39, 63}, {43, 49}, {48, 53}, {50, 60}, {57, 58}, {61, 62}};
+      {8, 45},  {9, 40},  {10, 41}, {11, 44}, {12, 36}, {13, 47}, {14, 20},
+      {15, 54}, {16, 46}, {17, 59}, {18, 55}, {19, 34}, {21, 38}, {22, 23},
+      {24, 31}, {25, 27}, {26, 29}, {28, 30}, {32, 56}, {33, 42}, {35, 51},
+      {37, 52}, {39, 63}, {43, 49}, {48, 53}, {50, 60}, {57, 58}, {61, 62}};
   for (auto [a, b] : pairs) {
     EXPECT_EQ(s[a], b) << a;
     EXPECT_EQ(s[b], a) << b;

@@ -28,13 +28,15 @@ inline std::array<std::array<int, 8>, 18> GridLines() {
 // "" when the grid is a diagonal Latin square over 0..7, else what is wrong.
 inline std::string CheckDiagonalLatin(const TCells& g, const char* name) {
   for (int x = 0; x < 64; ++x) {
-    if (g[x] < 0 || g[x] > 7) return std::string(name) + ": cell " + std::to_string(x) + " holds " + std::to_string(g[x]);
+    if (g[x] < 0 || g[x] > 7)
+      return std::string(name) + ": cell " + std::to_string(x) + " holds " + std::to_string(g[x]);
   }
   const auto lines = GridLines();
   for (int l = 0; l < 18; ++l) {
     unsigned seen = 0;
     for (int x : lines[l]) seen |= 1u << g[x];
-    if (seen != 0xFFu) return std::string(name) + ": line " + std::to_string(l) + " repeats a value";
+    if (seen != 0xFFu)
+      return std::string(name) + ": line " + std::to_string(l) + " repeats a value";
   }
   return "";
 }
@@ -55,7 +57,9 @@ inline std::string CheckMatePair(const TCells& a, const std::array<std::int32_t,
   int k = 0;
   for (int x = 0; x < 64; ++x) {
     if (schema[x] != x) continue;
-    if (a[x] != k) return "fixed cell " + std::to_string(x) + " holds " + std::to_string(a[x]) + ", not " + std::to_string(k);
+    if (a[x] != k)
+      return "fixed cell " + std::to_string(x) + " holds " + std::to_string(a[x]) + ", not " +
+             std::to_string(k);
     ++k;
   }
   if (k != 8) return "schema has " + std::to_string(k) + " fixed cells";

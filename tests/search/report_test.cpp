@@ -153,9 +153,9 @@ TEST(WriteCountLineDeathTest, UnguardedDivisionsStopTheProgram) {
         },
         testing::ExitedWithCode(c.Code), "")
         << c.Name;
-    EXPECT_THAT(odls_test::ReadFile(path),
-                testing::MatchesRegex("Runtime error " + std::to_string(c.Code) +
-                                      " at [0-9A-F]{8}\r\n"))
+    EXPECT_THAT(
+        odls_test::ReadFile(path),
+        testing::MatchesRegex("Runtime error " + std::to_string(c.Code) + " at [0-9A-F]{8}\r\n"))
         << c.Name;
   }
 }

@@ -116,7 +116,8 @@ TEST(SearchMates, RandomSchemasRunToCompletion) {
 // does not rest on the search itself.
 using TCellMap = std::array<int, 64>;
 
-TCellMap LineMap(int (*rc)(int r, int c, const std::array<int, 8>& p), const std::array<int, 8>& p) {
+TCellMap LineMap(int (*rc)(int r, int c, const std::array<int, 8>& p),
+                 const std::array<int, 8>& p) {
   TCellMap g{};
   for (int x = 0; x < 64; ++x) g[x] = rc(x / 8, x % 8, p);
   return g;
@@ -213,9 +214,8 @@ TEST(SearchMates, ReportsEverySquareThroughTheConsole) {
       }
       EXPECT_EQ(lines[k * 10 + r], row) << "square " << k + 1 << " row " << r;
     }
-    EXPECT_THAT(lines[k * 10 + 8],
-                testing::MatchesRegex("ODLS found: " + std::to_string(k + 1) +
-                                      ", pace: [0-9]+\\.[0-9][0-9] ODLS/s"));
+    EXPECT_THAT(lines[k * 10 + 8], testing::MatchesRegex("ODLS found: " + std::to_string(k + 1) +
+                                                         ", pace: [0-9]+\\.[0-9][0-9] ODLS/s"));
     EXPECT_EQ(lines[k * 10 + 9], "");
   }
 }
@@ -269,10 +269,15 @@ TEST(ChooseNextCell, PicksTheFirstCellOfLeastCount) {
       {"counts 4, 1, 0: the 1, without looking further",
        {{1, 0, {1, 2}, {3, 4}}, {2, 3, {5}, {6}}, {4, 1, {}, {1}}},
        {2, 3}},
-      {"counts 6, 0, 1: the 0", {{1, 0, {1, 2, 3}, {4, 5}}, {2, 3, {}, {}}, {4, 1, {1}, {2}}}, {2, 3}},
-      {"counts 2, 2: ties go to the earlier cell", {{1, 0, {1}, {2, 3}}, {2, 3, {4, 5}, {6}}}, {1, 0}},
-      {"counts 3, 2 with a later 1 beyond", {{1, 0, {1, 2, 3}, {4}}, {2, 3, {1}, {4, 5}},
-                                            {4, 1, {6}, {7}}}, {4, 1}},
+      {"counts 6, 0, 1: the 0",
+       {{1, 0, {1, 2, 3}, {4, 5}}, {2, 3, {}, {}}, {4, 1, {1}, {2}}},
+       {2, 3}},
+      {"counts 2, 2: ties go to the earlier cell",
+       {{1, 0, {1}, {2, 3}}, {2, 3, {4, 5}, {6}}},
+       {1, 0}},
+      {"counts 3, 2 with a later 1 beyond",
+       {{1, 0, {1, 2, 3}, {4}}, {2, 3, {1}, {4, 5}}, {4, 1, {6}, {7}}},
+       {4, 1}},
       {"only A decides emptiness",
        {{1, 0, {1}, {2}, false, true}, {2, 3, {3, 4}, {5}, true, false}},
        {2, 3}},
@@ -291,8 +296,10 @@ TEST(ChooseNextCell, PicksTheFirstCellOfLeastCount) {
       s.B[0][0] = 2;
     }
     const TCellPos got = odls::ChooseNextCell(s);
-    EXPECT_EQ(got.Row, c.Expected.Row) << c.Name << ": got (" << got.Row << ", " << got.Column << ")";
-    EXPECT_EQ(got.Column, c.Expected.Column) << c.Name << ": got (" << got.Row << ", " << got.Column << ")";
+    EXPECT_EQ(got.Row, c.Expected.Row)
+        << c.Name << ": got (" << got.Row << ", " << got.Column << ")";
+    EXPECT_EQ(got.Column, c.Expected.Column)
+        << c.Name << ": got (" << got.Row << ", " << got.Column << ")";
   }
 }
 
@@ -362,7 +369,8 @@ TEST(SearchMatesDeathTest, RefusesABadSchemaBeforeAnySquare) {
       {"6 fixed cells", Modified(fixed, {{6, 7}, {7, 6}})},
       {"10 fixed cells", Modified(fixed, {{22, 22}, {23, 23}})},
       {"8 fixed cells, not an involution", Modified(fixed, {{8, 40}, {40, 45}, {45, 9}, {9, 8}})},
-      {"8 fixed cells, cell (1, 0) among them", Modified(fixed, {{0, 1}, {1, 0}, {8, 8}, {45, 45}})},
+      {"8 fixed cells, cell (1, 0) among them",
+       Modified(fixed, {{0, 1}, {1, 0}, {8, 8}, {45, 45}})},
       {"an entry outside the grid", Modified(fixed, {{63, 64}})},
       {"a negative entry", Modified(fixed, {{39, -1}})},
   };

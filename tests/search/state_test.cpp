@@ -61,8 +61,11 @@ TEST(SquareState, PlaceValueMarksExactlyTheLinesOfTheCell) {
   struct TCase {
     int Row, Column, Value;
     bool Diag, AntiDiag;
-  } cases[] = {{3, 4, 6, false, true}, {2, 2, 5, true, false}, {1, 0, 3, false, false},
-               {7, 0, 0, false, true}, {7, 7, 7, true, false}};
+  } cases[] = {{3, 4, 6, false, true},
+               {2, 2, 5, true, false},
+               {1, 0, 3, false, false},
+               {7, 0, 0, false, true},
+               {7, 7, 7, true, false}};
   for (const TCase& c : cases) {
     TLatinSquare sq;
     odls::CreateSquare(8, sq);
