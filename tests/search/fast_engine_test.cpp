@@ -15,6 +15,7 @@
 #include "search/engine.h"
 #include "search/engine_core.h"
 #include "search/plain_oracle.h"
+#include "search/search.h"
 #include "search/square_check.h"
 
 namespace odls {
@@ -42,6 +43,23 @@ TSquares RunFast(const Schema& schema, int workers) {
   return squares;
 }
 
+// The reference search of the program, through its found-square hook.
+TSquares* gReferenceSquares = nullptr;
+void CollectReference(SearchState& state) {
+  TSquare square;
+  for (int x = 0; x < 64; ++x) square[static_cast<std::size_t>(x)] = static_cast<std::int8_t>(state.A[x / 8][x % 8]);
+  gReferenceSquares->push_back(square);
+}
+TSquares RunReference(const Schema& schema) {
+  TSquares squares;
+  gReferenceSquares = &squares;
+  SearchState state;
+  SearchMatesWith(schema, state, CollectReference);
+  gReferenceSquares = nullptr;
+  return squares;
+}
+
+// The transcription in plain_oracle.h, checked against the reference.
 TSquares RunPlain(const Schema& schema) {
   TSquares squares;
   const test::TOracleResult result = test::RunPlainOracle(schema, [&](const std::int8_t* cells) {
@@ -50,6 +68,7 @@ TSquares RunPlain(const Schema& schema) {
     squares.push_back(square);
   });
   EXPECT_FALSE(result.InvariantFailed);
+  EXPECT_EQ(squares, RunReference(schema)) << "the oracle and the reference disagree";
   return squares;
 }
 
@@ -131,7 +150,7 @@ bool SchemaOfPair(const TSquare& a, const TSquare& b, Schema& schema, TSquare& r
 TEST(FastEngine, SchemasAroundKnownSquaresMatchPlainSearch) {
   std::mt19937 random(2024);
   int built = 0;
-  for (int attempt = 0; built < 12 && attempt < 200; ++attempt) {
+  for (int attempt = 0; built < 60 && attempt < 1000; ++attempt) {
     int p[8];
     int half[4] = {0, 1, 2, 3};
     std::shuffle(half, half + 4, random);
@@ -160,7 +179,7 @@ TEST(FastEngine, SchemasAroundKnownSquaresMatchPlainSearch) {
     ExpectSameSequence(RunFast(schema, 0), plain, "attempt " + std::to_string(attempt) + " one thread");
     ExpectSameSequence(RunFast(schema, 4), plain, "attempt " + std::to_string(attempt) + " pool");
   }
-  EXPECT_EQ(built, 12);
+  EXPECT_EQ(built, 60);
 }
 
 TEST(FastEngine, WholeTransposeTreeGivesTheKnownSquares) {
@@ -214,29 +233,33 @@ TEST(FastEngine, RejectsSchemasTheSearchCannotRun) {
 // A stop inside the tree (the plain search's invariant failure) hands on
 // exactly the squares before it, in order, however many workers run ahead.
 TEST(FastEngine, StopAtARootHandsOnExactlyTheSquaresBeforeIt) {
-  Schema schema;
-  BuildTransposeSchema(schema);
+  const Schema& schema = FixedOdlsSchema;
   fast::TEngineTables tables;
   fast::BuildEngineTables(schema, tables);
   fast::TEngineState seeded;
   fast::SeedState(schema, tables, seeded);
   std::vector<fast::TRootNode> roots;
-  fast::SplitTree(tables, seeded, 4096, roots);
-  ASSERT_GT(roots.size(), 1000u);
+  fast::SplitTree(tables, seeded, 256, roots);
+  ASSERT_GT(roots.size(), 100u);
   const TSquares all = RunFast(schema, 0);
-  // Squares per root, to know what lies before each cut.
+  ASSERT_EQ(all.size(), 2u);
+  // Squares before each root, and the cuts around the roots holding squares.
   std::vector<std::size_t> before(roots.size() + 1, 0);
-  {
-    fast::TRootScratch scratch;
-    std::vector<fast::TSquare> squares;
-    for (std::size_t k = 0; k < roots.size(); ++k) {
-      squares.clear();
-      fast::RunRoot(tables, roots[k], scratch, squares);
-      before[k + 1] = before[k] + squares.size();
+  std::vector<std::size_t> cuts = {0, roots.size() - 1};
+  fast::TRootScratch scratch;
+  std::vector<fast::TSquare> squares;
+  for (std::size_t k = 0; k < roots.size(); ++k) {
+    squares.clear();
+    fast::RunRoot(tables, roots[k], scratch, squares);
+    before[k + 1] = before[k] + squares.size();
+    if (!squares.empty()) {
+      cuts.push_back(k);
+      cuts.push_back(k + 1);
     }
   }
   ASSERT_EQ(before.back(), all.size());
-  for (std::size_t cut : {std::size_t{0}, roots.size() / 3, roots.size() - 1}) {
+  for (std::size_t cut : cuts) {
+    if (cut >= roots.size()) continue;
     std::vector<fast::TRootNode> stopped(roots.begin(), roots.begin() + static_cast<std::ptrdiff_t>(cut) + 1);
     stopped.back().Fails = true;
     for (int workers : {0, 5}) {
