@@ -86,73 +86,95 @@ TCellMask LoneCellsOfMissingLines(TCellMask open, TCellMask placed) {
 //  - every value lies once on every line of A and of B;
 //  - every value pair (a, b), a != b, is held by exactly one cell pair: by
 //    a cell x with A[x] = a allowed and A[Schema[x]] = b allowed.
+//
+// kMirror: the schema is the transpose, B is A transposed, and every test on
+// the lines of B is the same test on the lines of A; it is left out.
+// The placements (i, j) left for the cell pair of leader c.
+inline int CellOptions(const TEngineTables& t, const TEngineState& s, int c, int& onlyI, int& onlyJ) {
+  const int m = t.Image[c];
+  const unsigned first = FreeInA(t, s, c) & FreeInB(t, s, m);
+  const unsigned second = FreeInA(t, s, m) & FreeInB(t, s, c);
+  int options = 0;
+  for (unsigned is = first; is != 0; is &= is - 1) {
+    const int i = LowestBit(is);
+    // Pairs[i] holds (i, i), so j == i never counts.
+    const unsigned js = second & ~static_cast<unsigned>(s.Pairs[i]);
+    if (js != 0) {
+      options += CountBits(js);
+      onlyI = i;
+      onlyJ = LowestBit(js);
+    }
+  }
+  return options;
+}
+
+template <bool kMirror>
 bool Propagate(const TEngineTables& t, TEngineState& s, TBranch& branch) {
   for (;;) {
-    bool forced = false;
     int least = 1 << 20;
     branch = TBranch{};
-    for (TCellMask leaders = s.Empty & t.Leaders; leaders != 0; leaders = DropLowestBit(leaders)) {
-      const int c = LowestBit(leaders);
-      const int m = t.Image[c];
-      const unsigned first = FreeInA(t, s, c) & FreeInB(t, s, m);
-      const unsigned second = FreeInA(t, s, m) & FreeInB(t, s, c);
-      int options = 0;
-      int onlyI = 0;
-      int onlyJ = 0;
-      for (unsigned is = first; is != 0; is &= is - 1) {
-        const int i = LowestBit(is);
-        // Pairs[i] holds (i, i), so j == i never counts.
-        const unsigned js = second & ~static_cast<unsigned>(s.Pairs[i]);
-        if (js != 0) {
-          options += CountBits(js);
-          onlyI = i;
-          onlyJ = LowestBit(js);
-        }
-      }
-      if (options == 0) return false;
-      if (options == 1) {
-        PlacePair(t, s, c, onlyI, onlyJ);
-        forced = true;
-      } else if (options < least) {
-        least = options;
-        branch = TBranch{};
-        branch.Cell = c;
-      }
-    }
     for (int v = 0; v < 8; ++v) {
-      if (!HitsEveryLine(s.Able[v]) || !HitsEveryLine(s.AbleImage[v])) return false;
+      if (!HitsEveryLine(s.Able[v]) || (!kMirror && !HitsEveryLine(s.AbleImage[v]))) return false;
     }
-    for (int a = 0; a < 7; ++a) {
-      // Unused pairs (a, b) with b > a; (b, a) goes to the image cell.  A
-      // filled cell never shows in both masks of an unused pair.
+    // Unused value pairs (a, b), a < b: the cells x with A[x] = a and
+    // A[Schema[x]] = b allowed (a filled cell never shows for an unused
+    // pair).  The same masks, on the leaders, count the placements of every
+    // cell pair, bit-sliced: at least one, at least two, at least three.
+    const TCellMask open = s.Empty & t.Leaders;
+    TCellMask once = 0;
+    TCellMask twice = 0;
+    TCellMask thrice = 0;
+    bool forced = false;
+    for (int a = 0; a < 7 && !forced; ++a) {
       for (unsigned bs = ~static_cast<unsigned>(s.Pairs[a]) & (0xFFu << (a + 1)) & 0xFFu; bs != 0;
            bs &= bs - 1) {
         const int b = LowestBit(bs);
         const TCellMask cells = s.Able[a] & s.AbleImage[b];
         if (cells == 0) return false;
+        if (DropLowestBit(cells) == 0) {
+          PlacePair(t, s, LowestBit(cells), a, b);
+          forced = true;
+          break;
+        }
         const int options = CountBits(cells);
-        if (options == 1) {
-          if ((s.Pairs[a] & ValueBit(b)) == 0) {
-            PlacePair(t, s, LowestBit(cells), a, b);
-            forced = true;
-          }
-        } else if (options < least) {
+        if (options < least) {
           least = options;
           branch = TBranch{};
           branch.A = a;
           branch.B = b;
           branch.Cells = cells;
         }
+        for (TCellMask x : {cells & open, s.Able[b] & s.AbleImage[a] & open}) {
+          thrice |= twice & x;
+          twice |= once & x;
+          once |= x;
+        }
       }
+    }
+    if (forced) continue;
+    if ((open & ~once) != 0) return false;  // a cell pair with no placement
+    const TCellMask lone = open & ~twice;
+    if (lone != 0) {
+      int i = 0;
+      int j = 0;
+      const int c = LowestBit(lone);
+      CellOptions(t, s, c, i, j);
+      PlacePair(t, s, c, i, j);
+      continue;
+    }
+    const TCellMask two = twice & ~thrice;
+    if (two != 0 && least > 2) {
+      least = 2;
+      branch = TBranch{};
+      branch.Cell = LowestBit(two);
     }
     // A value missing from a line of A (of B) with one cell left for it there:
     // A at that cell is the value, A at its image one of the values allowed
     // there whose pair with it is unused.
     for (int v = 0; v < 8 && !forced; ++v) {
-      for (int side = 0; side < 2 && !forced; ++side) {
+      for (int side = 0; side < (kMirror ? 1 : 2) && !forced; ++side) {
         const TCellMask all = side == 0 ? s.Able[v] : s.AbleImage[v];
-        const TCellMask open = all & s.Empty;
-        const TCellMask singles = LoneCellsOfMissingLines(open, all & ~s.Empty);
+        const TCellMask singles = LoneCellsOfMissingLines(all & s.Empty, all & ~s.Empty);
         if (singles == 0) continue;
         int x = LowestBit(singles);
         if (side == 1) x = t.Image[x];
@@ -172,7 +194,23 @@ bool Propagate(const TEngineTables& t, TEngineState& s, TBranch& branch) {
         }
       }
     }
-    if (!forced) return true;
+    if (forced) continue;
+    if (least > 2) {
+      // No choice of two: the cell pair with the fewest placements, if it
+      // beats the best value pair or lone value.
+      for (TCellMask leaders = open; leaders != 0; leaders = DropLowestBit(leaders)) {
+        int i = 0;
+        int j = 0;
+        const int c = LowestBit(leaders);
+        const int options = CellOptions(t, s, c, i, j);
+        if (options < least) {
+          least = options;
+          branch = TBranch{};
+          branch.Cell = c;
+        }
+      }
+    }
+    return true;
   }
 }
 
@@ -187,10 +225,11 @@ void RecordSquare(const TEngineState& s, std::vector<TSquare>& found) {
 }
 
 // All completions of s (which it may change), in no particular order.
+template <bool kMirror>
 void Solve(const TEngineTables& t, TEngineState& s, TRootScratch& scratch) {
   ++scratch.SolverNodes;
   TBranch branch;
-  if (!Propagate(t, s, branch)) return;
+  if (!Propagate<kMirror>(t, s, branch)) return;
   if (branch.Cell >= 0) {
     const int c = branch.Cell;
     const int m = t.Image[c];
@@ -201,20 +240,20 @@ void Solve(const TEngineTables& t, TEngineState& s, TRootScratch& scratch) {
       for (unsigned js = second & ~static_cast<unsigned>(s.Pairs[i]); js != 0; js &= js - 1) {
         TEngineState child = s;
         PlacePair(t, child, c, i, LowestBit(js));
-        Solve(t, child, scratch);
+        Solve<kMirror>(t, child, scratch);
       }
     }
   } else if (branch.HalfCell >= 0) {
     for (unsigned js = branch.Seconds; js != 0; js &= js - 1) {
       TEngineState child = s;
       PlacePair(t, child, branch.HalfCell, branch.HalfValue, LowestBit(js));
-      Solve(t, child, scratch);
+      Solve<kMirror>(t, child, scratch);
     }
   } else if (branch.Cells != 0) {
     for (TCellMask cells = branch.Cells; cells != 0; cells = DropLowestBit(cells)) {
       TEngineState child = s;
       PlacePair(t, child, LowestBit(cells), branch.A, branch.B);
-      Solve(t, child, scratch);
+      Solve<kMirror>(t, child, scratch);
     }
   } else {
     RecordSquare(s, scratch.Found);
@@ -253,6 +292,10 @@ bool ExpandAsPlain(const TEngineTables& t, const TRootNode& node, std::vector<TR
 
 void BuildEngineTables(const Schema& schema, TEngineTables& t) {
   t.Leaders = 0;
+  t.Mirror = true;
+  for (int cell = 0; cell < 64; ++cell) {
+    if (schema[static_cast<std::size_t>(cell)] != (cell % 8) * 8 + cell / 8) t.Mirror = false;
+  }
   for (int cell = 0; cell < 64; ++cell) {
     const int r = cell / 8;
     const int c = cell % 8;
@@ -339,7 +382,7 @@ int ChooseCellAsPlain(const TEngineTables& t, const TEngineState& s) {
 bool ProvedDead(const TEngineTables& t, const TEngineState& s) {
   TEngineState copy = s;
   TBranch branch;
-  return !Propagate(t, copy, branch);
+  return t.Mirror ? !Propagate<true>(t, copy, branch) : !Propagate<false>(t, copy, branch);
 }
 
 void SplitTree(const TEngineTables& t, const TEngineState& seeded, std::size_t target,
@@ -368,7 +411,11 @@ void RunRoot(const TEngineTables& t, const TRootNode& root, TRootScratch& scratc
              std::vector<TSquare>& out) {
   scratch.Found.clear();
   TEngineState s = root.State;
-  Solve(t, s, scratch);
+  if (t.Mirror) {
+    Solve<true>(t, s, scratch);
+  } else {
+    Solve<false>(t, s, scratch);
+  }
   const std::size_t n = scratch.Found.size();
   if (n == 0) return;
   if (n == 1) {

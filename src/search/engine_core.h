@@ -30,6 +30,7 @@ struct TEngineTables {
                        // the lines of c, and the cells whose images lie on B's lines
                        // through Schema[c].  Kill[Schema[c]] is Kill[c] moved by the schema.
   TCellMask Leaders;   // the smaller cell of every partner pair
+  bool Mirror;         // the schema is the transpose: B is A transposed
 };
 
 // The state of a partial square pair.  Invariants (kept by PlacePair):
