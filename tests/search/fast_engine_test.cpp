@@ -7,9 +7,13 @@
 #include <array>
 #include <cstdint>
 #include <random>
+#include <regex>
+#include <string>
 #include <set>
 #include <vector>
 
+#include "driver/clock.h"
+#include "driver/console.h"
 #include "schema/cells.h"
 #include "schema/sources.h"
 #include "search/engine.h"
@@ -17,6 +21,7 @@
 #include "search/plain_oracle.h"
 #include "search/search.h"
 #include "search/square_check.h"
+#include "search/search_support.h"
 
 namespace odls {
 namespace {
@@ -269,6 +274,37 @@ TEST(FastEngine, StopAtARootHandsOnExactlyTheSquaresBeforeIt) {
       ExpectSameSequence(got, want, "cut " + std::to_string(cut) + " workers " + std::to_string(workers));
     }
   }
+}
+
+// The printing entry writes what the reference writes, report by report;
+// only the paces, taken at the moment of printing, may differ.
+TEST(FastEngine, PrintsTheReportsOfTheReferenceSearch) {
+  CpuFrequency = 1000000000;
+  const std::regex pace("pace: -?[0-9]+\\.[0-9]{2} ODLS/s");
+  odls_test::StartCapture();
+  SearchMates(FixedOdlsSchema);
+  const std::string reference = std::regex_replace(odls_test::StopCapture(), pace, "pace: * ODLS/s");
+  ASSERT_NE(reference.find("ODLS found: 2, pace: * ODLS/s\r\n\r\n"), std::string::npos);
+  for (int workers : {0, 3}) {
+    odls_test::StartCapture();
+    SearchMatesFastOn(FixedOdlsSchema, workers);
+    EXPECT_EQ(std::regex_replace(odls_test::StopCapture(), pace, "pace: * ODLS/s"), reference)
+        << "workers " << workers;
+  }
+}
+
+TEST(FastEngineDeathTest, WrongSchemaStopsWithError227BeforePrinting) {
+  Schema identity;
+  for (int c = 0; c < 64; ++c) identity[static_cast<std::size_t>(c)] = c;
+  EXPECT_EXIT(
+      {
+        odls_test::RedirectStdoutTo("fast_engine_death.out");
+        SearchMatesFast(identity);
+      },
+      testing::ExitedWithCode(227), "");
+  const std::string out = odls_test::ReadFile("fast_engine_death.out");
+  EXPECT_EQ(out.rfind("Runtime error 227 at ", 0), 0u) << out;
+  EXPECT_EQ(out.size(), 31u) << out;
 }
 
 }  // namespace
