@@ -20,6 +20,12 @@
 //   4. hands them on root by root, in order.  Roots are solved by a pool of
 //      worker threads; only the calling thread runs the sink, the console
 //      and the clock.
+// The plain step's invariant check (a free pair whose mirror is marked) is
+// made, as the plain step makes it, while the top of the tree is walked; a
+// failure there ends the squares handed on at the same point.  Below the
+// roots the pair table is only ever marked and cleared in mirrored pairs, so
+// the check cannot fail there.  With the transpose schema the tests on the
+// lines of B repeat those on A and are compiled out.
 // Nothing is allocated per search step; the list of roots and the buffered
 // squares of the roots solved ahead of the printing are the only extra
 // memory.
