@@ -4,12 +4,17 @@
 // each table costs about one frequency measurement of wall time.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "driver/program_runner.h"
 #include "driver/text_match.h"
+#include "schema/cells.h"
+#include "schema/sources.h"
+#include "search/mate_checker.h"
 
 namespace odls {
 namespace {
@@ -38,12 +43,86 @@ enum class TEnding {
   kNothing,       // standard output is not captured
 };
 
+// Which squares a search run must report.
+enum class TSquares {
+  kAny,        // none expected (random schema): each square is a diagonal Latin
+               // square with 0..7 in row 0
+  kFixed,      // the two squares of the fixed table
+  kTranspose,  // the 1152 self-orthogonal squares, each once, each a mate of its transpose
+};
+
 struct TCase {
   const char* what;
   TRunSpec spec;
   TEnding ending;
   int exitCode;
+  TSquares squares = TSquares::kAny;
 };
+
+using odls_test::TCells;
+
+// The squares of the reports in `middle` (already checked by AreReports).
+std::vector<TCells> ReportedSquares(const std::string& middle) {
+  std::vector<TCells> squares;
+  std::size_t pos = 0;
+  while (pos < middle.size()) {
+    TCells cells{};
+    for (int r = 0; r < 8; ++r) {
+      for (int c = 0; c < 8; ++c) cells[r * 8 + c] = middle[pos + 2 * c + 1] - '0';
+      pos = middle.find("\r\n", pos) + 2;
+    }
+    pos = middle.find("\r\n", pos) + 2;  // the report line
+    pos = middle.find("\r\n", pos) + 2;  // the empty line
+    squares.push_back(cells);
+  }
+  return squares;
+}
+
+TCells Rows(const char* text) {  // 64 digits, blanks ignored
+  TCells cells{};
+  int n = 0;
+  for (const char* p = text; *p != '\0'; ++p)
+    if (*p != ' ') cells[n++] = *p - '0';
+  return cells;
+}
+
+void CheckSquares(TSquares which, const std::vector<TCells>& squares) {
+  switch (which) {
+    case TSquares::kAny: {
+      for (const TCells& a : squares) {
+        const std::string why = odls_test::CheckDiagonalLatin(a, "A");
+        EXPECT_EQ(why, "") << odls_test::CellsText(a);
+        for (int c = 0; c < 8; ++c) EXPECT_EQ(a[c], c) << odls_test::CellsText(a);
+      }
+      break;
+    }
+    case TSquares::kFixed: {
+      ASSERT_EQ(squares.size(), 2u);
+      EXPECT_EQ(squares[0], Rows("01234567 12057634 76341205 45670123 "
+                                 "53716042 37562410 24103756 60425371"));
+      std::array<std::int32_t, 64> schema{};
+      for (int c = 0; c < 64; ++c) schema[c] = FixedOdlsSchema[c];
+      for (const TCells& a : squares) EXPECT_EQ(odls_test::CheckMatePair(a, schema), "");
+      EXPECT_NE(squares[0], squares[1]);
+      break;
+    }
+    case TSquares::kTranspose: {
+      ASSERT_EQ(squares.size(), 1152u);
+      EXPECT_EQ(squares[0], Rows("03571624 21753406 74206153 60435712 "
+                                 "56024371 42617530 17342065 35160247"));
+      Schema transpose{};
+      BuildTransposeSchema(transpose);
+      std::array<std::int32_t, 64> schema{};
+      for (int c = 0; c < 64; ++c) schema[c] = transpose[c];
+      std::set<TCells> seen;
+      for (const TCells& a : squares) {
+        ASSERT_EQ(odls_test::CheckMatePair(a, schema), "") << odls_test::CellsText(a);
+        ASSERT_TRUE(seen.insert(a).second) << "reported twice:\n" << odls_test::CellsText(a);
+      }
+      break;
+    }
+  }
+}
 
 // Splits off the fixed head: the first line, the frequency line (any value of
 // the form d+.dd) and the menu with the prompt.  Returns false with a reason.
@@ -122,7 +201,9 @@ void CheckRun(const TCase& c, const TRunResult& r) {
     case TEnding::kSearchThenOk: {
       ASSERT_GE(rest.size(), 4u) << Printable(rest);
       EXPECT_EQ(rest.substr(rest.size() - 4), "OK\r\n") << Printable(rest);
-      EXPECT_TRUE(AreReports(rest.substr(0, rest.size() - 4), why)) << why;
+      const std::string middle = rest.substr(0, rest.size() - 4);
+      ASSERT_TRUE(AreReports(middle, why)) << why;
+      CheckSquares(c.squares, ReportedSquares(middle));
       break;
     }
     case TEnding::kRunError:
@@ -177,17 +258,20 @@ TEST(EndToEndTest, UnsupportedChoices) {
 }
 
 TEST(EndToEndTest, SchemaChoices) {
+  const TEnding search = TEnding::kSearchThenOk;
+  const TSquares fixed = TSquares::kFixed;
+  const TSquares transpose = TSquares::kTranspose;
   RunAll({
-      {"1", In("1\n"), TEnding::kSearchThenOk, 0},
-      {"2", In("2\n"), TEnding::kSearchThenOk, 0},
-      {"3", In("3\n"), TEnding::kSearchThenOk, 0},
-      {"+3", In("+3\n"), TEnding::kSearchThenOk, 0},
-      {"$3", In("$3\n"), TEnding::kSearchThenOk, 0},
-      {"0x3", In("0x3\n"), TEnding::kSearchThenOk, 0},
-      {"03 after blanks", In("  \t03\n"), TEnding::kSearchThenOk, 0},
-      {"3 followed by words, then another line", In("3 words\nanother line\n"),
-       TEnding::kSearchThenOk, 0},
-      {"3 and the end of input at the final wait", In("3"), TEnding::kSearchThenOk, 0},
+      {"1", In("1\n"), search, 0, TSquares::kAny},
+      {"2", In("2\n"), search, 0, fixed},
+      {"3", In("3\n"), search, 0, transpose},
+      {"+3", In("+3\n"), search, 0, transpose},
+      {"$3", In("$3\n"), search, 0, transpose},
+      {"0x3", In("0x3\n"), search, 0, transpose},
+      {"03 after blanks", In("  \t03\n"), search, 0, transpose},
+      {"3 followed by words, then another line", In("3 words\nanother line\n"), search, 0,
+       transpose},
+      {"3 and the end of input at the final wait", In("3"), search, 0, transpose},
   });
 }
 

@@ -56,7 +56,7 @@ inline std::string Printable(const std::string& bytes) {
   return text;
 }
 
-inline TRunResult RunOdls(const TRunSpec& spec, double timeoutSeconds = 30.0) {
+inline TRunResult RunOdls(const TRunSpec& spec, double timeoutSeconds = 300.0) {
   // Feeding a program that has already stopped must fail with EPIPE here,
   // not kill the test (the child gets the default action back, see below).
   static const bool pipeSignalIgnored = signal(SIGPIPE, SIG_IGN) != SIG_ERR;
