@@ -181,9 +181,7 @@ void WriteInt(std::int32_t value, int width) {
 }
 
 void WriteReal(long double value, int width, int decimals) {
-  if (gConsole.status != 0) return;
-  const std::string text = FormatReal(value, width, decimals);
-  PutBytes(text.data(), text.size());
+  FormatRealTo(value, width, decimals, PutBytes);
 }
 
 void WriteLineEnd() { PutBytes("\r\n", 2); }
@@ -231,7 +229,11 @@ void SkipLine() {
 int IoStatus() { return gConsole.status; }
 
 void IoCheck(std::source_location where) {
-  if (gConsole.status != 0) RunError(gConsole.status & 255, where);
+  if (gConsole.status == 0) return;
+  // The exit code is the low 8 bits of the status; an OS code that is a
+  // multiple of 256 must still end with a failure code, never with 0.
+  const int code = gConsole.status & 255;
+  RunError(code != 0 ? code : 255, where);
 }
 
 std::uint32_t SiteId(const std::source_location& where) {

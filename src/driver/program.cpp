@@ -7,6 +7,7 @@
 #include "driver/random.h"
 #include "driver/real.h"
 #include "schema/sources.h"
+#include "search/engine.h"
 
 namespace odls {
 
@@ -79,6 +80,10 @@ int RunProgram() {
       WriteLine("Selected schema is unsupported");
       return Close();
   }
+
+  // The fast engine prints exactly the reports of the plain search, in the
+  // same order, spread over all cores.
+  SearchMatesFast(SelectedSchema);
 
   WriteLine("OK");
   return Close();

@@ -3,7 +3,8 @@
 //   "Measuring CPU frequency..."   MeasureFrequency (about one second)
 //   "Current CPU frequency is F GHz"
 //   the menu, the prompt "Schema: ", the choice (one integer, rest of line skipped)
-//   1 random / 2 fixed table / 3 transpose -> SelectedSchema -> the search -> "OK"
+//   1 random / 2 fixed table / 3 transpose -> SelectedSchema -> the search
+//     (every square found printed with the count and pace) -> "OK"
 //   anything else -> "Selected schema is unsupported"
 //   one more line of input is awaited, then exit code 0.
 //

@@ -2,58 +2,71 @@
 
 #include <cfloat>
 #include <cmath>
-#include <string_view>
-#include <vector>
 
 #include "driver/console.h"
-
-// GCC 12 reports false -Wrestrict overlaps inside std::string's own inlined
-// copies at -O2 (GCC bug 105329); the code below only appends and resizes.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wrestrict"
-#endif
 
 namespace odls {
 namespace {
 
 static_assert(LDBL_MANT_DIG <= 64, "the significand must fit in 64 bits");
 
-// The exact decimal expansion of a finite non-negative long double:
-// value == digits * 10^exponent, digits without leading zeros ("0" for 0).
-struct TDecimal {
-  std::string digits;
-  int exponent = 0;
-};
-
-// Little-endian base-10^9 big integer helpers, enough for M * 2^k and M * 5^k.
-using TBig = std::vector<std::uint32_t>;
+// Big integers for the exact decimal expansion: little-endian limbs in base
+// 10^9.  A finite long double is M * 2^k with M < 2^64 and -16445 <= k <=
+// 16320, so M * 5^-k has at most 20 + 11495 digits and M * 2^k at most 4933:
+// 1300 limbs hold either.
 constexpr std::uint32_t kBase = 1000000000u;
+constexpr int kMaxLimbs = 1300;
+
+struct TBig {
+  std::uint32_t limb[kMaxLimbs];
+  int size;  // limbs in use; the top one is non-zero
+};
 
 void MultiplySmall(TBig& n, std::uint32_t factor) {
   std::uint64_t carry = 0;
-  for (std::uint32_t& limb : n) {
-    const std::uint64_t t = static_cast<std::uint64_t>(limb) * factor + carry;
-    limb = static_cast<std::uint32_t>(t % kBase);
+  for (int k = 0; k < n.size; ++k) {
+    const std::uint64_t t = static_cast<std::uint64_t>(n.limb[k]) * factor + carry;
+    n.limb[k] = static_cast<std::uint32_t>(t % kBase);
     carry = t / kBase;
   }
   while (carry != 0) {
-    n.push_back(static_cast<std::uint32_t>(carry % kBase));
+    n.limb[n.size++] = static_cast<std::uint32_t>(carry % kBase);
     carry /= kBase;
   }
 }
 
-std::string ToDigits(const TBig& n) {
-  std::string s = std::to_string(n.back());
-  for (std::size_t k = n.size() - 1; k-- > 0;) {
-    const std::string limb = std::to_string(n[k]);
-    s.append(9 - limb.size(), '0');
-    s += limb;
-  }
-  return s;
+// The magnitude rounded to 18 significant digits: digits[0..17] (the first
+// non-zero unless the value is 0) times 10^exponent.
+struct TDecimal18 {
+  char digits[18];
+  int exponent;
+};
+
+int DecimalWidth(std::uint32_t v) {
+  int n = 1;
+  for (; v >= 10; v /= 10) ++n;
+  return n;
 }
 
-TDecimal ExactDecimal(long double magnitude) {
-  if (magnitude == 0) return {"0", 0};
+// Adds one unit in the last place of digits[0..n); true when the carry ran
+// out of the top (all digits were 9 and are now 0).
+bool IncrementDigits(char* digits, int n) {
+  for (int k = n; k-- > 0;) {
+    if (digits[k] != '9') {
+      ++digits[k];
+      return false;
+    }
+    digits[k] = '0';
+  }
+  return true;
+}
+
+// Exact expansion of M * 2^k, then rounding to 18 significant digits, to
+// nearest with ties to even on the exact value.
+TDecimal18 RoundTo18Digits(long double magnitude) {
+  TDecimal18 d{};
+  for (char& c : d.digits) c = '0';
+  if (magnitude == 0) return d;
   int e = 0;
   const long double fraction = std::frexp(magnitude, &e);  // [0.5, 1)
   auto significand = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
@@ -62,114 +75,118 @@ TDecimal ExactDecimal(long double magnitude) {
     significand >>= 1;
     ++k;
   }
-  TBig n{static_cast<std::uint32_t>(significand % kBase),
-         static_cast<std::uint32_t>((significand / kBase) % kBase),
-         static_cast<std::uint32_t>(significand / kBase / kBase)};
-  while (n.size() > 1 && n.back() == 0) n.pop_back();
-  TDecimal d;
+  TBig n;
+  n.size = 0;
+  for (std::uint64_t rest = significand; rest != 0; rest /= kBase) {
+    n.limb[n.size++] = static_cast<std::uint32_t>(rest % kBase);
+  }
+  int exponent = 0;  // of the last digit of n
   if (k >= 0) {
     for (; k >= 29; k -= 29) MultiplySmall(n, 1u << 29);
     if (k > 0) MultiplySmall(n, 1u << k);
-    d.exponent = 0;
   } else {
     // significand * 2^k == significand * 5^-k * 10^k
-    d.exponent = k;
+    exponent = k;
     int fives = -k;
     for (; fives >= 13; fives -= 13) MultiplySmall(n, 1220703125u);  // 5^13
     std::uint32_t rest = 1;
     for (; fives > 0; --fives) rest *= 5;
     MultiplySmall(n, rest);
   }
-  d.digits = ToDigits(n);
+  // Walk the digits from the top: keep 18, note the first dropped digit and
+  // whether any later one is non-zero.
+  const int topWidth = DecimalWidth(n.limb[n.size - 1]);
+  const int total = topWidth + 9 * (n.size - 1);
+  int kept = 0;
+  char first = '0';
+  bool restNonZero = false;
+  for (int li = n.size - 1; li >= 0; --li) {
+    const int width = li == n.size - 1 ? topWidth : 9;
+    std::uint32_t limb = n.limb[li];
+    char text[9];
+    for (int p = width; p-- > 0; limb /= 10) text[p] = static_cast<char>('0' + limb % 10);
+    for (int p = 0; p < width; ++p) {
+      if (kept < 18) {
+        d.digits[kept++] = text[p];
+      } else if (kept == 18) {
+        first = text[p];
+        ++kept;
+      } else {
+        restNonZero |= text[p] != '0';
+      }
+    }
+  }
+  d.exponent = exponent + total - 18;  // of digits[17]
+  const bool lastOdd = ((d.digits[17] - '0') & 1) != 0;
+  if (first > '5' || (first == '5' && (restNonZero || lastOdd))) {
+    if (IncrementDigits(d.digits, 18)) {  // 999..9 + 1 = 1000..0, one digit up
+      d.digits[0] = '1';
+      ++d.exponent;
+    }
+  }
   return d;
 }
 
-// `text` with `fill` added on the left up to `size` characters.
-std::string PadLeft(const std::string& text, std::size_t size, char fill) {
-  std::string padded;
-  padded.reserve(size);
-  padded.append(size - text.size(), fill);
-  padded.append(text);
-  return padded;
-}
+// The unpadded text: sign, integer digits, point, decimals.  A long double
+// below 1.2e4932 has at most 4933 integer digits.
+constexpr int kMaxDecimals = 64;
+struct TRealText {
+  char text[1 + 4933 + 1 + 1 + kMaxDecimals];
+  int length;
+};
 
-// Adds one unit in the last place of a digit string; returns true when the
-// carry ran out of the top (the string became 1000...0 with one digit more).
-bool IncrementDigits(std::string& digits) {
-  for (std::size_t k = digits.size(); k-- > 0;) {
-    if (digits[k] != '9') {
-      ++digits[k];
-      return false;
-    }
-    digits[k] = '0';
-  }
-  digits = PadLeft(digits, digits.size() + 1, '1');
-  return true;
-}
-
-// Rounds to 18 significant digits, to nearest with ties to even on the exact
-// value.
-void RoundToSignificant(TDecimal& d) {
-  constexpr std::size_t kKeep = 18;
-  if (d.digits.size() <= kKeep) return;
-  const std::size_t dropped = d.digits.size() - kKeep;
-  const char first = d.digits[kKeep];
-  bool restNonZero = false;
-  for (std::size_t k = kKeep + 1; k < d.digits.size(); ++k) restNonZero |= d.digits[k] != '0';
-  d.digits.resize(kKeep);
-  d.exponent += static_cast<int>(dropped);
-  const bool lastOdd = ((d.digits.back() - '0') & 1) != 0;
-  if (first > '5' || (first == '5' && (restNonZero || lastOdd))) {
-    if (IncrementDigits(d.digits)) {
-      d.digits.pop_back();
-      ++d.exponent;
-    }
+void BuildRealText(long double value, int decimals, TRealText& out) {
+  out.length = 0;
+  auto put = [&out](char c) { out.text[out.length++] = c; };
+  auto putString = [&put](const char* s) {
+    while (*s != '\0') put(*s++);
+  };
+  if (std::isnan(value)) return putString("NaN");
+  if (std::isinf(value)) return putString(value < 0 ? "-Inf" : "Inf");
+  if (decimals < 0) decimals = 0;
+  if (decimals > kMaxDecimals) decimals = kMaxDecimals;
+  const TDecimal18 d = RoundTo18Digits(std::fabs(value));
+  // Digit at 10^p of the 18-digit value, p from the top down to -decimals-1.
+  auto digitAt = [&d](int p) -> char {
+    const int index = 17 - (p - d.exponent);
+    return index >= 0 && index < 18 ? d.digits[index] : '0';
+  };
+  // Rounding at the last decimal by the first dropped digit alone: collect
+  // the kept digits 10^top .. 10^-decimals, then add one unit if the digit at
+  // 10^-(decimals+1) is 5..9.
+  const int top = d.exponent + 17 > 0 ? d.exponent + 17 : 0;
+  char kept[4934 + kMaxDecimals + 1];
+  int n = 0;
+  kept[n++] = '0';  // room for a carry out of the top
+  for (int p = top; p >= -decimals; --p) kept[n++] = digitAt(p);
+  if (digitAt(-decimals - 1) >= '5') IncrementDigits(kept, n);
+  if (std::signbit(value)) put('-');
+  const int integerDigits = n - decimals;
+  int lead = 0;
+  while (lead + 1 < integerDigits && kept[lead] == '0') ++lead;
+  for (int k = lead; k < integerDigits; ++k) put(kept[k]);
+  if (decimals > 0) {
+    put('.');
+    for (int k = integerDigits; k < n; ++k) put(kept[k]);
   }
 }
 
 }  // namespace
 
 std::string FormatReal(long double value, int width, int decimals) {
+  TRealText t;
+  BuildRealText(value, decimals, t);
   std::string text;
-  if (std::isnan(value)) {
-    text = "NaN";
-  } else if (std::isinf(value)) {
-    text = value < 0 ? "-Inf" : "Inf";
-  } else {
-    if (decimals < 0) decimals = 0;
-    TDecimal d = ExactDecimal(std::fabs(value));
-    RoundToSignificant(d);
-    // Align so the last digit stands at 10^-(decimals+1): the first dropped
-    // digit alone decides the rounding at the last kept decimal.
-    const int guard = -(decimals + 1);
-    if (d.exponent > guard) {
-      d.digits.append(static_cast<std::size_t>(d.exponent - guard), '0');
-    } else if (d.exponent < guard) {
-      const auto cut = static_cast<std::size_t>(guard - d.exponent);
-      d.digits.resize(cut >= d.digits.size() ? 0 : d.digits.size() - cut);
-    }
-    const char first = d.digits.empty() ? '0' : d.digits.back();
-    if (!d.digits.empty()) d.digits.pop_back();
-    if (d.digits.empty()) d.digits = "0";
-    if (first >= '5') IncrementDigits(d.digits);
-    const auto fractional = static_cast<std::size_t>(decimals);
-    if (d.digits.size() < fractional + 1) {
-      d.digits = PadLeft(d.digits, fractional + 1, '0');
-    }
-    std::size_t lead = 0;
-    while (lead + fractional + 1 < d.digits.size() && d.digits[lead] == '0') ++lead;
-    if (std::signbit(value)) text = "-";
-    const std::string_view all = d.digits;
-    text += all.substr(lead, all.size() - fractional - lead);
-    if (fractional > 0) {
-      text += '.';
-      text += all.substr(all.size() - fractional);
-    }
-  }
-  if (width > 0 && text.size() < static_cast<std::size_t>(width)) {
-    text = PadLeft(text, static_cast<std::size_t>(width), ' ');
-  }
+  if (width > t.length) text.append(static_cast<std::size_t>(width - t.length), ' ');
+  text.append(t.text, static_cast<std::size_t>(t.length));
   return text;
+}
+
+void FormatRealTo(long double value, int width, int decimals, TTextSink sink) {
+  TRealText t;
+  BuildRealText(value, decimals, t);
+  for (int pad = width - t.length; pad > 0; --pad) sink(" ", 1);
+  sink(t.text, static_cast<std::size_t>(t.length));
 }
 
 long double RealDivide(long double a, long double b, std::source_location where) {

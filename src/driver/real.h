@@ -25,7 +25,13 @@ namespace odls {
 // 0.125 -> "0.13", 9.996 -> "10.00", 2.894 -> "2.89".
 // Values that are not finite are never formatted by the program (the checked
 // arithmetic stops first); they give "NaN" / "Inf" / "-Inf" here.
+// Decimals above 64 are taken as 64.
 std::string FormatReal(long double value, int width, int decimals);
+
+// The same text handed to `sink` in pieces, without allocating: the console
+// writes reals this way inside the search.
+using TTextSink = void (*)(const char* text, std::size_t length);
+void FormatRealTo(long double value, int width, int decimals, TTextSink sink);
 
 // a / b, stopping with 200 (b == 0, a != 0), 207 (both 0, or a NaN operand)
 // or 205 (a finite quotient out of range).

@@ -20,4 +20,24 @@ using TRandomBelow = std::int32_t (*)(std::int32_t n);
 // checks stop the program with run-time error 227; none can fail.
 void BuildRandomSchema(Schema& schema, TRandomBelow draw = nullptr);
 
+// ---- The steps of BuildRandomSchema, for tests ------------------------------
+// The cells not yet paired.  The occupied slots are always a prefix 0..L-1,
+// L the number of unpaired cells; slots L..63 hold -1.
+struct CellPool {
+  std::int32_t Slots[64];
+};
+
+// Slots 0..55 hold the cells 8..63 in increasing order, slots 56..63 -1.
+void FillCellPool(CellPool& pool);
+
+// Moves the last occupied slot into the slot of `value` (the lowest one
+// holding it) and empties the last slot.  A value not in the pool, or an empty
+// pool, stops the program with run-time error 227.
+void RemoveFromPool(CellPool& pool, CellIndex value);
+
+// Draw k (0..27), with L = 56 - 2k cells in the pool: p = draw(L - 1) + 1,
+// pairs the cell in slot p with the cell in slot 0 and removes both.  A slot p
+// that holds no cell stops the program with run-time error 227.
+void DrawPartnerPair(Schema& schema, CellPool& pool, std::int32_t k, TRandomBelow draw);
+
 }  // namespace odls

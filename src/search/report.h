@@ -11,9 +11,9 @@
 
 #include <cstdint>
 
-namespace odls {
+#include "search/state.h"
 
-struct SearchState;
+namespace odls {
 
 // Prints a complete square of 64 values 0..7, row-major, each cell a write
 // statement of its own, each row ended by CR LF as a statement of its own.
@@ -23,5 +23,19 @@ void PrintSquareCells(const std::int32_t* cells);
 // (extended precision, checked divisions: 200 / 207), then the one statement
 // "ODLS found: <count>, pace: <pace 2:2> ODLS/s" CR LF CR LF.
 void WriteFoundLine(std::int32_t foundCount);
+
+// The statement of WriteFoundLine for a given tick count, without touching the
+// clock: seconds = ticks / CpuFrequency, pace = foundCount / seconds.
+void WriteCountLine(std::int32_t foundCount, std::int64_t ticks);
+
+// Writes the square's rows: n rows of n cells for a square of n rows, an empty
+// cell as " -", otherwise the value right-aligned in 2 characters; the same
+// statements and text as PrintSquareCells.
+void PrintSquare(const TLatinSquare& square);
+
+// The report of the reference search, at a state with no empty cell: when A is
+// complete, prints it, raises FoundCount and writes the found line; a square
+// with an empty cell prints nothing and changes nothing.
+void ReportFound(SearchState& state);
 
 }  // namespace odls

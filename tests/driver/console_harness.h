@@ -1,0 +1,124 @@
+// Scripted byte source and sink for the console runtime, and a way to run a
+// piece of code that ends the process (the run-time error stop) in a child
+// and capture what it wrote and its exit code.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "driver/console.h"
+
+namespace odls::test {
+
+// The input handed out by ScriptedRead: `input` in pieces of at most `chunk`
+// bytes; once it is used up, every read reports `endError` (0: the end of
+// input, otherwise a failed read with that error code).
+struct TScript {
+  std::string input;
+  std::size_t chunk = 4096;
+  std::size_t handedOut = 0;
+  int endError = 0;
+  int reads = 0;
+};
+inline TScript gScript;
+
+inline std::ptrdiff_t ScriptedRead(std::uint8_t* buf, std::size_t n, int* error) {
+  ++gScript.reads;
+  if (gScript.handedOut == gScript.input.size()) {
+    *error = gScript.endError;
+    return gScript.endError != 0 ? -1 : 0;
+  }
+  std::size_t take = gScript.input.size() - gScript.handedOut;
+  if (take > n) take = n;
+  if (take > gScript.chunk) take = gScript.chunk;
+  for (std::size_t k = 0; k < take; ++k)
+    buf[k] = static_cast<std::uint8_t>(gScript.input[gScript.handedOut + k]);
+  gScript.handedOut += take;
+  *error = 0;
+  return static_cast<std::ptrdiff_t>(take);
+}
+
+// Everything that reached the sink, the number of calls, and an optional
+// failure: call number `failOnCall` (1-based) fails with `failError`.
+struct TSink {
+  std::string bytes;
+  int calls = 0;
+  int failOnCall = 0;
+  int failError = 0;
+  int fd = -1;  // when >= 0, accepted bytes are also written to this descriptor
+};
+inline TSink gSink;
+
+inline bool CollectingWrite(const std::uint8_t* buf, std::size_t n, int* error) {
+  ++gSink.calls;
+  if (gSink.calls == gSink.failOnCall) {
+    *error = gSink.failError;
+    return false;
+  }
+  gSink.bytes.append(reinterpret_cast<const char*>(buf), n);
+  if (gSink.fd >= 0) {
+    std::size_t done = 0;
+    while (done < n) {
+      const ssize_t put = write(gSink.fd, buf + done, n - done);
+      if (put <= 0) break;
+      done += static_cast<std::size_t>(put);
+    }
+  }
+  *error = 0;
+  return true;
+}
+
+// Resets the console onto a fresh script and sink.
+inline void UseScript(const std::string& input, std::size_t chunk = 4096,
+                      bool outputIsConsole = true) {
+  gScript = TScript{};
+  gScript.input = input;
+  gScript.chunk = chunk;
+  gSink = TSink{};
+  ConsoleReset(ScriptedRead, CollectingWrite, outputIsConsole);
+}
+
+struct TChildResult {
+  std::string output;  // bytes the child's console wrote
+  int exitCode = -1;   // -1 when it did not exit normally
+  int signal = 0;
+};
+
+// Runs `body` in a forked child whose console reads `input` and whose sink
+// forwards every accepted byte through a pipe to this process.  `body` is
+// expected to end the process; if it returns, the child exits with 0.
+inline TChildResult RunInChild(const std::string& input, bool outputIsConsole,
+                               const std::function<void()>& body) {
+  int fds[2];
+  if (pipe(fds) != 0) std::abort();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    UseScript(input, 4096, outputIsConsole);
+    gSink.fd = fds[1];
+    body();
+    _exit(0);
+  }
+  close(fds[1]);
+  TChildResult result;
+  char buf[4096];
+  for (;;) {
+    const ssize_t got = read(fds[0], buf, sizeof buf);
+    if (got <= 0) break;
+    result.output.append(buf, static_cast<std::size_t>(got));
+  }
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+}  // namespace odls::test

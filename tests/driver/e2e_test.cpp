@@ -1,0 +1,310 @@
+// End-to-end runs of the built program through pipes: the whole output byte
+// for byte (the measured frequency aside) and the exit code, for every menu
+// path and every input/output fault.  The runs of one table go on at once, so
+// each table costs about one frequency measurement of wall time.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/program_runner.h"
+#include "driver/text_match.h"
+#include "schema/cells.h"
+#include "schema/sources.h"
+#include "search/mate_checker.h"
+
+namespace odls {
+namespace {
+
+using test::Printable;
+using test::RunOdls;
+using test::TRunResult;
+using test::TRunSpec;
+using test::TStdin;
+using test::TStdout;
+
+const std::string kFirstLine = "Measuring CPU frequency...\r\n";
+const std::string kMenu =
+    "\r\nSelect the schema: \r\n"
+    " 1 - random\r\n"
+    " 2 - ODLS\r\n"
+    " 3 - classical SODLS\r\n"
+    "\r\nSchema: ";
+const std::string kUnsupported = "Selected schema is unsupported\r\n";
+
+// What follows the menu.
+enum class TEnding {
+  kUnsupported,   // exactly "Selected schema is unsupported"
+  kSearchThenOk,  // zero or more found-square reports, then exactly "OK"
+  kRunError,      // exactly the run-time error report of `exitCode`
+  kNothing,       // standard output is not captured
+};
+
+// Which squares a search run must report.
+enum class TSquares {
+  kAny,        // none expected (random schema): each square is a diagonal Latin
+               // square with 0..7 in row 0
+  kFixed,      // the two squares of the fixed table
+  kTranspose,  // the 1152 self-orthogonal squares, each once, each a mate of its transpose
+};
+
+struct TCase {
+  const char* what;
+  TRunSpec spec;
+  TEnding ending;
+  int exitCode;
+  TSquares squares = TSquares::kAny;
+};
+
+using odls_test::TCells;
+
+// The squares of the reports in `middle` (already checked by AreReports).
+std::vector<TCells> ReportedSquares(const std::string& middle) {
+  std::vector<TCells> squares;
+  std::size_t pos = 0;
+  while (pos < middle.size()) {
+    TCells cells{};
+    for (int r = 0; r < 8; ++r) {
+      for (int c = 0; c < 8; ++c) cells[r * 8 + c] = middle[pos + 2 * c + 1] - '0';
+      pos = middle.find("\r\n", pos) + 2;
+    }
+    pos = middle.find("\r\n", pos) + 2;  // the report line
+    pos = middle.find("\r\n", pos) + 2;  // the empty line
+    squares.push_back(cells);
+  }
+  return squares;
+}
+
+TCells Rows(const char* text) {  // 64 digits, blanks ignored
+  TCells cells{};
+  int n = 0;
+  for (const char* p = text; *p != '\0'; ++p)
+    if (*p != ' ') cells[n++] = *p - '0';
+  return cells;
+}
+
+void CheckSquares(TSquares which, const std::vector<TCells>& squares) {
+  switch (which) {
+    case TSquares::kAny: {
+      for (const TCells& a : squares) {
+        const std::string why = odls_test::CheckDiagonalLatin(a, "A");
+        EXPECT_EQ(why, "") << odls_test::CellsText(a);
+        for (int c = 0; c < 8; ++c) EXPECT_EQ(a[c], c) << odls_test::CellsText(a);
+      }
+      break;
+    }
+    case TSquares::kFixed: {
+      ASSERT_EQ(squares.size(), 2u);
+      EXPECT_EQ(squares[0], Rows("01234567 12057634 76341205 45670123 "
+                                 "53716042 37562410 24103756 60425371"));
+      std::array<std::int32_t, 64> schema{};
+      for (int c = 0; c < 64; ++c) schema[c] = FixedOdlsSchema[c];
+      for (const TCells& a : squares) EXPECT_EQ(odls_test::CheckMatePair(a, schema), "");
+      EXPECT_NE(squares[0], squares[1]);
+      break;
+    }
+    case TSquares::kTranspose: {
+      ASSERT_EQ(squares.size(), 1152u);
+      EXPECT_EQ(squares[0], Rows("03571624 21753406 74206153 60435712 "
+                                 "56024371 42617530 17342065 35160247"));
+      Schema transpose{};
+      BuildTransposeSchema(transpose);
+      std::array<std::int32_t, 64> schema{};
+      for (int c = 0; c < 64; ++c) schema[c] = transpose[c];
+      std::set<TCells> seen;
+      for (const TCells& a : squares) {
+        ASSERT_EQ(odls_test::CheckMatePair(a, schema), "") << odls_test::CellsText(a);
+        ASSERT_TRUE(seen.insert(a).second) << "reported twice:\n" << odls_test::CellsText(a);
+      }
+      break;
+    }
+  }
+}
+
+// Splits off the fixed head: the first line, the frequency line (any value of
+// the form d+.dd) and the menu with the prompt.  Returns false with a reason.
+bool StripHead(const std::string& output, std::string& rest, std::string& why) {
+  if (output.compare(0, kFirstLine.size(), kFirstLine) != 0) {
+    why = "the first line is missing";
+    return false;
+  }
+  const std::size_t end = output.find("\r\n", kFirstLine.size());
+  if (end == std::string::npos ||
+      !test::IsFrequencyLine(output.substr(kFirstLine.size(), end + 2 - kFirstLine.size()))) {
+    why = "no frequency line";
+    return false;
+  }
+  const std::string afterFrequency = output.substr(end + 2);
+  if (afterFrequency.compare(0, kMenu.size(), kMenu) != 0) {
+    why = "the menu differs";
+    return false;
+  }
+  rest = afterFrequency.substr(kMenu.size());
+  return true;
+}
+
+// Checks that `middle` is a sequence of found-square reports numbered 1, 2, ...:
+// eight rows of eight " d" cells, "ODLS found: n, pace: p.pp ODLS/s", an empty line.
+bool AreReports(const std::string& middle, std::string& why) {
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  while (pos < middle.size()) {
+    const std::size_t end = middle.find("\r\n", pos);
+    if (end == std::string::npos) {
+      why = "a report line without CR LF";
+      return false;
+    }
+    lines.push_back(middle.substr(pos, end - pos));
+    pos = end + 2;
+  }
+  if (lines.size() % 10 != 0) {
+    why = "reports are ten lines each";
+    return false;
+  }
+  for (std::size_t k = 0; k < lines.size(); k += 10) {
+    for (std::size_t r = 0; r < 8; ++r) {
+      const std::string& row = lines[k + r];
+      bool good = row.size() == 16;
+      for (std::size_t c = 0; good && c < 16; c += 2)
+        good = row[c] == ' ' && row[c + 1] >= '0' && row[c + 1] <= '7';
+      if (!good) {
+        why = "bad square row: " + row;
+        return false;
+      }
+    }
+    std::string_view line = lines[k + 8];
+    if (!test::Eat(line, "ODLS found: " + std::to_string(k / 10 + 1) + ", pace: ") ||
+        !test::EatReal2(line) || line != " ODLS/s" || !lines[k + 9].empty()) {
+      why = "bad report line: " + lines[k + 8];
+      return false;
+    }
+  }
+  return true;
+}
+
+void CheckRun(const TCase& c, const TRunResult& r) {
+  SCOPED_TRACE(std::string(c.what) + ", input \"" + Printable(c.spec.input) + "\"");
+  ASSERT_TRUE(r.error.empty()) << r.error;
+  ASSERT_FALSE(r.timedOut) << "the program did not end; output so far:\n" << Printable(r.output);
+  EXPECT_EQ(r.signal, 0) << "ended by a signal";
+  EXPECT_EQ(r.exitCode, c.exitCode);
+  if (c.ending == TEnding::kNothing) return;
+  std::string rest, why;
+  ASSERT_TRUE(StripHead(r.output, rest, why)) << why << "; output:\n" << Printable(r.output);
+  switch (c.ending) {
+    case TEnding::kUnsupported:
+      EXPECT_EQ(Printable(rest), Printable(kUnsupported));
+      break;
+    case TEnding::kSearchThenOk: {
+      ASSERT_GE(rest.size(), 4u) << Printable(rest);
+      EXPECT_EQ(rest.substr(rest.size() - 4), "OK\r\n") << Printable(rest);
+      const std::string middle = rest.substr(0, rest.size() - 4);
+      ASSERT_TRUE(AreReports(middle, why)) << why;
+      CheckSquares(c.squares, ReportedSquares(middle));
+      break;
+    }
+    case TEnding::kRunError:
+      EXPECT_TRUE(test::IsRunErrorReport(rest, c.exitCode)) << "after the menu:\n"
+                                                            << Printable(rest);
+      break;
+    case TEnding::kNothing:
+      break;
+  }
+}
+
+void RunAll(const std::vector<TCase>& cases) {
+  std::vector<TRunResult> results(cases.size());
+  std::vector<std::thread> runs;
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    runs.emplace_back([&, k] { results[k] = RunOdls(cases[k].spec); });
+  }
+  for (std::thread& t : runs) t.join();
+  for (std::size_t k = 0; k < cases.size(); ++k) CheckRun(cases[k], results[k]);
+}
+
+TRunSpec In(std::string input, TStdin in = TStdin::kPipe, TStdout out = TStdout::kPipe,
+            std::vector<std::string> args = {}) {
+  TRunSpec spec;
+  spec.input = std::move(input);
+  spec.in = in;
+  spec.out = out;
+  spec.args = std::move(args);
+  return spec;
+}
+
+TEST(EndToEndTest, UnsupportedChoices) {
+  RunAll({
+      {"empty input", In(""), TEnding::kUnsupported, 0},
+      {"standard input /dev/null", In("", TStdin::kDevNull), TEnding::kUnsupported, 0},
+      {"0", In("0\n"), TEnding::kUnsupported, 0},
+      {"4", In("4\n"), TEnding::kUnsupported, 0},
+      {"-1", In("-1\n"), TEnding::kUnsupported, 0},
+      {"-2147483648", In("-2147483648\n"), TEnding::kUnsupported, 0},
+      {"$FFFFFFFF is -1", In("$FFFFFFFF\n"), TEnding::kUnsupported, 0},
+      {"empty lines, then 4", In("\n\r\n\n   4\n"), TEnding::kUnsupported, 0},
+      {"4 and the final line", In("4\nbye\n"), TEnding::kUnsupported, 0},
+      {"4 without a line end", In("4"), TEnding::kUnsupported, 0},
+      {"Ctrl+Z before the number",
+       In("\x1A"
+          "3\n"),
+       TEnding::kUnsupported, 0},
+      {"only blanks", In("  \t \r\n"), TEnding::kUnsupported, 0},
+      {"arguments are ignored", In("4\n", TStdin::kPipe, TStdout::kPipe, {"3", "--help"}),
+       TEnding::kUnsupported, 0},
+  });
+}
+
+TEST(EndToEndTest, SchemaChoices) {
+  const TEnding search = TEnding::kSearchThenOk;
+  const TSquares fixed = TSquares::kFixed;
+  const TSquares transpose = TSquares::kTranspose;
+  RunAll({
+      {"1", In("1\n"), search, 0, TSquares::kAny},
+      {"2", In("2\n"), search, 0, fixed},
+      {"3", In("3\n"), search, 0, transpose},
+      {"+3", In("+3\n"), search, 0, transpose},
+      {"$3", In("$3\n"), search, 0, transpose},
+      {"0x3", In("0x3\n"), search, 0, transpose},
+      {"03 after blanks", In("  \t03\n"), search, 0, transpose},
+      {"3 followed by words, then another line", In("3 words\nanother line\n"), search, 0,
+       transpose},
+      {"3 and the end of input at the final wait", In("3"), search, 0, transpose},
+  });
+}
+
+TEST(EndToEndTest, InvalidChoicesStopWith106) {
+  RunAll({
+      {"abc", In("abc\n"), TEnding::kRunError, 106},
+      {"3x", In("3x\n"), TEnding::kRunError, 106},
+      {"3.0", In("3.0\n"), TEnding::kRunError, 106},
+      {"2147483648", In("2147483648\n"), TEnding::kRunError, 106},
+      {"lone $", In("$\n"), TEnding::kRunError, 106},
+      {"lone -", In("-\n"), TEnding::kRunError, 106},
+      {"$100000000", In("$100000000\n"), TEnding::kRunError, 106},
+      {"invalid without a line end", In("x"), TEnding::kRunError, 106},
+  });
+}
+
+TEST(EndToEndTest, InputOutputFaults) {
+  RunAll({
+      {"standard input closed", In("", TStdin::kClosed), TEnding::kRunError, 104},
+      {"standard input a directory", In("", TStdin::kDirectory), TEnding::kRunError, 21},
+      {"standard output closed", In("4\n", TStdin::kPipe, TStdout::kClosed), TEnding::kNothing,
+       105},
+      {"standard output /dev/full", In("4\n", TStdin::kPipe, TStdout::kDevFull), TEnding::kNothing,
+       28},
+      {"standard output /dev/full, choice 3", In("3\n", TStdin::kPipe, TStdout::kDevFull),
+       TEnding::kNothing, 28},
+      {"standard output a pipe without reader", In("4\n", TStdin::kPipe, TStdout::kBrokenPipe),
+       TEnding::kNothing, 32},
+      // the report cannot be written either; the error number stays the exit code
+      {"standard output a pipe without reader, bad choice",
+       In("abc\n", TStdin::kPipe, TStdout::kBrokenPipe), TEnding::kNothing, 106},
+  });
+}
+
+}  // namespace
+}  // namespace odls

@@ -1,0 +1,244 @@
+// The fixed ODLS table and the random schema builder.
+#include "schema/sources.h"
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// Windows opens files in text mode unless told otherwise, which would turn
+// every LF the console writes into CR LF.
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
+
+#include "driver/console.h"
+#include "driver/text_match.h"
+#include "driver/random.h"
+#include "schema/cells.h"
+
+namespace {
+
+using odls::CellPool;
+using odls::Schema;
+
+// "" when the schema satisfies S1..S4 with exactly the cells 0..7 fixed.
+std::string CheckRowZeroSchema(const Schema& s) {
+  std::set<int> images;
+  for (int c = 0; c < 64; ++c) {
+    if (s[c] < 0 || s[c] > 63) return "entry " + std::to_string(c) + " is " + std::to_string(s[c]);
+    images.insert(s[c]);
+  }
+  if (images.size() != 64) return "not a permutation";
+  for (int c = 0; c < 64; ++c) {
+    if (s[s[c]] != c) return "not an involution at " + std::to_string(c);
+    if ((s[c] == c) != (c < 8)) return "cell " + std::to_string(c) + " fixed wrongly";
+  }
+  return "";
+}
+
+TEST(FixedOdlsSchema, IsAnInvolutionFixingRowZero) {
+  const Schema& s = odls::FixedOdlsSchema;
+  EXPECT_EQ(CheckRowZeroSchema(s), "");
+  EXPECT_EQ(s[8], 45);
+  EXPECT_EQ(s[45], 8);
+  EXPECT_EQ(s[24], 31);
+  EXPECT_EQ(s[31], 24);
+  EXPECT_EQ(s[63], 39);
+  EXPECT_EQ(s[39], 63);
+  const std::vector<std::pair<int, int>> pairs = {
+      {8, 45},  {9, 40},  {10, 41}, {11, 44}, {12, 36}, {13, 47}, {14, 20},
+      {15, 54}, {16, 46}, {17, 59}, {18, 55}, {19, 34}, {21, 38}, {22, 23},
+      {24, 31}, {25, 27}, {26, 29}, {28, 30}, {32, 56}, {33, 42}, {35, 51},
+      {37, 52}, {39, 63}, {43, 49}, {48, 53}, {50, 60}, {57, 58}, {61, 62}};
+  for (auto [a, b] : pairs) {
+    EXPECT_EQ(s[a], b) << a;
+    EXPECT_EQ(s[b], a) << b;
+  }
+}
+
+// A scripted generator: answers from a list, records every n asked for.
+std::vector<std::int32_t> gAnswers;
+std::vector<std::int32_t> gAsked;
+std::int32_t Scripted(std::int32_t n) {
+  const std::size_t k = gAsked.size();
+  gAsked.push_back(n);
+  return k < gAnswers.size() ? gAnswers[k] : 0;
+}
+
+TEST(RandomSchema, WorkedFirstDraw) {
+  // RandomBelow(55) = 3: p = 4, cell 12 pairs with cell 8; removing 12 moves
+  // 63 into slot 4, removing 8 moves 62 into slot 0.
+  gAnswers = {3};
+  gAsked.clear();
+  Schema s;
+  s.fill(-1);
+  CellPool pool;
+  odls::FillCellPool(pool);
+  odls::DrawPartnerPair(s, pool, 0, Scripted);
+  EXPECT_EQ(gAsked, std::vector<std::int32_t>{55});
+  EXPECT_EQ(s[12], 8);
+  EXPECT_EQ(s[8], 12);
+  std::vector<std::int32_t> expected = {62};
+  for (int c = 9; c <= 61; ++c) expected.push_back(c == 12 ? 63 : c);
+  expected.resize(64, -1);
+  EXPECT_EQ(std::vector<std::int32_t>(pool.Slots, pool.Slots + 64), expected);
+}
+
+TEST(RandomSchema, DrawOfTheLastAndTheNextToLastSlot) {
+  struct TCase {
+    const char* Name;
+    std::int32_t Answer;   // RandomBelow(55)
+    std::int32_t Partner;  // of cell 8
+    std::int32_t Slot0;    // the cell that moves into slot 0
+  } cases[] = {
+      {"p = L - 1", 54, 63, 62},  // the drawn cell's removal only clears slot 55
+      {"p = L - 2", 53, 62, 63},  // cell 63 moves into slot 54, then on into slot 0
+  };
+  for (const auto& c : cases) {
+    gAnswers = {c.Answer};
+    gAsked.clear();
+    Schema s;
+    s.fill(-1);
+    CellPool pool;
+    odls::FillCellPool(pool);
+    odls::DrawPartnerPair(s, pool, 0, Scripted);
+    EXPECT_EQ(s[8], c.Partner) << c.Name;
+    EXPECT_EQ(s[c.Partner], 8) << c.Name;
+    std::vector<std::int32_t> expected = {c.Slot0};
+    for (int cell = 9; cell <= 63; ++cell) {
+      if (cell != c.Partner && cell != c.Slot0) expected.push_back(cell);
+    }
+    expected.resize(64, -1);
+    EXPECT_EQ(std::vector<std::int32_t>(pool.Slots, pool.Slots + 64), expected) << c.Name;
+  }
+}
+
+TEST(RandomSchema, MakesTwentyEightDrawsAndEmptiesThePool) {
+  // Always the last slot: draw k pairs slot 0 with slot L-1.
+  for (bool last : {false, true}) {
+    gAsked.clear();
+    gAnswers.clear();
+    for (int k = 0; k < 28; ++k) gAnswers.push_back(last ? 54 - 2 * k : 0);
+    Schema s;
+    odls::BuildRandomSchema(s, Scripted);
+    std::vector<std::int32_t> expected;
+    for (int k = 0; k < 28; ++k) expected.push_back(55 - 2 * k);
+    EXPECT_EQ(gAsked, expected);
+    EXPECT_EQ(CheckRowZeroSchema(s), "");
+  }
+  // The steps as the builder runs them: after draw 27 every slot is empty.
+  gAsked.clear();
+  gAnswers.assign(28, 0);
+  Schema s;
+  s.fill(-1);
+  CellPool pool;
+  odls::FillCellPool(pool);
+  for (int k = 0; k < 28; ++k) odls::DrawPartnerPair(s, pool, k, Scripted);
+  for (int slot = 0; slot < 64; ++slot) EXPECT_EQ(pool.Slots[slot], -1) << slot;
+  for (int c = 8; c < 64; ++c) EXPECT_NE(s[c], -1) << c;
+}
+
+TEST(RandomSchema, EverySeedGivesAValidSchema) {
+  // The run's generator, and a scripted uniform one; across many seeds cell 8
+  // meets every possible partner.
+  std::set<int> partnersOf8;
+  std::mt19937 engine(12345);
+  static std::mt19937* gEngine = nullptr;
+  gEngine = &engine;
+  for (std::uint32_t seed = 0; seed < 2000; ++seed) {
+    Schema s;
+    odls::SeedRandomWith(seed);
+    odls::BuildRandomSchema(s);
+    ASSERT_EQ(CheckRowZeroSchema(s), "") << "seed " << seed;
+    partnersOf8.insert(s[8]);
+    odls::BuildRandomSchema(s, [](std::int32_t n) {
+      return std::uniform_int_distribution<std::int32_t>(0, n - 1)(*gEngine);
+    });
+    ASSERT_EQ(CheckRowZeroSchema(s), "") << "engine draw " << seed;
+  }
+  EXPECT_EQ(partnersOf8.size(), 55u);
+  EXPECT_EQ(*partnersOf8.begin(), 9);
+  EXPECT_EQ(*partnersOf8.rbegin(), 63);
+}
+
+// ---- The bookkeeping checks ------------------------------------------------
+
+bool FdWrite(const std::uint8_t* buf, std::size_t n, int* error) {
+  *error = 0;
+  return write(STDOUT_FILENO, buf, n) == static_cast<ssize_t>(n);
+}
+std::ptrdiff_t NoInput(std::uint8_t*, std::size_t, int* error) {
+  *error = 0;
+  return 0;
+}
+void RedirectStdoutTo(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, 0600);
+  dup2(fd, STDOUT_FILENO);
+  close(fd);
+  odls::ConsoleReset(NoInput, FdWrite, false);
+}
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::int32_t OutOfRange(std::int32_t n) { return n; }  // one past the last slot
+std::int32_t Negative(std::int32_t) { return -1; }     // would draw slot 0
+
+TEST(RandomSchemaDeathTest, BookkeepingChecksStopWith227) {
+  const std::string path = testing::TempDir() + "odls_random_schema.txt";
+  const auto expectStop = [&](const char* name, void (*body)()) {
+    EXPECT_EXIT(
+        {
+          RedirectStdoutTo(path);
+          body();
+        },
+        testing::ExitedWithCode(227), "")
+        << name;
+    EXPECT_THAT(ReadFile(path), testing::Truly([](const std::string& s) { return odls::test::IsRunErrorReport(s, 227); }))
+        << name;
+  };
+  expectStop("drawn slot holds no cell", [] {
+    Schema s;
+    odls::BuildRandomSchema(s, OutOfRange);
+  });
+  expectStop("drawn slot 0", [] {
+    Schema s;
+    odls::BuildRandomSchema(s, Negative);
+  });
+  expectStop("value not in the pool", [] {
+    CellPool pool;
+    odls::FillCellPool(pool);
+    odls::RemoveFromPool(pool, 5);
+  });
+  expectStop("empty pool", [] {
+    CellPool pool;
+    for (auto& slot : pool.Slots) slot = -1;
+    odls::RemoveFromPool(pool, -1);
+  });
+}
+
+TEST(RandomSchema, RemoveFromPoolKeepsTheOccupiedPrefix) {
+  CellPool pool;
+  odls::FillCellPool(pool);
+  odls::RemoveFromPool(pool, 63);  // the last cell: its slot just empties
+  EXPECT_EQ(pool.Slots[55], -1);
+  EXPECT_EQ(pool.Slots[54], 62);
+  odls::RemoveFromPool(pool, 20);  // slot 12 gets the last cell, 62
+  EXPECT_EQ(pool.Slots[12], 62);
+  EXPECT_EQ(pool.Slots[54], -1);
+  for (int slot = 0; slot < 54; ++slot) EXPECT_GE(pool.Slots[slot], 8) << slot;
+}
+
+}  // namespace

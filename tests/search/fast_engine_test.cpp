@@ -1,0 +1,311 @@
+// The fast engine against the plain search: the same squares in the same
+// order, on the fixed table, on random schemas, on schemas built around
+// known squares, and on the whole transpose tree.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <random>
+#include <regex>
+#include <string>
+#include <set>
+#include <vector>
+
+#include "driver/clock.h"
+#include "driver/console.h"
+#include "schema/cells.h"
+#include "schema/sources.h"
+#include "search/engine.h"
+#include "search/engine_core.h"
+#include "search/plain_oracle.h"
+#include "search/search.h"
+#include "search/square_check.h"
+#include "search/search_support.h"
+
+namespace odls {
+namespace {
+
+using TSquare = std::array<std::int8_t, 64>;
+using TSquares = std::vector<TSquare>;
+
+void Collect(const std::int8_t* cells, void* context) {
+  TSquare square;
+  std::copy(cells, cells + 64, square.begin());
+  static_cast<TSquares*>(context)->push_back(square);
+}
+
+TSquares RunFast(const Schema& schema, int workers, TFastOutcome& outcome) {
+  TSquares squares;
+  outcome = EnumerateMatesFast(schema, workers, Collect, &squares);
+  return squares;
+}
+
+TSquares RunFast(const Schema& schema, int workers) {
+  TFastOutcome outcome;
+  TSquares squares = RunFast(schema, workers, outcome);
+  EXPECT_EQ(outcome, TFastOutcome::Exhausted);
+  return squares;
+}
+
+// The reference search of the program, through its found-square hook.
+TSquares* gReferenceSquares = nullptr;
+void CollectReference(SearchState& state) {
+  TSquare square;
+  for (int x = 0; x < 64; ++x) square[static_cast<std::size_t>(x)] = static_cast<std::int8_t>(state.A[x / 8][x % 8]);
+  gReferenceSquares->push_back(square);
+}
+TSquares RunReference(const Schema& schema) {
+  TSquares squares;
+  gReferenceSquares = &squares;
+  SearchState state;
+  SearchMatesWith(schema, state, CollectReference);
+  gReferenceSquares = nullptr;
+  return squares;
+}
+
+// The transcription in plain_oracle.h, checked against the reference.
+TSquares RunPlain(const Schema& schema) {
+  TSquares squares;
+  const test::TOracleResult result = test::RunPlainOracle(schema, [&](const std::int8_t* cells) {
+    TSquare square;
+    std::copy(cells, cells + 64, square.begin());
+    squares.push_back(square);
+  });
+  EXPECT_FALSE(result.InvariantFailed);
+  EXPECT_EQ(squares, RunReference(schema)) << "the oracle and the reference disagree";
+  return squares;
+}
+
+std::string Show(const TSquare& s) {
+  std::string text;
+  for (int x = 0; x < 64; ++x) text += static_cast<char>('0' + s[static_cast<std::size_t>(x)]);
+  return text;
+}
+
+// Compares two square sequences, printing the first difference.
+void ExpectSameSequence(const TSquares& got, const TSquares& want, const std::string& what) {
+  const std::size_t n = std::min(got.size(), want.size());
+  for (std::size_t k = 0; k < n; ++k) {
+    if (got[k] != want[k]) {
+      ADD_FAILURE() << what << ": square " << k << " differs\n  got  " << Show(got[k]) << "\n  want "
+                    << Show(want[k]);
+      return;
+    }
+  }
+  EXPECT_EQ(got.size(), want.size()) << what;
+}
+
+constexpr TSquare kFirstTransposeSquare = {
+    0, 3, 5, 7, 1, 6, 2, 4,  2, 1, 7, 5, 3, 4, 0, 6,  7, 4, 2, 0, 6, 1, 5, 3,
+    6, 0, 4, 3, 5, 7, 1, 2,  5, 6, 0, 2, 4, 3, 7, 1,  4, 2, 6, 1, 7, 5, 3, 0,
+    1, 7, 3, 4, 2, 0, 6, 5,  3, 5, 1, 6, 0, 2, 4, 7};
+constexpr TSquare kFirstFixedSquare = {
+    0, 1, 2, 3, 4, 5, 6, 7,  1, 2, 0, 5, 7, 6, 3, 4,  7, 6, 3, 4, 1, 2, 0, 5,
+    4, 5, 6, 7, 0, 1, 2, 3,  5, 3, 7, 1, 6, 0, 4, 2,  3, 7, 5, 6, 2, 4, 1, 0,
+    2, 4, 1, 0, 3, 7, 5, 6,  6, 0, 4, 2, 5, 3, 7, 1};
+
+TEST(FastEngine, FixedTableMatchesPlainSearch) {
+  const TSquares plain = RunPlain(FixedOdlsSchema);
+  ASSERT_EQ(plain.size(), 2u);
+  EXPECT_EQ(plain[0], kFirstFixedSquare);
+  for (int workers : {0, 1, 3}) {
+    ExpectSameSequence(RunFast(FixedOdlsSchema, workers), plain, "workers " + std::to_string(workers));
+  }
+}
+
+// Seeded draws for BuildRandomSchema, which takes a plain function.
+std::mt19937 gDraws;
+std::int32_t SeededBelow(std::int32_t n) {
+  return static_cast<std::int32_t>(std::uniform_int_distribution<std::int32_t>(0, n - 1)(gDraws));
+}
+
+TEST(FastEngine, RandomSchemasMatchPlainSearch) {
+  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+    gDraws.seed(seed);
+    Schema schema;
+    BuildRandomSchema(schema, SeededBelow);
+    const TSquares plain = RunPlain(schema);
+    ExpectSameSequence(RunFast(schema, 0), plain, "seed " + std::to_string(seed) + " one thread");
+    ExpectSameSequence(RunFast(schema, 2), plain, "seed " + std::to_string(seed) + " pool");
+  }
+}
+
+// The schema for which B = A moved by it: cell x (holding the pair (a, b))
+// is partnered with the cell holding (b, a).  Symbols are then renamed so
+// that the k-th fixed cell holds k, as the search seeds it.
+bool SchemaOfPair(const TSquare& a, const TSquare& b, Schema& schema, TSquare& renamedA) {
+  int cellOfPair[64];
+  for (int x = 0; x < 64; ++x) cellOfPair[a[x] * 8 + b[x]] = x;
+  int rename[8];
+  int k = 0;
+  for (int x = 0; x < 64; ++x) {
+    schema[static_cast<std::size_t>(x)] = cellOfPair[b[x] * 8 + a[x]];
+    if (schema[static_cast<std::size_t>(x)] == x) rename[a[x]] = k++;
+  }
+  if (k != 8 || schema[8] == 8) return false;
+  for (int x = 0; x < 64; ++x) renamedA[static_cast<std::size_t>(x)] = static_cast<std::int8_t>(rename[a[x]]);
+  return true;
+}
+
+// Schemas holding a known square: the first transpose square A and its
+// transpose, both moved by a symmetry of the diagonal Latin squares (rows
+// and columns permuted alike by a p with p(7 - i) = 7 - p(i)), the transpose
+// then given new symbol names.
+TEST(FastEngine, SchemasAroundKnownSquaresMatchPlainSearch) {
+  std::mt19937 random(2024);
+  int built = 0;
+  for (int attempt = 0; built < 60 && attempt < 1000; ++attempt) {
+    int p[8];
+    int half[4] = {0, 1, 2, 3};
+    std::shuffle(half, half + 4, random);
+    for (int i = 0; i < 4; ++i) {
+      const bool flip = (random() & 1) != 0;
+      p[i] = flip ? 7 - half[i] : half[i];
+      p[7 - i] = 7 - p[i];
+    }
+    int names[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    std::shuffle(names, names + 8, random);
+    TSquare a, b;
+    for (int r = 0; r < 8; ++r) {
+      for (int c = 0; c < 8; ++c) {
+        a[static_cast<std::size_t>(r * 8 + c)] = kFirstTransposeSquare[static_cast<std::size_t>(p[r] * 8 + p[c])];
+        b[static_cast<std::size_t>(r * 8 + c)] =
+            static_cast<std::int8_t>(names[kFirstTransposeSquare[static_cast<std::size_t>(p[c] * 8 + p[r])]]);
+      }
+    }
+    Schema schema;
+    TSquare known;
+    if (!SchemaOfPair(a, b, schema, known)) continue;
+    ++built;
+    ASSERT_EQ(test::CheckMateSquare(schema, known.data()), "");
+    const TSquares plain = RunPlain(schema);
+    EXPECT_NE(std::find(plain.begin(), plain.end(), known), plain.end()) << "attempt " << attempt;
+    ExpectSameSequence(RunFast(schema, 0), plain, "attempt " + std::to_string(attempt) + " one thread");
+    ExpectSameSequence(RunFast(schema, 4), plain, "attempt " + std::to_string(attempt) + " pool");
+  }
+  EXPECT_EQ(built, 60);
+}
+
+TEST(FastEngine, WholeTransposeTreeGivesTheKnownSquares) {
+  Schema schema;
+  BuildTransposeSchema(schema);
+  const TSquares one = RunFast(schema, 0);
+  ASSERT_EQ(one.size(), 1152u);
+  EXPECT_EQ(one[0], kFirstTransposeSquare);
+  std::set<TSquare> distinct(one.begin(), one.end());
+  EXPECT_EQ(distinct.size(), one.size());
+  for (const TSquare& square : one) {
+    ASSERT_EQ(test::CheckMateSquare(schema, square.data()), "") << Show(square);
+  }
+  ExpectSameSequence(RunFast(schema, 7), one, "pool of 7");
+}
+
+TEST(FastEngine, RejectsSchemasTheSearchCannotRun) {
+  Schema identity;
+  for (int c = 0; c < 64; ++c) identity[static_cast<std::size_t>(c)] = c;
+  Schema nine = FixedOdlsSchema;  // fix 8 and its partner too
+  const int partner = nine[8];
+  nine[8] = 8;
+  nine[static_cast<std::size_t>(partner)] = partner;
+  Schema noInvolution = FixedOdlsSchema;
+  std::swap(noInvolution[8], noInvolution[9]);  // 8 -> 40 but 40 -> 9
+  Schema cellEightFixed = FixedOdlsSchema;      // fix 8 and its partner, free 0 and 1
+  cellEightFixed[0] = 1;
+  cellEightFixed[1] = 0;
+  cellEightFixed[8] = 8;
+  cellEightFixed[static_cast<std::size_t>(partner)] = partner;
+  struct {
+    const char* name;
+    const Schema* schema;
+    TFastOutcome want;
+  } cases[] = {
+      {"identity", &identity, TFastOutcome::WrongFixedCount},
+      {"ten fixed", &nine, TFastOutcome::WrongFixedCount},
+      {"not an involution", &noInvolution, TFastOutcome::Unsuitable},
+      {"cell 8 fixed", &cellEightFixed, TFastOutcome::Unsuitable},
+  };
+  for (const auto& c : cases) {
+    for (int workers : {0, 2}) {
+      TFastOutcome outcome;
+      EXPECT_TRUE(RunFast(*c.schema, workers, outcome).empty()) << c.name;
+      EXPECT_EQ(outcome, c.want) << c.name << " workers " << workers;
+    }
+  }
+  EXPECT_TRUE(test::RunPlainOracle(identity, [](const std::int8_t*) {}).FixedCountWrong);
+}
+
+// A stop inside the tree (the plain search's invariant failure) hands on
+// exactly the squares before it, in order, however many workers run ahead.
+TEST(FastEngine, StopAtARootHandsOnExactlyTheSquaresBeforeIt) {
+  const Schema& schema = FixedOdlsSchema;
+  fast::TEngineTables tables;
+  fast::BuildEngineTables(schema, tables);
+  fast::TEngineState seeded;
+  fast::SeedState(schema, tables, seeded);
+  std::vector<fast::TRootNode> roots;
+  fast::SplitTree(tables, seeded, 256, roots);
+  ASSERT_GT(roots.size(), 100u);
+  const TSquares all = RunFast(schema, 0);
+  ASSERT_EQ(all.size(), 2u);
+  // Squares before each root, and the cuts around the roots holding squares.
+  std::vector<std::size_t> before(roots.size() + 1, 0);
+  std::vector<std::size_t> cuts = {0, roots.size() - 1};
+  fast::TRootScratch scratch;
+  std::vector<fast::TSquare> squares;
+  for (std::size_t k = 0; k < roots.size(); ++k) {
+    squares.clear();
+    fast::RunRoot(tables, roots[k], scratch, squares);
+    before[k + 1] = before[k] + squares.size();
+    if (!squares.empty()) {
+      cuts.push_back(k);
+      cuts.push_back(k + 1);
+    }
+  }
+  ASSERT_EQ(before.back(), all.size());
+  for (std::size_t cut : cuts) {
+    if (cut >= roots.size()) continue;
+    std::vector<fast::TRootNode> stopped(roots.begin(), roots.begin() + static_cast<std::ptrdiff_t>(cut) + 1);
+    stopped.back().Fails = true;
+    for (int workers : {0, 5}) {
+      TSquares got;
+      EXPECT_EQ(fast::RunRoots(tables, stopped, workers, Collect, &got), TFastOutcome::InvariantFailed);
+      const TSquares want(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(before[cut]));
+      ExpectSameSequence(got, want, "cut " + std::to_string(cut) + " workers " + std::to_string(workers));
+    }
+  }
+}
+
+// The printing entry writes what the reference writes, report by report;
+// only the paces, taken at the moment of printing, may differ.
+TEST(FastEngine, PrintsTheReportsOfTheReferenceSearch) {
+  CpuFrequency = 1000000000;
+  const std::regex pace("pace: -?[0-9]+\\.[0-9]{2} ODLS/s");
+  odls_test::StartCapture();
+  SearchMates(FixedOdlsSchema);
+  const std::string reference = std::regex_replace(odls_test::StopCapture(), pace, "pace: * ODLS/s");
+  ASSERT_NE(reference.find("ODLS found: 2, pace: * ODLS/s\r\n\r\n"), std::string::npos);
+  for (int workers : {0, 3}) {
+    odls_test::StartCapture();
+    SearchMatesFastOn(FixedOdlsSchema, workers);
+    EXPECT_EQ(std::regex_replace(odls_test::StopCapture(), pace, "pace: * ODLS/s"), reference)
+        << "workers " << workers;
+  }
+}
+
+TEST(FastEngineDeathTest, WrongSchemaStopsWithError227BeforePrinting) {
+  Schema identity;
+  for (int c = 0; c < 64; ++c) identity[static_cast<std::size_t>(c)] = c;
+  EXPECT_EXIT(
+      {
+        odls_test::RedirectStdoutTo("fast_engine_death.out");
+        SearchMatesFast(identity);
+      },
+      testing::ExitedWithCode(227), "");
+  const std::string out = odls_test::ReadFile("fast_engine_death.out");
+  EXPECT_EQ(out.rfind("Runtime error 227 at ", 0), 0u) << out;
+  EXPECT_EQ(out.size(), 31u) << out;
+}
+
+}  // namespace
+}  // namespace odls

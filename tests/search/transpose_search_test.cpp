@@ -1,0 +1,70 @@
+// The whole search tree of the transpose schema: every self-orthogonal
+// diagonal Latin square of order 8 with 0..7 on the main diagonal.  Takes
+// minutes; labelled `slow`.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "schema/cells.h"
+#include "search/mate_checker.h"
+#include "search/search.h"
+#include "search/search_support.h"
+
+namespace {
+
+using odls_test::TCells;
+
+TEST(SearchMatesTranspose, Finds1152SquaresEachOnce) {
+  odls::Schema transpose{};
+  odls::BuildTransposeSchema(transpose);
+  odls_test::Collected() = {};
+  odls::SearchState state;
+  odls::SearchMatesWith(transpose, state, odls_test::CollectSquare);
+  for (const std::string& e : odls_test::Collected().Errors) ADD_FAILURE() << e;
+  const std::vector<TCells>& squares = odls_test::Collected().Squares;
+
+  ASSERT_EQ(squares.size(), 1152u);
+  EXPECT_EQ(state.FoundCount, 1152);
+  const TCells first = odls_test::CellsFromRows({{
+      {0, 3, 5, 7, 1, 6, 2, 4},
+      {2, 1, 7, 5, 3, 4, 0, 6},
+      {7, 4, 2, 0, 6, 1, 5, 3},
+      {6, 0, 4, 3, 5, 7, 1, 2},
+      {5, 6, 0, 2, 4, 3, 7, 1},
+      {4, 2, 6, 1, 7, 5, 3, 0},
+      {1, 7, 3, 4, 2, 0, 6, 5},
+      {3, 5, 1, 6, 0, 2, 4, 7},
+  }});
+  EXPECT_EQ(squares[0], first) << odls_test::CellsText(squares[0]);
+
+  std::set<TCells> seen;
+  for (std::size_t k = 0; k < squares.size(); ++k) {
+    EXPECT_EQ(odls_test::CheckMatePair(squares[k], transpose), "") << "square " << k + 1;
+    EXPECT_TRUE(seen.insert(squares[k]).second) << "square " << k + 1 << " found twice";
+  }
+  // A is orthogonal to its transpose exactly when the transpose is orthogonal
+  // to A, with the same diagonal: the set found is closed under transposition.
+  for (const TCells& s : squares) {
+    TCells t{};
+    for (int x = 0; x < 64; ++x) t[x] = s[(x % 8) * 8 + x / 8];
+    EXPECT_EQ(seen.count(t), 1u);
+  }
+
+  // Back to the set-up: the diagonal holds 0..7, every other cell is empty,
+  // and only the pairs (k, k) are marked.
+  for (int r = 0; r < 8; ++r) {
+    for (int c = 0; c < 8; ++c) {
+      EXPECT_EQ(state.A[r][c], r == c ? r : -1);
+      EXPECT_EQ(state.B[r][c], r == c ? r : -1);
+      EXPECT_EQ(state.Pairs[r][c], r == c ? 1 : 0);
+    }
+  }
+  odls::SearchState fresh;
+  odls::SetUpSearch(transpose, fresh);
+  EXPECT_TRUE(state.FlagsA == fresh.FlagsA);
+  EXPECT_TRUE(state.FlagsB == fresh.FlagsB);
+}
+
+}  // namespace
