@@ -1,6 +1,8 @@
 // The whole search tree of the transpose schema: every self-orthogonal
-// diagonal Latin square of order 8 with 0..7 on the main diagonal.  Takes
-// minutes; labelled `slow`.
+// diagonal Latin square of order 8 with 0..7 on the main diagonal, found by
+// the reference search, and the fast engine (one thread and a pool) giving
+// exactly the same squares in the same order.  The reference takes minutes
+// and runs once; labelled `slow`.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "schema/cells.h"
+#include "search/engine.h"
 #include "search/mate_checker.h"
 #include "search/search.h"
 #include "search/search_support.h"
@@ -15,6 +18,12 @@
 namespace {
 
 using odls_test::TCells;
+
+void CollectFast(const std::int8_t* cells, void* context) {
+  TCells square{};
+  for (int x = 0; x < 64; ++x) square[x] = cells[x];
+  static_cast<std::vector<TCells>*>(context)->push_back(square);
+}
 
 TEST(SearchMatesTranspose, Finds1152SquaresEachOnce) {
   odls::Schema transpose{};
@@ -65,6 +74,16 @@ TEST(SearchMatesTranspose, Finds1152SquaresEachOnce) {
   odls::SetUpSearch(transpose, fresh);
   EXPECT_TRUE(state.FlagsA == fresh.FlagsA);
   EXPECT_TRUE(state.FlagsB == fresh.FlagsB);
+
+  for (int workers : {0, 15}) {
+    std::vector<TCells> fast;
+    EXPECT_EQ(odls::EnumerateMatesFast(transpose, workers, CollectFast, &fast),
+              odls::TFastOutcome::Exhausted);
+    ASSERT_EQ(fast.size(), squares.size()) << "workers " << workers;
+    for (std::size_t k = 0; k < fast.size(); ++k) {
+      ASSERT_EQ(fast[k], squares[k]) << "square " << k + 1 << ", workers " << workers;
+    }
+  }
 }
 
 }  // namespace
