@@ -118,40 +118,75 @@ bool Propagate(const TEngineTables& t, TEngineState& s, TBranch& branch) {
     }
     // Unused value pairs (a, b), a < b: the cells x with A[x] = a and
     // A[Schema[x]] = b allowed (a filled cell never shows for an unused
-    // pair).  The same masks, on the leaders, count the placements of every
-    // cell pair, bit-sliced: at least one, at least two, at least three.
-    const TCellMask open = s.Empty & t.Leaders;
-    TCellMask once = 0;
-    TCellMask twice = 0;
-    TCellMask thrice = 0;
-    bool forced = false;
-    for (int a = 0; a < 7 && !forced; ++a) {
+    // pair).  A pair with one cell left is placed, and the pass repeated.
+    TCellMask pairCells[28];
+    std::uint8_t pairA[28];
+    std::uint8_t pairB[28];
+    int pairCount = 0;
+    bool single = false;
+    for (int a = 0; a < 7; ++a) {
       for (unsigned bs = ~static_cast<unsigned>(s.Pairs[a]) & (0xFFu << (a + 1)) & 0xFFu; bs != 0;
            bs &= bs - 1) {
         const int b = LowestBit(bs);
         const TCellMask cells = s.Able[a] & s.AbleImage[b];
         if (cells == 0) return false;
-        if (DropLowestBit(cells) == 0) {
-          PlacePair(t, s, LowestBit(cells), a, b);
-          forced = true;
-          break;
-        }
-        const int options = CountBits(cells);
-        if (options < least) {
-          least = options;
-          branch = TBranch{};
-          branch.A = a;
-          branch.B = b;
-          branch.Cells = cells;
-        }
-        for (TCellMask x : {cells & open, s.Able[b] & s.AbleImage[a] & open}) {
-          thrice |= twice & x;
-          twice |= once & x;
-          once |= x;
-        }
+        single |= DropLowestBit(cells) == 0;
+        pairCells[pairCount] = cells;
+        pairA[pairCount] = static_cast<std::uint8_t>(a);
+        pairB[pairCount] = static_cast<std::uint8_t>(b);
+        ++pairCount;
       }
     }
-    if (forced) continue;
+    if (single) {
+      // Every listed pair stays unused until it is placed itself; its cells
+      // are read afresh after the placements before it.
+      for (int k = 0; k < pairCount; ++k) {
+        const TCellMask cells = s.Able[pairA[k]] & s.AbleImage[pairB[k]];
+        if (cells == 0) return false;
+        if (DropLowestBit(cells) == 0) PlacePair(t, s, LowestBit(cells), pairA[k], pairB[k]);
+      }
+      continue;
+    }
+    // The same masks count the placements of every cell pair, bit-sliced:
+    // at least one, at least two, at least three.  A cell pair of leader c
+    // is placed by (a, b) when c shows for (a, b) or for (b, a); with the
+    // transpose, c shows for (b, a) exactly when Schema[c] shows for (a, b).
+    const TCellMask open = s.Empty & t.Leaders;
+    TCellMask once = 0;
+    TCellMask twice = 0;
+    TCellMask thrice = 0;
+    int bestKey = 1 << 20;
+    for (int k = 0; k < pairCount; ++k) {
+      const TCellMask cells = pairCells[k];
+      bestKey = std::min(bestKey, CountBits(cells) * 32 + k);
+      thrice |= twice & cells;
+      twice |= once & cells;
+      once |= cells;
+      if (!kMirror) {
+        const TCellMask back = s.Able[pairB[k]] & s.AbleImage[pairA[k]];
+        thrice |= twice & back;
+        twice |= once & back;
+        once |= back;
+      }
+    }
+    if (kMirror) {
+      const TCellMask once2 = TransposeCells(once);
+      const TCellMask twice2 = TransposeCells(twice);
+      const TCellMask thrice2 = TransposeCells(thrice);
+      thrice = thrice | thrice2 | (twice & once2) | (once & twice2);
+      twice = twice | twice2 | (once & once2);
+      once = once | once2;
+    }
+    once &= open;
+    twice &= open;
+    thrice &= open;
+    if (pairCount > 0) {
+      least = bestKey / 32;
+      const int k = bestKey % 32;
+      branch.A = pairA[k];
+      branch.B = pairB[k];
+      branch.Cells = pairCells[k];
+    }
     if ((open & ~once) != 0) return false;  // a cell pair with no placement
     const TCellMask lone = open & ~twice;
     if (lone != 0) {
@@ -171,6 +206,7 @@ bool Propagate(const TEngineTables& t, TEngineState& s, TBranch& branch) {
     // A value missing from a line of A (of B) with one cell left for it there:
     // A at that cell is the value, A at its image one of the values allowed
     // there whose pair with it is unused.
+    bool forced = false;
     for (int v = 0; v < 8 && !forced; ++v) {
       for (int side = 0; side < (kMirror ? 1 : 2) && !forced; ++side) {
         const TCellMask all = side == 0 ? s.Able[v] : s.AbleImage[v];
