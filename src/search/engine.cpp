@@ -43,10 +43,9 @@ struct TBranch {
   unsigned Seconds = 0;
 };
 
-// The cells of `open` that are alone in a line (row, column or diagonal)
-// holding no cell of `placed`.
-TCellMask LoneCellsOfMissingLines(TCellMask open, TCellMask placed) {
-  // Rows: bytes of `open` with one bit, in rows with no placed cell.
+// The cells of `open` that are alone in their row, in rows holding no cell
+// of `placed`.
+TCellMask LoneCellsOfMissingRows(TCellMask open, TCellMask placed) {
   TCellMask count = open - ((open >> 1) & 0x5555555555555555ull);
   count = (count & 0x3333333333333333ull) + ((count >> 2) & 0x3333333333333333ull);
   count = (count + (count >> 4)) & 0x0F0F0F0F0F0F0F0Full;  // bits per byte
@@ -54,7 +53,23 @@ TCellMask LoneCellsOfMissingLines(TCellMask open, TCellMask placed) {
   ones = ~(((ones & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | ones) & 0x8080808080808080ull;
   TCellMask filled = ((placed & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | placed;
   TCellMask rows = (ones & ~filled) >> 7;  // 1 in byte r: row r qualifies
-  TCellMask lone = open & (rows * 0xFF);
+  return open & (rows * 0xFF);
+}
+
+TCellMask LoneCellsOfMissingDiagonals(TCellMask open, TCellMask placed) {
+  TCellMask lone = 0;
+  for (TCellMask diag : {kDiagCells, kAntiDiagCells}) {
+    const TCellMask there = open & diag;
+    if (there != 0 && DropLowestBit(there) == 0 && (placed & diag) == 0) lone |= there;
+  }
+  return lone;
+}
+
+// The cells of `open` that are alone in a line (row, column or diagonal)
+// holding no cell of `placed`.
+TCellMask LoneCellsOfMissingLines(TCellMask open, TCellMask placed) {
+  // Rows: bytes of `open` with one bit, in rows with no placed cell.
+  TCellMask lone = LoneCellsOfMissingRows(open, placed);
   // Columns: fold rows together keeping "seen once" and "seen twice".
   TCellMask once = open;
   TCellMask twice = 0;
@@ -69,11 +84,20 @@ TCellMask LoneCellsOfMissingLines(TCellMask open, TCellMask placed) {
   }
   const TCellMask columns = once & ~twice & ~seen & 0xFF;
   lone |= open & (columns * kCol0Cells);
-  for (TCellMask diag : {kDiagCells, kAntiDiagCells}) {
-    const TCellMask there = open & diag;
-    if (there != 0 && DropLowestBit(there) == 0 && (placed & diag) == 0) lone |= there;
+  return lone | LoneCellsOfMissingDiagonals(open, placed);
+}
+
+// True when value v can still be completed on every line of A and of B.
+// With the transpose the lines of B are those of A, and the columns of
+// Able[v] are the rows of AbleImage[v].
+template <bool kMirror>
+inline bool MeetsEveryLine(const TEngineState& s, int v) {
+  const TCellMask all = s.Able[v];
+  if (kMirror) {
+    return HitsEveryRow(all) && HitsEveryRow(s.AbleImage[v]) && (all & kDiagCells) != 0 &&
+           (all & kAntiDiagCells) != 0;
   }
-  return lone;
+  return HitsEveryLine(all) && HitsEveryLine(s.AbleImage[v]);
 }
 
 // Follows forced choices to a fixpoint and tests the necessary conditions of
@@ -114,7 +138,7 @@ bool Propagate(const TEngineTables& t, TEngineState& s, TBranch& branch) {
     int least = 1 << 20;
     branch = TBranch{};
     for (int v = 0; v < 8; ++v) {
-      if (!HitsEveryLine(s.Able[v]) || (!kMirror && !HitsEveryLine(s.AbleImage[v]))) return false;
+      if (!MeetsEveryLine<kMirror>(s, v)) return false;
     }
     // Unused value pairs (a, b), a < b: the cells x with A[x] = a and
     // A[Schema[x]] = b allowed (a filled cell never shows for an unused
@@ -210,7 +234,17 @@ bool Propagate(const TEngineTables& t, TEngineState& s, TBranch& branch) {
     for (int v = 0; v < 8 && !forced; ++v) {
       for (int side = 0; side < (kMirror ? 1 : 2) && !forced; ++side) {
         const TCellMask all = side == 0 ? s.Able[v] : s.AbleImage[v];
-        const TCellMask singles = LoneCellsOfMissingLines(all & s.Empty, all & ~s.Empty);
+        TCellMask singles;
+        if (kMirror) {
+          // The empty cells are symmetric under the transpose.
+          const TCellMask allT = s.AbleImage[v];
+          singles = LoneCellsOfMissingRows(all & s.Empty, all & ~s.Empty) |
+                    LoneCellsOfMissingDiagonals(all & s.Empty, all & ~s.Empty);
+          const TCellMask columns = LoneCellsOfMissingRows(allT & s.Empty, allT & ~s.Empty);
+          if (columns != 0) singles |= TransposeCells(columns);
+        } else {
+          singles = LoneCellsOfMissingLines(all & s.Empty, all & ~s.Empty);
+        }
         if (singles == 0) continue;
         int x = LowestBit(singles);
         if (side == 1) x = t.Image[x];
