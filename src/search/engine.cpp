@@ -113,6 +113,15 @@ inline bool MeetsEveryLine(const TEngineState& s, int v) {
 //
 // kMirror: the schema is the transpose, B is A transposed, and every test on
 // the lines of B is the same test on the lines of A; it is left out.
+// Bits a * 8 + b with a < b of a pair table read as one word (byte a = Pairs[a]).
+constexpr std::uint64_t kUpperPairs = [] {
+  std::uint64_t bits = 0;
+  for (int a = 0; a < 8; ++a) {
+    for (int b = a + 1; b < 8; ++b) bits |= std::uint64_t{1} << (a * 8 + b);
+  }
+  return bits;
+}();
+
 // The placements (i, j) left for the cell pair of leader c.
 inline int CellOptions(const TEngineTables& t, const TEngineState& s, int c, int& onlyI, int& onlyJ) {
   const int m = t.Image[c];
@@ -148,18 +157,20 @@ bool Propagate(const TEngineTables& t, TEngineState& s, TBranch& branch) {
     std::uint8_t pairB[28];
     int pairCount = 0;
     bool single = false;
-    for (int a = 0; a < 7; ++a) {
-      for (unsigned bs = ~static_cast<unsigned>(s.Pairs[a]) & (0xFFu << (a + 1)) & 0xFFu; bs != 0;
-           bs &= bs - 1) {
-        const int b = LowestBit(bs);
-        const TCellMask cells = s.Able[a] & s.AbleImage[b];
-        if (cells == 0) return false;
-        single |= DropLowestBit(cells) == 0;
-        pairCells[pairCount] = cells;
-        pairA[pairCount] = static_cast<std::uint8_t>(a);
-        pairB[pairCount] = static_cast<std::uint8_t>(b);
-        ++pairCount;
-      }
+    // The pair table read as one word: bit a * 8 + b for the pair (a, b).
+    std::uint64_t pairWord = 0;
+    for (int a = 0; a < 8; ++a) pairWord |= std::uint64_t{s.Pairs[a]} << (8 * a);
+    for (std::uint64_t open = ~pairWord & kUpperPairs; open != 0; open = DropLowestBit(open)) {
+      const int bit = LowestBit(open);
+      const int a = bit >> 3;
+      const int b = bit & 7;
+      const TCellMask cells = s.Able[a] & s.AbleImage[b];
+      if (cells == 0) return false;
+      single |= DropLowestBit(cells) == 0;
+      pairCells[pairCount] = cells;
+      pairA[pairCount] = static_cast<std::uint8_t>(a);
+      pairB[pairCount] = static_cast<std::uint8_t>(b);
+      ++pairCount;
     }
     if (single) {
       // Every listed pair stays unused until it is placed itself; its cells
