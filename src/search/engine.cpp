@@ -240,9 +240,11 @@ bool Propagate(const TEngineTables& t, TEngineState& s, TBranch& branch) {
     }
     // A value missing from a line of A (of B) with one cell left for it there:
     // A at that cell is the value, A at its image one of the values allowed
-    // there whose pair with it is unused.
+    // there whose pair with it is unused.  Looked for only while no choice
+    // of two is at hand: it then rarely forces or cuts enough to repay the
+    // search for such values.
     bool forced = false;
-    for (int v = 0; v < 8 && !forced; ++v) {
+    for (int v = 0; v < 8 && !forced && least > 2; ++v) {
       for (int side = 0; side < (kMirror ? 1 : 2) && !forced; ++side) {
         const TCellMask all = side == 0 ? s.Able[v] : s.AbleImage[v];
         TCellMask singles;
