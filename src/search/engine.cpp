@@ -313,31 +313,47 @@ void Solve(const TEngineTables& t, TEngineState& s, TRootScratch& scratch) {
   ++scratch.SolverNodes;
   TBranch branch;
   if (!Propagate<kMirror>(t, s, branch)) return;
+  // The last child is solved in s itself, which is not read again.
   if (branch.Cell >= 0) {
     const int c = branch.Cell;
     const int m = t.Image[c];
     const unsigned first = FreeInA(t, s, c) & FreeInB(t, s, m);
     const unsigned second = FreeInA(t, s, m) & FreeInB(t, s, c);
+    std::uint8_t options[64];
+    int count = 0;
     for (unsigned is = first; is != 0; is &= is - 1) {
       const int i = LowestBit(is);
       for (unsigned js = second & ~static_cast<unsigned>(s.Pairs[i]); js != 0; js &= js - 1) {
-        TEngineState child = s;
-        PlacePair(t, child, c, i, LowestBit(js));
-        Solve<kMirror>(t, child, scratch);
+        options[count++] = static_cast<std::uint8_t>(i * 8 + LowestBit(js));
       }
     }
+    for (int k = 0; k + 1 < count; ++k) {
+      TEngineState child = s;
+      PlacePair(t, child, c, options[k] / 8, options[k] % 8);
+      Solve<kMirror>(t, child, scratch);
+    }
+    if (count > 0) {
+      PlacePair(t, s, c, options[count - 1] / 8, options[count - 1] % 8);
+      Solve<kMirror>(t, s, scratch);
+    }
   } else if (branch.HalfCell >= 0) {
-    for (unsigned js = branch.Seconds; js != 0; js &= js - 1) {
+    unsigned js = branch.Seconds;
+    for (; DropLowestBit(js) != 0; js &= js - 1) {
       TEngineState child = s;
       PlacePair(t, child, branch.HalfCell, branch.HalfValue, LowestBit(js));
       Solve<kMirror>(t, child, scratch);
     }
+    PlacePair(t, s, branch.HalfCell, branch.HalfValue, LowestBit(js));
+    Solve<kMirror>(t, s, scratch);
   } else if (branch.Cells != 0) {
-    for (TCellMask cells = branch.Cells; cells != 0; cells = DropLowestBit(cells)) {
+    TCellMask cells = branch.Cells;
+    for (; DropLowestBit(cells) != 0; cells = DropLowestBit(cells)) {
       TEngineState child = s;
       PlacePair(t, child, LowestBit(cells), branch.A, branch.B);
       Solve<kMirror>(t, child, scratch);
     }
+    PlacePair(t, s, LowestBit(cells), branch.A, branch.B);
+    Solve<kMirror>(t, s, scratch);
   } else {
     RecordSquare(s, scratch.Found);
   }
