@@ -30,6 +30,41 @@ void ClearValue(TValueMask* lines, const std::uint8_t* slots, int value) {
   lines[slots[2]] &= keep;
 }
 
+// PlacePair; with kKeepB false the lines of B are left as they are (the
+// solver on the transpose reads B's lines from A's, see FreeInBOf).
+template <bool kKeepB>
+void PlaceValues(const TEngineTables& t, TEngineState& s, int c, int i, int j) {
+  const int m = t.Image[c];
+  ClearValue(s.LineA, t.WriteSlot[c], i);
+  ClearValue(s.LineA, t.WriteSlot[m], j);
+  if (kKeepB) {
+    ClearValue(s.LineB, t.WriteSlot[m], i);
+    ClearValue(s.LineB, t.WriteSlot[c], j);
+  }
+  s.Pairs[i] |= ValueBit(j);
+  s.Pairs[j] |= ValueBit(i);
+  const TCellMask bitC = CellBit(c);
+  const TCellMask bitM = CellBit(m);
+  const TCellMask both = bitC | bitM;
+  s.Empty &= ~both;
+  for (int v = 0; v < 8; ++v) {
+    s.Able[v] &= ~both;
+    s.AbleImage[v] &= ~both;
+  }
+  s.Able[i] = (s.Able[i] & ~t.Kill[c]) | bitC;
+  s.Able[j] = (s.Able[j] & ~t.Kill[m]) | bitM;
+  s.AbleImage[i] = (s.AbleImage[i] & ~t.Kill[m]) | bitM;
+  s.AbleImage[j] = (s.AbleImage[j] & ~t.Kill[c]) | bitC;
+}
+
+// The values free in B at the cell.  With the transpose, B's lines through
+// a cell are A's lines through its image, and LineB is not kept by the
+// solver.
+template <bool kMirror>
+inline TValueMask FreeInBOf(const TEngineTables& t, const TEngineState& s, int cell) {
+  return kMirror ? FreeInA(t, s, t.Image[cell]) : FreeInB(t, s, cell);
+}
+
 // What Propagate leaves to branch on: the placements of one cell pair (Cell
 // is its leader) or of one value pair (A, B): A at x and B at Schema[x] for
 // every x of Cells.
@@ -123,10 +158,11 @@ constexpr std::uint64_t kUpperPairs = [] {
 }();
 
 // The placements (i, j) left for the cell pair of leader c.
+template <bool kMirror>
 inline int CellOptions(const TEngineTables& t, const TEngineState& s, int c, int& onlyI, int& onlyJ) {
   const int m = t.Image[c];
-  const unsigned first = FreeInA(t, s, c) & FreeInB(t, s, m);
-  const unsigned second = FreeInA(t, s, m) & FreeInB(t, s, c);
+  const unsigned first = FreeInA(t, s, c) & FreeInBOf<kMirror>(t, s, m);
+  const unsigned second = FreeInA(t, s, m) & FreeInBOf<kMirror>(t, s, c);
   int options = 0;
   for (unsigned is = first; is != 0; is &= is - 1) {
     const int i = LowestBit(is);
@@ -178,7 +214,7 @@ bool Propagate(const TEngineTables& t, TEngineState& s, TBranch& branch) {
       for (int k = 0; k < pairCount; ++k) {
         const TCellMask cells = s.Able[pairA[k]] & s.AbleImage[pairB[k]];
         if (cells == 0) return false;
-        if (DropLowestBit(cells) == 0) PlacePair(t, s, LowestBit(cells), pairA[k], pairB[k]);
+        if (DropLowestBit(cells) == 0) PlaceValues<!kMirror>(t, s, LowestBit(cells), pairA[k], pairB[k]);
       }
       continue;
     }
@@ -228,8 +264,8 @@ bool Propagate(const TEngineTables& t, TEngineState& s, TBranch& branch) {
       int i = 0;
       int j = 0;
       const int c = LowestBit(lone);
-      CellOptions(t, s, c, i, j);
-      PlacePair(t, s, c, i, j);
+      CellOptions<kMirror>(t, s, c, i, j);
+      PlaceValues<!kMirror>(t, s, c, i, j);
       continue;
     }
     const TCellMask two = twice & ~thrice;
@@ -262,11 +298,11 @@ bool Propagate(const TEngineTables& t, TEngineState& s, TBranch& branch) {
         int x = LowestBit(singles);
         if (side == 1) x = t.Image[x];
         const int y = t.Image[x];
-        const unsigned seconds = FreeInA(t, s, y) & FreeInB(t, s, x) & ~static_cast<unsigned>(s.Pairs[v]);
+        const unsigned seconds = FreeInA(t, s, y) & FreeInBOf<kMirror>(t, s, x) & ~static_cast<unsigned>(s.Pairs[v]);
         const int options = CountBits(seconds);
         if (options == 0) return false;
         if (options == 1) {
-          PlacePair(t, s, x, v, LowestBit(seconds));
+          PlaceValues<!kMirror>(t, s, x, v, LowestBit(seconds));
           forced = true;
         } else if (options < least) {
           least = options;
@@ -285,7 +321,7 @@ bool Propagate(const TEngineTables& t, TEngineState& s, TBranch& branch) {
         int i = 0;
         int j = 0;
         const int c = LowestBit(leaders);
-        const int options = CellOptions(t, s, c, i, j);
+        const int options = CellOptions<kMirror>(t, s, c, i, j);
         if (options < least) {
           least = options;
           branch = TBranch{};
@@ -317,8 +353,8 @@ void Solve(const TEngineTables& t, TEngineState& s, TRootScratch& scratch) {
   if (branch.Cell >= 0) {
     const int c = branch.Cell;
     const int m = t.Image[c];
-    const unsigned first = FreeInA(t, s, c) & FreeInB(t, s, m);
-    const unsigned second = FreeInA(t, s, m) & FreeInB(t, s, c);
+    const unsigned first = FreeInA(t, s, c) & FreeInBOf<kMirror>(t, s, m);
+    const unsigned second = FreeInA(t, s, m) & FreeInBOf<kMirror>(t, s, c);
     std::uint8_t options[64];
     int count = 0;
     for (unsigned is = first; is != 0; is &= is - 1) {
@@ -329,30 +365,30 @@ void Solve(const TEngineTables& t, TEngineState& s, TRootScratch& scratch) {
     }
     for (int k = 0; k + 1 < count; ++k) {
       TEngineState child = s;
-      PlacePair(t, child, c, options[k] / 8, options[k] % 8);
+      PlaceValues<!kMirror>(t, child, c, options[k] / 8, options[k] % 8);
       Solve<kMirror>(t, child, scratch);
     }
     if (count > 0) {
-      PlacePair(t, s, c, options[count - 1] / 8, options[count - 1] % 8);
+      PlaceValues<!kMirror>(t, s, c, options[count - 1] / 8, options[count - 1] % 8);
       Solve<kMirror>(t, s, scratch);
     }
   } else if (branch.HalfCell >= 0) {
     unsigned js = branch.Seconds;
     for (; DropLowestBit(js) != 0; js &= js - 1) {
       TEngineState child = s;
-      PlacePair(t, child, branch.HalfCell, branch.HalfValue, LowestBit(js));
+      PlaceValues<!kMirror>(t, child, branch.HalfCell, branch.HalfValue, LowestBit(js));
       Solve<kMirror>(t, child, scratch);
     }
-    PlacePair(t, s, branch.HalfCell, branch.HalfValue, LowestBit(js));
+    PlaceValues<!kMirror>(t, s, branch.HalfCell, branch.HalfValue, LowestBit(js));
     Solve<kMirror>(t, s, scratch);
   } else if (branch.Cells != 0) {
     TCellMask cells = branch.Cells;
     for (; DropLowestBit(cells) != 0; cells = DropLowestBit(cells)) {
       TEngineState child = s;
-      PlacePair(t, child, LowestBit(cells), branch.A, branch.B);
+      PlaceValues<!kMirror>(t, child, LowestBit(cells), branch.A, branch.B);
       Solve<kMirror>(t, child, scratch);
     }
-    PlacePair(t, s, LowestBit(cells), branch.A, branch.B);
+    PlaceValues<!kMirror>(t, s, LowestBit(cells), branch.A, branch.B);
     Solve<kMirror>(t, s, scratch);
   } else {
     RecordSquare(s, scratch.Found);
@@ -438,25 +474,7 @@ void SeedState(const Schema& schema, const TEngineTables& t, TEngineState& s) {
 }
 
 void PlacePair(const TEngineTables& t, TEngineState& s, int c, int i, int j) {
-  const int m = t.Image[c];
-  ClearValue(s.LineA, t.WriteSlot[c], i);
-  ClearValue(s.LineB, t.WriteSlot[m], i);
-  ClearValue(s.LineA, t.WriteSlot[m], j);
-  ClearValue(s.LineB, t.WriteSlot[c], j);
-  s.Pairs[i] |= ValueBit(j);
-  s.Pairs[j] |= ValueBit(i);
-  const TCellMask bitC = CellBit(c);
-  const TCellMask bitM = CellBit(m);
-  const TCellMask both = bitC | bitM;
-  s.Empty &= ~both;
-  for (int v = 0; v < 8; ++v) {
-    s.Able[v] &= ~both;
-    s.AbleImage[v] &= ~both;
-  }
-  s.Able[i] = (s.Able[i] & ~t.Kill[c]) | bitC;
-  s.Able[j] = (s.Able[j] & ~t.Kill[m]) | bitM;
-  s.AbleImage[i] = (s.AbleImage[i] & ~t.Kill[m]) | bitM;
-  s.AbleImage[j] = (s.AbleImage[j] & ~t.Kill[c]) | bitC;
+  PlaceValues<true>(t, s, c, i, j);
 }
 
 int ChooseCellAsPlain(const TEngineTables& t, const TEngineState& s) {
