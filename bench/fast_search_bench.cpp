@@ -1,7 +1,9 @@
 // Timing of the whole transpose tree: the reference search, the fast engine
 // on one thread and on a pool of hardware_concurrency() workers.
 //
-//   bench_fast_search [--no-reference] [--repeat N]
+//   bench_fast_search [--no-reference] [--repeat N] [--workers W]
+//
+// --workers W times the fast engine on W workers only (0: the calling thread).
 //
 // Prints for each engine the wall time, the squares found, the rate in plain
 // search steps per second (the reference tree's ExtendPair calls over the
@@ -41,9 +43,11 @@ void Line(const char* name, double seconds, std::int32_t found, double reference
 int main(int argc, char** argv) {
   bool reference = true;
   int repeat = 3;
+  int only = -1;
   for (int k = 1; k < argc; ++k) {
     if (std::strcmp(argv[k], "--no-reference") == 0) reference = false;
     if (std::strcmp(argv[k], "--repeat") == 0 && k + 1 < argc) repeat = std::max(1, std::atoi(argv[++k]));
+    if (std::strcmp(argv[k], "--workers") == 0 && k + 1 < argc) only = std::max(0, std::atoi(argv[++k]));
   }
   odls::Schema schema;
   odls::BuildTransposeSchema(schema);
@@ -58,7 +62,9 @@ int main(int argc, char** argv) {
     referenceTime = Seconds(start);
     Line("reference", referenceTime, gFound, 0);
   }
-  for (int workers : {0, static_cast<int>(cores == 0 ? 1 : cores)}) {
+  const int pool = static_cast<int>(cores == 0 ? 1 : cores);
+  for (int workers : {only >= 0 ? only : 0, only >= 0 ? -1 : pool}) {
+    if (workers < 0) continue;
     double best = 1e30;
     std::int32_t found = 0;
     for (int r = 0; r < repeat; ++r) {

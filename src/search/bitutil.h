@@ -45,4 +45,19 @@ constexpr bool HitsEveryLine(TCellMask x) {
   return HitsEveryRow(x) && HitsEveryColumn(x) && (x & kDiagCells) != 0 && (x & kAntiDiagCells) != 0;
 }
 
+// x mirrored in the main diagonal: bit r * 8 + c moves to c * 8 + r.
+constexpr TCellMask TransposeCells(TCellMask x) {
+  TCellMask t = 0x0F0F0F0F00000000ull & (x ^ (x << 28));
+  x ^= t ^ (t >> 28);
+  t = 0x3333000033330000ull & (x ^ (x << 14));
+  x ^= t ^ (t >> 14);
+  t = 0x5500550055005500ull & (x ^ (x << 7));
+  x ^= t ^ (t >> 7);
+  return x;
+}
+static_assert(TransposeCells(CellBit(1)) == CellBit(8));
+static_assert(TransposeCells(CellBit(7 * 8 + 2)) == CellBit(2 * 8 + 7));
+static_assert(TransposeCells(kRow0Cells) == kCol0Cells);
+static_assert(TransposeCells(kDiagCells) == kDiagCells);
+
 }  // namespace odls

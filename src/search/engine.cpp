@@ -30,6 +30,41 @@ void ClearValue(TValueMask* lines, const std::uint8_t* slots, int value) {
   lines[slots[2]] &= keep;
 }
 
+// PlacePair; with kKeepB false the lines of B are left as they are (the
+// solver on the transpose reads B's lines from A's, see FreeInBOf).
+template <bool kKeepB>
+void PlaceValues(const TEngineTables& t, TEngineState& s, int c, int i, int j) {
+  const int m = t.Image[c];
+  ClearValue(s.LineA, t.WriteSlot[c], i);
+  ClearValue(s.LineA, t.WriteSlot[m], j);
+  if (kKeepB) {
+    ClearValue(s.LineB, t.WriteSlot[m], i);
+    ClearValue(s.LineB, t.WriteSlot[c], j);
+  }
+  s.Pairs[i] |= ValueBit(j);
+  s.Pairs[j] |= ValueBit(i);
+  const TCellMask bitC = CellBit(c);
+  const TCellMask bitM = CellBit(m);
+  const TCellMask both = bitC | bitM;
+  s.Empty &= ~both;
+  for (int v = 0; v < 8; ++v) {
+    s.Able[v] &= ~both;
+    s.AbleImage[v] &= ~both;
+  }
+  s.Able[i] = (s.Able[i] & ~t.Kill[c]) | bitC;
+  s.Able[j] = (s.Able[j] & ~t.Kill[m]) | bitM;
+  s.AbleImage[i] = (s.AbleImage[i] & ~t.Kill[m]) | bitM;
+  s.AbleImage[j] = (s.AbleImage[j] & ~t.Kill[c]) | bitC;
+}
+
+// The values free in B at the cell.  With the transpose, B's lines through
+// a cell are A's lines through its image, and LineB is not kept by the
+// solver.
+template <bool kMirror>
+inline TValueMask FreeInBOf(const TEngineTables& t, const TEngineState& s, int cell) {
+  return kMirror ? FreeInA(t, s, t.Image[cell]) : FreeInB(t, s, cell);
+}
+
 // What Propagate leaves to branch on: the placements of one cell pair (Cell
 // is its leader) or of one value pair (A, B): A at x and B at Schema[x] for
 // every x of Cells.
@@ -43,10 +78,9 @@ struct TBranch {
   unsigned Seconds = 0;
 };
 
-// The cells of `open` that are alone in a line (row, column or diagonal)
-// holding no cell of `placed`.
-TCellMask LoneCellsOfMissingLines(TCellMask open, TCellMask placed) {
-  // Rows: bytes of `open` with one bit, in rows with no placed cell.
+// The cells of `open` that are alone in their row, in rows holding no cell
+// of `placed`.
+TCellMask LoneCellsOfMissingRows(TCellMask open, TCellMask placed) {
   TCellMask count = open - ((open >> 1) & 0x5555555555555555ull);
   count = (count & 0x3333333333333333ull) + ((count >> 2) & 0x3333333333333333ull);
   count = (count + (count >> 4)) & 0x0F0F0F0F0F0F0F0Full;  // bits per byte
@@ -54,7 +88,23 @@ TCellMask LoneCellsOfMissingLines(TCellMask open, TCellMask placed) {
   ones = ~(((ones & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | ones) & 0x8080808080808080ull;
   TCellMask filled = ((placed & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | placed;
   TCellMask rows = (ones & ~filled) >> 7;  // 1 in byte r: row r qualifies
-  TCellMask lone = open & (rows * 0xFF);
+  return open & (rows * 0xFF);
+}
+
+TCellMask LoneCellsOfMissingDiagonals(TCellMask open, TCellMask placed) {
+  TCellMask lone = 0;
+  for (TCellMask diag : {kDiagCells, kAntiDiagCells}) {
+    const TCellMask there = open & diag;
+    if (there != 0 && DropLowestBit(there) == 0 && (placed & diag) == 0) lone |= there;
+  }
+  return lone;
+}
+
+// The cells of `open` that are alone in a line (row, column or diagonal)
+// holding no cell of `placed`.
+TCellMask LoneCellsOfMissingLines(TCellMask open, TCellMask placed) {
+  // Rows: bytes of `open` with one bit, in rows with no placed cell.
+  TCellMask lone = LoneCellsOfMissingRows(open, placed);
   // Columns: fold rows together keeping "seen once" and "seen twice".
   TCellMask once = open;
   TCellMask twice = 0;
@@ -69,11 +119,20 @@ TCellMask LoneCellsOfMissingLines(TCellMask open, TCellMask placed) {
   }
   const TCellMask columns = once & ~twice & ~seen & 0xFF;
   lone |= open & (columns * kCol0Cells);
-  for (TCellMask diag : {kDiagCells, kAntiDiagCells}) {
-    const TCellMask there = open & diag;
-    if (there != 0 && DropLowestBit(there) == 0 && (placed & diag) == 0) lone |= there;
+  return lone | LoneCellsOfMissingDiagonals(open, placed);
+}
+
+// True when value v can still be completed on every line of A and of B.
+// With the transpose the lines of B are those of A, and the columns of
+// Able[v] are the rows of AbleImage[v].
+template <bool kMirror>
+inline bool MeetsEveryLine(const TEngineState& s, int v) {
+  const TCellMask all = s.Able[v];
+  if (kMirror) {
+    return HitsEveryRow(all) && HitsEveryRow(s.AbleImage[v]) && (all & kDiagCells) != 0 &&
+           (all & kAntiDiagCells) != 0;
   }
-  return lone;
+  return HitsEveryLine(all) && HitsEveryLine(s.AbleImage[v]);
 }
 
 // Follows forced choices to a fixpoint and tests the necessary conditions of
@@ -89,11 +148,21 @@ TCellMask LoneCellsOfMissingLines(TCellMask open, TCellMask placed) {
 //
 // kMirror: the schema is the transpose, B is A transposed, and every test on
 // the lines of B is the same test on the lines of A; it is left out.
+// Bits a * 8 + b with a < b of a pair table read as one word (byte a = Pairs[a]).
+constexpr std::uint64_t kUpperPairs = [] {
+  std::uint64_t bits = 0;
+  for (int a = 0; a < 8; ++a) {
+    for (int b = a + 1; b < 8; ++b) bits |= std::uint64_t{1} << (a * 8 + b);
+  }
+  return bits;
+}();
+
 // The placements (i, j) left for the cell pair of leader c.
+template <bool kMirror>
 inline int CellOptions(const TEngineTables& t, const TEngineState& s, int c, int& onlyI, int& onlyJ) {
   const int m = t.Image[c];
-  const unsigned first = FreeInA(t, s, c) & FreeInB(t, s, m);
-  const unsigned second = FreeInA(t, s, m) & FreeInB(t, s, c);
+  const unsigned first = FreeInA(t, s, c) & FreeInBOf<kMirror>(t, s, m);
+  const unsigned second = FreeInA(t, s, m) & FreeInBOf<kMirror>(t, s, c);
   int options = 0;
   for (unsigned is = first; is != 0; is &= is - 1) {
     const int i = LowestBit(is);
@@ -114,52 +183,89 @@ bool Propagate(const TEngineTables& t, TEngineState& s, TBranch& branch) {
     int least = 1 << 20;
     branch = TBranch{};
     for (int v = 0; v < 8; ++v) {
-      if (!HitsEveryLine(s.Able[v]) || (!kMirror && !HitsEveryLine(s.AbleImage[v]))) return false;
+      if (!MeetsEveryLine<kMirror>(s, v)) return false;
     }
     // Unused value pairs (a, b), a < b: the cells x with A[x] = a and
     // A[Schema[x]] = b allowed (a filled cell never shows for an unused
-    // pair).  The same masks, on the leaders, count the placements of every
-    // cell pair, bit-sliced: at least one, at least two, at least three.
+    // pair).  A pair with one cell left is placed, and the pass repeated.
+    TCellMask pairCells[28];
+    std::uint8_t pairA[28];
+    std::uint8_t pairB[28];
+    int pairCount = 0;
+    bool single = false;
+    // The pair table read as one word: bit a * 8 + b for the pair (a, b).
+    std::uint64_t pairWord = 0;
+    for (int a = 0; a < 8; ++a) pairWord |= std::uint64_t{s.Pairs[a]} << (8 * a);
+    for (std::uint64_t open = ~pairWord & kUpperPairs; open != 0; open = DropLowestBit(open)) {
+      const int bit = LowestBit(open);
+      const int a = bit >> 3;
+      const int b = bit & 7;
+      const TCellMask cells = s.Able[a] & s.AbleImage[b];
+      if (cells == 0) return false;
+      single |= DropLowestBit(cells) == 0;
+      pairCells[pairCount] = cells;
+      pairA[pairCount] = static_cast<std::uint8_t>(a);
+      pairB[pairCount] = static_cast<std::uint8_t>(b);
+      ++pairCount;
+    }
+    if (single) {
+      // Every listed pair stays unused until it is placed itself; its cells
+      // are read afresh after the placements before it.
+      for (int k = 0; k < pairCount; ++k) {
+        const TCellMask cells = s.Able[pairA[k]] & s.AbleImage[pairB[k]];
+        if (cells == 0) return false;
+        if (DropLowestBit(cells) == 0) PlaceValues<!kMirror>(t, s, LowestBit(cells), pairA[k], pairB[k]);
+      }
+      continue;
+    }
+    // The same masks count the placements of every cell pair, bit-sliced:
+    // at least one, at least two, at least three.  A cell pair of leader c
+    // is placed by (a, b) when c shows for (a, b) or for (b, a); with the
+    // transpose, c shows for (b, a) exactly when Schema[c] shows for (a, b).
     const TCellMask open = s.Empty & t.Leaders;
     TCellMask once = 0;
     TCellMask twice = 0;
     TCellMask thrice = 0;
-    bool forced = false;
-    for (int a = 0; a < 7 && !forced; ++a) {
-      for (unsigned bs = ~static_cast<unsigned>(s.Pairs[a]) & (0xFFu << (a + 1)) & 0xFFu; bs != 0;
-           bs &= bs - 1) {
-        const int b = LowestBit(bs);
-        const TCellMask cells = s.Able[a] & s.AbleImage[b];
-        if (cells == 0) return false;
-        if (DropLowestBit(cells) == 0) {
-          PlacePair(t, s, LowestBit(cells), a, b);
-          forced = true;
-          break;
-        }
-        const int options = CountBits(cells);
-        if (options < least) {
-          least = options;
-          branch = TBranch{};
-          branch.A = a;
-          branch.B = b;
-          branch.Cells = cells;
-        }
-        for (TCellMask x : {cells & open, s.Able[b] & s.AbleImage[a] & open}) {
-          thrice |= twice & x;
-          twice |= once & x;
-          once |= x;
-        }
+    int bestKey = 1 << 20;
+    for (int k = 0; k < pairCount; ++k) {
+      const TCellMask cells = pairCells[k];
+      bestKey = std::min(bestKey, CountBits(cells) * 32 + k);
+      thrice |= twice & cells;
+      twice |= once & cells;
+      once |= cells;
+      if (!kMirror) {
+        const TCellMask back = s.Able[pairB[k]] & s.AbleImage[pairA[k]];
+        thrice |= twice & back;
+        twice |= once & back;
+        once |= back;
       }
     }
-    if (forced) continue;
+    if (kMirror) {
+      const TCellMask once2 = TransposeCells(once);
+      const TCellMask twice2 = TransposeCells(twice);
+      const TCellMask thrice2 = TransposeCells(thrice);
+      thrice = thrice | thrice2 | (twice & once2) | (once & twice2);
+      twice = twice | twice2 | (once & once2);
+      once = once | once2;
+    }
+    once &= open;
+    twice &= open;
+    thrice &= open;
+    if (pairCount > 0) {
+      least = bestKey / 32;
+      const int k = bestKey % 32;
+      branch.A = pairA[k];
+      branch.B = pairB[k];
+      branch.Cells = pairCells[k];
+    }
     if ((open & ~once) != 0) return false;  // a cell pair with no placement
     const TCellMask lone = open & ~twice;
     if (lone != 0) {
       int i = 0;
       int j = 0;
       const int c = LowestBit(lone);
-      CellOptions(t, s, c, i, j);
-      PlacePair(t, s, c, i, j);
+      CellOptions<kMirror>(t, s, c, i, j);
+      PlaceValues<!kMirror>(t, s, c, i, j);
       continue;
     }
     const TCellMask two = twice & ~thrice;
@@ -170,20 +276,33 @@ bool Propagate(const TEngineTables& t, TEngineState& s, TBranch& branch) {
     }
     // A value missing from a line of A (of B) with one cell left for it there:
     // A at that cell is the value, A at its image one of the values allowed
-    // there whose pair with it is unused.
-    for (int v = 0; v < 8 && !forced; ++v) {
+    // there whose pair with it is unused.  Looked for only while no choice
+    // of two is at hand: it then rarely forces or cuts enough to repay the
+    // search for such values.
+    bool forced = false;
+    for (int v = 0; v < 8 && !forced && least > 2; ++v) {
       for (int side = 0; side < (kMirror ? 1 : 2) && !forced; ++side) {
         const TCellMask all = side == 0 ? s.Able[v] : s.AbleImage[v];
-        const TCellMask singles = LoneCellsOfMissingLines(all & s.Empty, all & ~s.Empty);
+        TCellMask singles;
+        if (kMirror) {
+          // The empty cells are symmetric under the transpose.
+          const TCellMask allT = s.AbleImage[v];
+          singles = LoneCellsOfMissingRows(all & s.Empty, all & ~s.Empty) |
+                    LoneCellsOfMissingDiagonals(all & s.Empty, all & ~s.Empty);
+          const TCellMask columns = LoneCellsOfMissingRows(allT & s.Empty, allT & ~s.Empty);
+          if (columns != 0) singles |= TransposeCells(columns);
+        } else {
+          singles = LoneCellsOfMissingLines(all & s.Empty, all & ~s.Empty);
+        }
         if (singles == 0) continue;
         int x = LowestBit(singles);
         if (side == 1) x = t.Image[x];
         const int y = t.Image[x];
-        const unsigned seconds = FreeInA(t, s, y) & FreeInB(t, s, x) & ~static_cast<unsigned>(s.Pairs[v]);
+        const unsigned seconds = FreeInA(t, s, y) & FreeInBOf<kMirror>(t, s, x) & ~static_cast<unsigned>(s.Pairs[v]);
         const int options = CountBits(seconds);
         if (options == 0) return false;
         if (options == 1) {
-          PlacePair(t, s, x, v, LowestBit(seconds));
+          PlaceValues<!kMirror>(t, s, x, v, LowestBit(seconds));
           forced = true;
         } else if (options < least) {
           least = options;
@@ -202,7 +321,7 @@ bool Propagate(const TEngineTables& t, TEngineState& s, TBranch& branch) {
         int i = 0;
         int j = 0;
         const int c = LowestBit(leaders);
-        const int options = CellOptions(t, s, c, i, j);
+        const int options = CellOptions<kMirror>(t, s, c, i, j);
         if (options < least) {
           least = options;
           branch = TBranch{};
@@ -230,31 +349,47 @@ void Solve(const TEngineTables& t, TEngineState& s, TRootScratch& scratch) {
   ++scratch.SolverNodes;
   TBranch branch;
   if (!Propagate<kMirror>(t, s, branch)) return;
+  // The last child is solved in s itself, which is not read again.
   if (branch.Cell >= 0) {
     const int c = branch.Cell;
     const int m = t.Image[c];
-    const unsigned first = FreeInA(t, s, c) & FreeInB(t, s, m);
-    const unsigned second = FreeInA(t, s, m) & FreeInB(t, s, c);
+    const unsigned first = FreeInA(t, s, c) & FreeInBOf<kMirror>(t, s, m);
+    const unsigned second = FreeInA(t, s, m) & FreeInBOf<kMirror>(t, s, c);
+    std::uint8_t options[64];
+    int count = 0;
     for (unsigned is = first; is != 0; is &= is - 1) {
       const int i = LowestBit(is);
       for (unsigned js = second & ~static_cast<unsigned>(s.Pairs[i]); js != 0; js &= js - 1) {
-        TEngineState child = s;
-        PlacePair(t, child, c, i, LowestBit(js));
-        Solve<kMirror>(t, child, scratch);
+        options[count++] = static_cast<std::uint8_t>(i * 8 + LowestBit(js));
       }
     }
+    for (int k = 0; k + 1 < count; ++k) {
+      TEngineState child = s;
+      PlaceValues<!kMirror>(t, child, c, options[k] / 8, options[k] % 8);
+      Solve<kMirror>(t, child, scratch);
+    }
+    if (count > 0) {
+      PlaceValues<!kMirror>(t, s, c, options[count - 1] / 8, options[count - 1] % 8);
+      Solve<kMirror>(t, s, scratch);
+    }
   } else if (branch.HalfCell >= 0) {
-    for (unsigned js = branch.Seconds; js != 0; js &= js - 1) {
+    unsigned js = branch.Seconds;
+    for (; DropLowestBit(js) != 0; js &= js - 1) {
       TEngineState child = s;
-      PlacePair(t, child, branch.HalfCell, branch.HalfValue, LowestBit(js));
+      PlaceValues<!kMirror>(t, child, branch.HalfCell, branch.HalfValue, LowestBit(js));
       Solve<kMirror>(t, child, scratch);
     }
+    PlaceValues<!kMirror>(t, s, branch.HalfCell, branch.HalfValue, LowestBit(js));
+    Solve<kMirror>(t, s, scratch);
   } else if (branch.Cells != 0) {
-    for (TCellMask cells = branch.Cells; cells != 0; cells = DropLowestBit(cells)) {
+    TCellMask cells = branch.Cells;
+    for (; DropLowestBit(cells) != 0; cells = DropLowestBit(cells)) {
       TEngineState child = s;
-      PlacePair(t, child, LowestBit(cells), branch.A, branch.B);
+      PlaceValues<!kMirror>(t, child, LowestBit(cells), branch.A, branch.B);
       Solve<kMirror>(t, child, scratch);
     }
+    PlaceValues<!kMirror>(t, s, LowestBit(cells), branch.A, branch.B);
+    Solve<kMirror>(t, s, scratch);
   } else {
     RecordSquare(s, scratch.Found);
   }
@@ -339,25 +474,7 @@ void SeedState(const Schema& schema, const TEngineTables& t, TEngineState& s) {
 }
 
 void PlacePair(const TEngineTables& t, TEngineState& s, int c, int i, int j) {
-  const int m = t.Image[c];
-  ClearValue(s.LineA, t.WriteSlot[c], i);
-  ClearValue(s.LineB, t.WriteSlot[m], i);
-  ClearValue(s.LineA, t.WriteSlot[m], j);
-  ClearValue(s.LineB, t.WriteSlot[c], j);
-  s.Pairs[i] |= ValueBit(j);
-  s.Pairs[j] |= ValueBit(i);
-  const TCellMask bitC = CellBit(c);
-  const TCellMask bitM = CellBit(m);
-  const TCellMask both = bitC | bitM;
-  s.Empty &= ~both;
-  for (int v = 0; v < 8; ++v) {
-    s.Able[v] &= ~both;
-    s.AbleImage[v] &= ~both;
-  }
-  s.Able[i] = (s.Able[i] & ~t.Kill[c]) | bitC;
-  s.Able[j] = (s.Able[j] & ~t.Kill[m]) | bitM;
-  s.AbleImage[i] = (s.AbleImage[i] & ~t.Kill[m]) | bitM;
-  s.AbleImage[j] = (s.AbleImage[j] & ~t.Kill[c]) | bitC;
+  PlaceValues<true>(t, s, c, i, j);
 }
 
 int ChooseCellAsPlain(const TEngineTables& t, const TEngineState& s) {

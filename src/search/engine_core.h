@@ -35,7 +35,9 @@ struct TEngineTables {
 
 // The state of a partial square pair.  Invariants (kept by PlacePair):
 //  - LineA / LineB: bit v of a slot is set while value v is absent from that
-//    line of A / B; slots 18 and 19 play no part.
+//    line of A / B; slots 18 and 19 play no part.  Exception: inside the
+//    solver on the transpose schema LineB is not kept, since B's lines
+//    through a cell are A's lines through its image.
 //  - Pairs[a] bit b: the ordered pair (a, b) is held by some cell; symmetric,
 //    and (k, k) is always held (by the fixed cells).
 //  - Empty: the cells of A (and so of B) not yet filled.
