@@ -1,7 +1,9 @@
 // The pool of the fast mate search: roots solved ahead by worker threads,
 // squares handed on strictly in the plain search's order by the caller.
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -20,15 +22,22 @@ constexpr std::size_t kRootTarget = 4096;
 
 struct TRootResult {
   std::vector<TSquare> Squares;
-  std::atomic<std::uint32_t> Done{0};
+  bool Done = false;  // guarded by TPool::Lock
 };
 
+// Workers take roots in order from Next; the caller waits for each root in
+// turn.  Completion goes through a mutex and a condition variable, not
+// std::atomic::wait: the mingw runtime's fallback for atomic waits can miss a
+// notification and leave the caller asleep for good.  A root takes
+// milliseconds, so the lock costs nothing measurable.
 struct TPool {
-  const fast::TEngineTables* Tables;
-  const std::vector<TRootNode>* Roots;
-  TRootResult* Results;
+  const fast::TEngineTables* Tables = nullptr;
+  const std::vector<TRootNode>* Roots = nullptr;
+  TRootResult* Results = nullptr;
   std::atomic<std::size_t> Next{0};
   std::atomic<bool> Stop{false};
+  std::mutex Lock;
+  std::condition_variable RootDone;
 };
 
 void WorkerLoop(TPool& pool) {
@@ -42,8 +51,11 @@ void WorkerLoop(TPool& pool) {
     const TRootNode& root = (*pool.Roots)[k];
     TRootResult& result = pool.Results[k];
     if (!root.Fails) fast::RunRoot(*pool.Tables, root, scratch, result.Squares);
-    result.Done.store(1, std::memory_order_release);
-    result.Done.notify_one();
+    {
+      const std::lock_guard<std::mutex> hold(pool.Lock);
+      result.Done = true;
+    }
+    pool.RootDone.notify_one();
   }
 }
 
@@ -79,12 +91,18 @@ TFastOutcome RunRoots(const TEngineTables& tables, const std::vector<TRootNode>&
   }
 
   std::unique_ptr<TRootResult[]> results(new TRootResult[roots.size()]);
-  TPool pool{&tables, &roots, results.get()};
+  TPool pool;
+  pool.Tables = &tables;
+  pool.Roots = &roots;
+  pool.Results = results.get();
   std::vector<std::thread> threads;
   threads.reserve(static_cast<std::size_t>(workers));
   for (int w = 0; w < workers; ++w) threads.emplace_back(WorkerLoop, std::ref(pool));
   for (std::size_t k = 0; k < solvable; ++k) {
-    results[k].Done.wait(0, std::memory_order_acquire);
+    {
+      std::unique_lock<std::mutex> hold(pool.Lock);
+      pool.RootDone.wait(hold, [&] { return results[k].Done; });
+    }
     Deliver(results[k].Squares, sink, context);
   }
   pool.Stop.store(true, std::memory_order_relaxed);
