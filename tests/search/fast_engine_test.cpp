@@ -20,7 +20,7 @@
 #include "search/engine_core.h"
 #include "search/plain_oracle.h"
 #include "search/search.h"
-#include "search/square_check.h"
+#include "search/mate_checker.h"
 #include "search/search_support.h"
 
 namespace odls {
@@ -75,6 +75,13 @@ TSquares RunPlain(const Schema& schema) {
   EXPECT_FALSE(result.InvariantFailed);
   EXPECT_EQ(squares, RunReference(schema)) << "the oracle and the reference disagree";
   return squares;
+}
+
+// The independent checker on a square of the engine's cell type.
+std::string CheckMate(const Schema& schema, const TSquare& square) {
+  odls_test::TCells cells{};
+  std::copy(square.begin(), square.end(), cells.begin());
+  return odls_test::CheckMatePair(cells, schema);
 }
 
 std::string Show(const TSquare& s) {
@@ -178,7 +185,7 @@ TEST(FastEngine, SchemasAroundKnownSquaresMatchPlainSearch) {
     TSquare known;
     if (!SchemaOfPair(a, b, schema, known)) continue;
     ++built;
-    ASSERT_EQ(test::CheckMateSquare(schema, known.data()), "");
+    ASSERT_EQ(CheckMate(schema, known), "");
     const TSquares plain = RunPlain(schema);
     EXPECT_NE(std::find(plain.begin(), plain.end(), known), plain.end()) << "attempt " << attempt;
     ExpectSameSequence(RunFast(schema, 0), plain, "attempt " + std::to_string(attempt) + " one thread");
@@ -196,7 +203,7 @@ TEST(FastEngine, WholeTransposeTreeGivesTheKnownSquares) {
   std::set<TSquare> distinct(one.begin(), one.end());
   EXPECT_EQ(distinct.size(), one.size());
   for (const TSquare& square : one) {
-    ASSERT_EQ(test::CheckMateSquare(schema, square.data()), "") << Show(square);
+    ASSERT_EQ(CheckMate(schema, square), "") << Show(square);
   }
   ExpectSameSequence(RunFast(schema, 7), one, "pool of 7");
 }
