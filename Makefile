@@ -3,16 +3,24 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run build test test-release test-sanitize test-windows fuzz-short install clean
+.PHONY: run build deps-build deps-test test test-release test-sanitize test-windows fuzz-short install clean
 
 run: build
-	./build/release/odls
+	./build/program/odls
 
-build:
-	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
-	cmake --build build/release -j $(JOBS)
+# The program alone: no test or benchmark libraries needed.
+build: deps-build
+	cmake -S . -B build/program -DCMAKE_BUILD_TYPE=Release -DODLS_BUILD_TESTS=OFF -DODLS_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build build/program -j $(JOBS)
 
-test: test-release test-sanitize fuzz-short test-windows
+test: deps-test
+	$(MAKE) test-release test-sanitize fuzz-short test-windows
+
+deps-build:
+	tools/install-deps.sh build
+
+deps-test:
+	tools/install-deps.sh test
 
 test-release:
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DODLS_WERROR=ON $(CMAKE_FLAGS)
@@ -61,7 +69,7 @@ test-windows:
 	  status=$$?; $(WINE_ENV) wineserver -k </dev/null >/dev/null 2>&1; exit $$status
 
 install: build
-	cmake --install build/release --prefix $(or $(PREFIX),/usr/local)
+	cmake --install build/program --prefix $(or $(PREFIX),/usr/local)
 
 clean:
 	rm -rf build

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that the build and the tests need, and only
+# those that are missing; does nothing when everything is there.
+#   tools/install-deps.sh build   g++, CMake, make: enough for `make run`
+#   tools/install-deps.sh test    also GoogleTest, Google Benchmark, clang's
+#                                 fuzzing runtime, the mingw-w64 cross compiler
+#                                 and 32-bit Wine
+set -euo pipefail
+
+packages=(g++ cmake make)
+if [ "${1:-test}" = test ]; then
+  packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-dev
+             g++-mingw-w64-i686-posix wine wine32:i386)
+fi
+
+need=()
+for pkg in "${packages[@]}"; do
+  dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
+done
+[ ${#need[@]} -eq 0 ] && exit 0
+
+echo "installing: ${need[*]}"
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+# 32-bit Wine needs the i386 architecture.
+if printf '%s\n' "${need[@]}" | grep -q ':i386$'; then
+  dpkg --print-foreign-architectures | grep -qx i386 || "${sudo[@]}" dpkg --add-architecture i386
+fi
+"${sudo[@]}" apt-get update
+"${sudo[@]}" apt-get install -y --no-install-recommends "${need[@]}"
