@@ -533,34 +533,40 @@ void RunRoot(const TEngineTables& t, const TRootNode& root, TRootScratch& scratc
   } else {
     Solve<false>(t, s, scratch);
   }
-  const std::size_t n = scratch.Found.size();
+  AppendInPlainOrder(t, root.State, root.Cell, scratch.Found, scratch, out);
+}
+
+void AppendInPlainOrder(const TEngineTables& t, const TEngineState& from, int cell,
+                        const std::vector<TSquare>& squares, TRootScratch& scratch,
+                        std::vector<TSquare>& out) {
+  const std::size_t n = squares.size();
   if (n == 0) return;
   if (n == 1) {
-    out.push_back(scratch.Found[0]);
+    out.push_back(squares[0]);
     return;
   }
   // The plain search reaches the squares in the order of the (i, j) chosen
   // along their paths, the cells being chosen by the plain rule.
   scratch.Keys.resize(n);
   scratch.Order.resize(n);
-  const std::size_t depth = static_cast<std::size_t>(CountBits(root.State.Empty)) / 2;
+  const std::size_t depth = static_cast<std::size_t>(CountBits(from.Empty)) / 2;
   for (std::size_t k = 0; k < n; ++k) {
-    const TSquare& square = scratch.Found[k];
+    const TSquare& square = squares[k];
     auto& key = scratch.Keys[k];
-    TEngineState walk = root.State;
+    TEngineState walk = from;
     std::size_t d = 0;
-    for (int cell = root.Cell; cell >= 0; cell = ChooseCellAsPlain(t, walk)) {
-      const int i = square[static_cast<std::size_t>(cell)];
-      const int j = square[static_cast<std::size_t>(t.Image[cell])];
+    for (int x = cell; x >= 0; x = ChooseCellAsPlain(t, walk)) {
+      const int i = square[static_cast<std::size_t>(x)];
+      const int j = square[static_cast<std::size_t>(t.Image[x])];
       key[d++] = static_cast<std::uint8_t>(i * 8 + j);
-      PlacePair(t, walk, cell, i, j);
+      PlacePair(t, walk, x, i, j);
     }
     scratch.Order[k] = static_cast<std::uint32_t>(k);
   }
   std::sort(scratch.Order.begin(), scratch.Order.end(), [&](std::uint32_t a, std::uint32_t b) {
     return std::memcmp(scratch.Keys[a].data(), scratch.Keys[b].data(), depth) < 0;
   });
-  for (std::uint32_t k : scratch.Order) out.push_back(scratch.Found[k]);
+  for (std::uint32_t k : scratch.Order) out.push_back(squares[k]);
 }
 
 }  // namespace odls::fast

@@ -25,9 +25,13 @@
 // failure there ends the squares handed on at the same point.  Below the
 // roots the pair table is only ever marked and cleared in mirrored pairs, so
 // the check cannot fail there.  With the transpose schema the tests on the
-// lines of B repeat those on A and are compiled out.
-// Nothing is allocated per search step; the list of roots and the buffered
-// squares of the roots solved ahead of the printing are the only extra
+// lines of B repeat those on A and are compiled out, and half of the tree is
+// not solved: the squares whose first step puts i at (1, 0) and j < i at
+// (0, 1) are the transposes of those with (j, i), which come earlier in the
+// plain order; they are handed on from those, sorted as in step 3.
+// Nothing is allocated per search step; the list of roots, the buffered
+// squares of the roots solved ahead of the printing and, with the
+// transpose, the transposes kept for the later half are the only extra
 // memory.
 #pragma once
 

@@ -104,9 +104,19 @@ struct TRootScratch {
 void RunRoot(const TEngineTables& t, const TRootNode& root, TRootScratch& scratch,
              std::vector<TSquare>& out);
 
+// The complete squares below the node (state `from`, plain step at `cell`),
+// appended to `out` in the plain search's order: by the (i, j) chosen along
+// each square's path when the plain rules are replayed on it from the node.
+void AppendInPlainOrder(const TEngineTables& t, const TEngineState& from, int cell,
+                        const std::vector<TSquare>& squares, TRootScratch& scratch,
+                        std::vector<TSquare>& out);
+
 // Solves the roots (on `workers` pool threads, or on the caller for 0) and
 // hands their squares to the sink root by root, in order, on the caller.
-// Stops with InvariantFailed at a last root with Fails set.
+// Stops with InvariantFailed at a last root with Fails set.  With the
+// transpose (and no failing root) the roots whose first step has
+// A(1, 0) > A(0, 1) are not solved: their squares are the transposes of
+// squares handed on before them (see parallel.cpp).
 TFastOutcome RunRoots(const TEngineTables& tables, const std::vector<TRootNode>& roots, int workers,
                       TSquareSink sink, void* context);
 

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <random>
 #include <regex>
 #include <string>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "driver/clock.h"
@@ -206,6 +208,49 @@ TEST(FastEngine, WholeTransposeTreeGivesTheKnownSquares) {
     ASSERT_EQ(CheckMate(schema, square), "") << Show(square);
   }
   ExpectSameSequence(RunFast(schema, 7), one, "pool of 7");
+
+  // The first-step groups (i, j) with i > j are handed on as the transposes
+  // of the groups (j, i), not solved.  They come in the plain order of the
+  // groups (i-major, then j), and each must be exactly what solving its own
+  // roots gives: the same squares in the plain order.
+  for (std::size_t k = 1; k < one.size(); ++k) {
+    ASSERT_LE(one[k - 1][8] * 8 + one[k - 1][1], one[k][8] * 8 + one[k][1]) << "square " << k;
+  }
+  fast::TEngineTables tables;
+  fast::BuildEngineTables(schema, tables);
+  ASSERT_TRUE(tables.Mirror);
+  fast::TEngineState seeded;
+  fast::SeedState(schema, tables, seeded);
+  std::vector<fast::TRootNode> roots;
+  fast::SplitTree(tables, seeded, 1024, roots);
+  std::vector<std::vector<fast::TSquare>> perRoot(roots.size());
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> threads;
+  for (int w = 0; w < 4; ++w) {
+    threads.emplace_back([&] {
+      fast::TRootScratch scratch;
+      for (std::size_t k; (k = next.fetch_add(1)) < roots.size();) {
+        const fast::TEngineState& s = roots[k].State;
+        const auto valueAt = [&](int cell) {
+          int v = 0;
+          while (v < 8 && (s.Able[v] & CellBit(cell)) == 0) ++v;
+          return v;
+        };
+        EXPECT_EQ(s.Empty & (CellBit(8) | CellBit(1)), 0u) << "a root above the first step";
+        if (valueAt(8) < valueAt(1)) continue;
+        fast::RunRoot(tables, roots[k], scratch, perRoot[k]);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  TSquares direct;
+  for (const auto& squares : perRoot) direct.insert(direct.end(), squares.begin(), squares.end());
+  TSquares mirrored;
+  for (const TSquare& square : one) {
+    if (square[8] > square[1]) mirrored.push_back(square);
+  }
+  EXPECT_EQ(mirrored.size(), 576u);
+  ExpectSameSequence(mirrored, direct, "groups with A(1, 0) > A(0, 1)");
 }
 
 TEST(FastEngine, RejectsSchemasTheSearchCannotRun) {
