@@ -22,18 +22,13 @@ namespace {
 using test::Printable;
 using test::RunOdls;
 using test::TRunResult;
-using test::TRunSpec;
+using test::TRunSetup;
 using test::TStdin;
 using test::TStdout;
 
-const std::string kFirstLine = "Measuring CPU frequency...\r\n";
-const std::string kMenu =
-    "\r\nSelect the schema: \r\n"
-    " 1 - random\r\n"
-    " 2 - ODLS\r\n"
-    " 3 - classical SODLS\r\n"
-    "\r\nSchema: ";
-const std::string kUnsupported = "Selected schema is unsupported\r\n";
+using test::kFirstLine;
+using test::kMenu;
+using test::kUnsupported;
 
 // What follows the menu.
 enum class TEnding {
@@ -53,7 +48,7 @@ enum class TSquares {
 
 struct TCase {
   const char* what;
-  TRunSpec spec;
+  TRunSetup setup;
   TEnding ending;
   int exitCode;
   TSquares squares = TSquares::kAny;
@@ -186,7 +181,7 @@ bool AreReports(const std::string& middle, std::string& why) {
 }
 
 void CheckRun(const TCase& c, const TRunResult& r) {
-  SCOPED_TRACE(std::string(c.what) + ", input \"" + Printable(c.spec.input) + "\"");
+  SCOPED_TRACE(std::string(c.what) + ", input \"" + Printable(c.setup.input) + "\"");
   ASSERT_TRUE(r.error.empty()) << r.error;
   ASSERT_FALSE(r.timedOut) << "the program did not end; output so far:\n" << Printable(r.output);
   EXPECT_EQ(r.signal, 0) << "ended by a signal";
@@ -219,20 +214,20 @@ void RunAll(const std::vector<TCase>& cases) {
   std::vector<TRunResult> results(cases.size());
   std::vector<std::thread> runs;
   for (std::size_t k = 0; k < cases.size(); ++k) {
-    runs.emplace_back([&, k] { results[k] = RunOdls(cases[k].spec); });
+    runs.emplace_back([&, k] { results[k] = RunOdls(cases[k].setup); });
   }
   for (std::thread& t : runs) t.join();
   for (std::size_t k = 0; k < cases.size(); ++k) CheckRun(cases[k], results[k]);
 }
 
-TRunSpec In(std::string input, TStdin in = TStdin::kPipe, TStdout out = TStdout::kPipe,
+TRunSetup In(std::string input, TStdin in = TStdin::kPipe, TStdout out = TStdout::kPipe,
             std::vector<std::string> args = {}) {
-  TRunSpec spec;
-  spec.input = std::move(input);
-  spec.in = in;
-  spec.out = out;
-  spec.args = std::move(args);
-  return spec;
+  TRunSetup setup;
+  setup.input = std::move(input);
+  setup.in = in;
+  setup.out = out;
+  setup.args = std::move(args);
+  return setup;
 }
 
 TEST(EndToEndTest, UnsupportedChoices) {

@@ -23,7 +23,7 @@ namespace odls::test {
 enum class TStdin { kPipe, kClosed, kDirectory, kDevNull };
 enum class TStdout { kPipe, kClosed, kDevFull, kBrokenPipe };
 
-struct TRunSpec {
+struct TRunSetup {
   std::string input;  // written to the stdin pipe, which is then closed
   TStdin in = TStdin::kPipe;
   TStdout out = TStdout::kPipe;
@@ -56,7 +56,7 @@ inline std::string Printable(const std::string& bytes) {
   return text;
 }
 
-inline TRunResult RunOdls(const TRunSpec& spec, double timeoutSeconds = 300.0) {
+inline TRunResult RunOdls(const TRunSetup& setup, double timeoutSeconds = 300.0) {
   // Feeding a program that has already stopped must fail with EPIPE here,
   // not kill the test (the child gets the default action back, see below).
   static const bool pipeSignalIgnored = signal(SIGPIPE, SIG_IGN) != SIG_ERR;
@@ -64,23 +64,23 @@ inline TRunResult RunOdls(const TRunSpec& spec, double timeoutSeconds = 300.0) {
   TRunResult result;
   int inPipe[2] = {-1, -1};
   int outPipe[2] = {-1, -1};
-  if (spec.in == TStdin::kPipe && pipe2(inPipe, O_CLOEXEC) != 0) {
+  if (setup.in == TStdin::kPipe && pipe2(inPipe, O_CLOEXEC) != 0) {
     result.error = "pipe";
     return result;
   }
-  if ((spec.out == TStdout::kPipe || spec.out == TStdout::kBrokenPipe) &&
+  if ((setup.out == TStdout::kPipe || setup.out == TStdout::kBrokenPipe) &&
       pipe2(outPipe, O_CLOEXEC) != 0) {
     result.error = "pipe";
     return result;
   }
-  if (spec.out == TStdout::kBrokenPipe) {
+  if (setup.out == TStdout::kBrokenPipe) {
     close(outPipe[0]);  // the reader is gone before the program writes
     outPipe[0] = -1;
   }
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  switch (spec.in) {
+  switch (setup.in) {
     case TStdin::kPipe:
       posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
       break;
@@ -94,7 +94,7 @@ inline TRunResult RunOdls(const TRunSpec& spec, double timeoutSeconds = 300.0) {
       posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
       break;
   }
-  switch (spec.out) {
+  switch (setup.out) {
     case TStdout::kPipe:
     case TStdout::kBrokenPipe:
       posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
@@ -120,7 +120,7 @@ inline TRunResult RunOdls(const TRunSpec& spec, double timeoutSeconds = 300.0) {
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
   std::vector<std::string> argStore{ODLS_EXE};
-  argStore.insert(argStore.end(), spec.args.begin(), spec.args.end());
+  argStore.insert(argStore.end(), setup.args.begin(), setup.args.end());
   std::vector<char*> argv;
   for (std::string& a : argStore) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -141,8 +141,8 @@ inline TRunResult RunOdls(const TRunSpec& spec, double timeoutSeconds = 300.0) {
   if (inPipe[1] >= 0) {
     // Small inputs fit in the pipe; a program that stops early leaves EPIPE.
     std::size_t done = 0;
-    while (done < spec.input.size()) {
-      const ssize_t put = write(inPipe[1], spec.input.data() + done, spec.input.size() - done);
+    while (done < setup.input.size()) {
+      const ssize_t put = write(inPipe[1], setup.input.data() + done, setup.input.size() - done);
       if (put <= 0) break;
       done += static_cast<std::size_t>(put);
     }

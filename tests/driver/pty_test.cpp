@@ -30,13 +30,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using test::Printable;
 
-const std::string kFirstLine = "Measuring CPU frequency...\r\n";
-const std::string kMenu =
-    "\r\nSelect the schema: \r\n"
-    " 1 - random\r\n"
-    " 2 - ODLS\r\n"
-    " 3 - classical SODLS\r\n"
-    "\r\nSchema: ";
+using test::kFirstLine;
+using test::kMenu;
 
 struct TTerminalRun {
   int master = -1;

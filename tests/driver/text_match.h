@@ -8,6 +8,16 @@
 
 namespace odls::test {
 
+// The fixed texts of the dialogue, as the program writes them.
+inline const std::string kFirstLine = "Measuring CPU frequency...\r\n";
+inline const std::string kMenu =
+    "\r\nSelect the schema: \r\n"
+    " 1 - random\r\n"
+    " 2 - ODLS\r\n"
+    " 3 - classical SODLS\r\n"
+    "\r\nSchema: ";
+inline const std::string kUnsupported = "Selected schema is unsupported\r\n";
+
 // Consumes `literal` from the front of `text`.
 inline bool Eat(std::string_view& text, std::string_view literal) {
   if (text.substr(0, literal.size()) != literal) return false;
