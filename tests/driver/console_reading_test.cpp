@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver/console.h"
+#include "driver/text_match.h"
 #include "models/read_model.h"
 
 namespace {
@@ -48,19 +49,6 @@ void Open(const std::string& data, std::size_t chunk, int failCode) {
   odls::ConsoleReset(SourceRead, SinkWrite, false);
 }
 
-std::string Escaped(const std::string& s) {
-  std::string out;
-  for (unsigned char c : s) {
-    if (c >= 0x21 && c < 0x7F && c != '\\') {
-      out += static_cast<char>(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  return out;
-}
 
 // A run of exactly 32 bytes ends the number without a look at the byte after
 // it: that byte may not have arrived (reading it would block an interactive
@@ -84,7 +72,7 @@ TEST(ConsoleReading, RunOfThirtyTwoBytesEndsWithoutReadingAhead) {
       {"+" + std::string(30, '0') + "7", 5, 7, 0, 32, 5, 32},
   };
   for (const TCase& c : cases) {
-    SCOPED_TRACE(Escaped(c.input));
+    SCOPED_TRACE(odls::test::Printable(c.input));
     Open(c.input, 32, c.failCode);
     const std::int32_t value = odls::ReadInt();
     EXPECT_EQ(odls::IoStatus(), c.status);
@@ -135,7 +123,7 @@ TEST(ConsoleReading, AgreesWithTheReferenceModel) {
                         (skip || model.status != 0 || got == want);
       if (!same) {
         ++failures;
-        ADD_FAILURE() << "input \"" << Escaped(input) << "\" chunk " << chunk << " fail " << failCode
+        ADD_FAILURE() << "input \"" << odls::test::Printable(input) << "\" chunk " << chunk << " fail " << failCode
                       << " step " << step << (skip ? " SkipLine" : " ReadInt") << ": got value " << got
                       << " status " << odls::IoStatus() << " consumed " << odls::InputBytesConsumed()
                       << "; model value " << want << " status " << model.status << " consumed "

@@ -23,19 +23,7 @@ using test::gSink;
 using test::RunInChild;
 using test::UseScript;
 
-std::string Printable(const std::string& bytes) {
-  std::string out;
-  for (const unsigned char c : bytes) {
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
-      out += static_cast<char>(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  return out;
-}
+using test::Printable;
 
 // ---- Reading the choice -----------------------------------------------------
 

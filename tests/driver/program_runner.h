@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/text_match.h"
+
 extern char** environ;
 
 namespace odls::test {
@@ -37,24 +39,6 @@ struct TRunResult {
   bool timedOut = false;
   std::string error;  // a failure of the harness itself
 };
-
-inline std::string Printable(const std::string& bytes) {
-  std::string text;
-  for (const unsigned char c : bytes) {
-    if (c == '\r') {
-      text += "\\r";
-    } else if (c == '\n') {
-      text += "\\n\n";
-    } else if (c >= 0x20 && c < 0x7F) {
-      text += static_cast<char>(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      text += hex;
-    }
-  }
-  return text;
-}
 
 inline TRunResult RunOdls(const TRunSetup& setup, double timeoutSeconds = 300.0) {
   // Feeding a program that has already stopped must fail with EPIPE here,

@@ -18,6 +18,29 @@ inline const std::string kMenu =
     "\r\nSchema: ";
 inline const std::string kUnsupported = "Selected schema is unsupported\r\n";
 
+// Bytes made readable in a failure message: CR as \r, LF as \n and a line
+// break, a backslash doubled, other control and non-ASCII bytes as \xHH.
+// Different byte strings give different texts, so texts can be compared.
+inline std::string Printable(const std::string& bytes) {
+  std::string text;
+  for (const unsigned char c : bytes) {
+    if (c == '\r') {
+      text += "\\r";
+    } else if (c == '\n') {
+      text += "\\n\n";
+    } else if (c == '\\') {
+      text += "\\\\";
+    } else if (c >= 0x20 && c < 0x7F) {
+      text += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      text += hex;
+    }
+  }
+  return text;
+}
+
 // Consumes `literal` from the front of `text`.
 inline bool Eat(std::string_view& text, std::string_view literal) {
   if (text.substr(0, literal.size()) != literal) return false;
