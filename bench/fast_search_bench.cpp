@@ -33,7 +33,8 @@ double Seconds(std::chrono::steady_clock::time_point from) {
 }
 
 void Line(const char* name, double seconds, std::int32_t found, double reference) {
-  std::printf("%-22s %9.3f s  %5d squares  %12.0f steps/s", name, seconds, found, kPlainSteps / seconds);
+  std::printf("%-22s %9.3f s  %5d squares  %12.0f steps/s", name, seconds, found,
+              kPlainSteps / seconds);
   if (reference > 0) std::printf("  x%.1f", reference / seconds);
   std::printf("\n");
 }
@@ -46,8 +47,10 @@ int main(int argc, char** argv) {
   int only = -1;
   for (int k = 1; k < argc; ++k) {
     if (std::strcmp(argv[k], "--no-reference") == 0) reference = false;
-    if (std::strcmp(argv[k], "--repeat") == 0 && k + 1 < argc) repeat = std::max(1, std::atoi(argv[++k]));
-    if (std::strcmp(argv[k], "--workers") == 0 && k + 1 < argc) only = std::max(0, std::atoi(argv[++k]));
+    if (std::strcmp(argv[k], "--repeat") == 0 && k + 1 < argc)
+      repeat = std::max(1, std::atoi(argv[++k]));
+    if (std::strcmp(argv[k], "--workers") == 0 && k + 1 < argc)
+      only = std::max(0, std::atoi(argv[++k]));
   }
   odls::Schema schema;
   odls::BuildTransposeSchema(schema);
@@ -74,7 +77,8 @@ int main(int argc, char** argv) {
       best = std::min(best, Seconds(start));
     }
     char name[40];
-    std::snprintf(name, sizeof name, workers == 0 ? "fast, one thread" : "fast, %d workers", workers);
+    std::snprintf(name, sizeof name, workers == 0 ? "fast, one thread" : "fast, %d workers",
+                  workers);
     Line(name, best, found, referenceTime);
   }
   return 0;

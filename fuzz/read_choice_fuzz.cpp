@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/console.h"
+#include "driver/runtime/console.h"
 #include "models/read_model.h"
 
 namespace {
@@ -50,7 +50,8 @@ bool Writer(const std::uint8_t*, std::size_t, int*) {
 }
 
 [[noreturn]] void Disagree(const char* what, int step, long long got, long long want) {
-  std::fprintf(stderr, "disagreement at operation %d: %s got %lld, model %lld\n", step, what, got, want);
+  std::fprintf(stderr, "disagreement at operation %d: %s got %lld, model %lld\n", step, what, got,
+               want);
   std::abort();
 }
 

@@ -21,7 +21,7 @@
 #include <cstring>
 #include <string>
 
-#include "driver/real.h"
+#include "driver/runtime/real.h"
 #include "models/real_model.h"
 
 namespace {
@@ -55,12 +55,17 @@ long double MakeValue(unsigned mode, const std::uint8_t* m) {
   const bool negative = (m[8] & 1) != 0;
   const unsigned e = m[8] >> 1 | static_cast<unsigned>(m[9]) << 7;  // 0..32767
   switch (mode) {
-    case 0: case 1: case 2: case 3:
+    case 0:
+    case 1:
+    case 2:
+    case 3:
       return FromParts(negative, static_cast<std::uint16_t>(16383 - 80 + e % 114), a);
     case 4:
       return FromParts(negative, static_cast<std::uint16_t>(16383 - 400 + e % 434), a);
-    case 5: case 6: {
-      long double v = static_cast<long double>(a % 10000000000000ull) / PowerOfTen(static_cast<int>(e % 14));
+    case 5:
+    case 6: {
+      long double v =
+          static_cast<long double>(a % 10000000000000ull) / PowerOfTen(static_cast<int>(e % 14));
       if (mode == 6) {
         long double toward = (e & 0x100) != 0 ? 1e30L : -1e30L;
         for (unsigned k = 0; k < ((e >> 4) & 3); ++k) v = std::nextafter(v, toward);
@@ -70,7 +75,8 @@ long double MakeValue(unsigned mode, const std::uint8_t* m) {
     case 7: {
       unsigned j = 1 + e % 30;
       long double whole = static_cast<long double>((a >> 30) % 10000000000ull);
-      long double frac = std::ldexp(static_cast<long double>(a & ((1ull << j) - 1)), -static_cast<int>(j));
+      long double frac =
+          std::ldexp(static_cast<long double>(a & ((1ull << j) - 1)), -static_cast<int>(j));
       return negative ? -(whole + frac) : whole + frac;
     }
     case 8: {
@@ -78,10 +84,26 @@ long double MakeValue(unsigned mode, const std::uint8_t* m) {
       return static_cast<long double>(ticks) / 1e9f;
     }
     default: {
-      static const long double kSpecial[] = {
-          0.0L, -0.0L, 0.125L, 0.005L, 9.996L, 2.894L, 9999999999.995L, 9999999999.999999L,
-          std::nextafter(1e10L, 0.0L), std::ldexp(1.0L, -400), std::ldexp(1.0L, -64),
-          std::ldexp(1.0L, 33), 0.5L, 1.5L, 2.5L, 0.045L, 1.005L, 1e-19L, 5e-19L, 0.9999999999999999999L};
+      static const long double kSpecial[] = {0.0L,
+                                             -0.0L,
+                                             0.125L,
+                                             0.005L,
+                                             9.996L,
+                                             2.894L,
+                                             9999999999.995L,
+                                             9999999999.999999L,
+                                             std::nextafter(1e10L, 0.0L),
+                                             std::ldexp(1.0L, -400),
+                                             std::ldexp(1.0L, -64),
+                                             std::ldexp(1.0L, 33),
+                                             0.5L,
+                                             1.5L,
+                                             2.5L,
+                                             0.045L,
+                                             1.005L,
+                                             1e-19L,
+                                             5e-19L,
+                                             0.9999999999999999999L};
       long double v = kSpecial[a % (sizeof kSpecial / sizeof kSpecial[0])];
       return negative ? -v : v;
     }
@@ -101,8 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string got = odls::FormatReal(value, width, decimals);
   const std::string want = odls::model::ModelFormatReal(value, width, decimals);
   if (got != want) {
-    std::fprintf(stderr, "FormatReal(%.25Lg [%La], %d, %d): got \"%s\", model \"%s\"\n", value, value, width,
-                 decimals, got.c_str(), want.c_str());
+    std::fprintf(stderr, "FormatReal(%.25Lg [%La], %d, %d): got \"%s\", model \"%s\"\n", value,
+                 value, width, decimals, got.c_str(), want.c_str());
     std::abort();
   }
   return 0;

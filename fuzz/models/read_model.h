@@ -27,9 +27,9 @@ namespace odls::model {
 struct TModelInput {
   const std::uint8_t* data;
   std::size_t size;
-  int failCode;      // 0: the bytes are followed by the end of input
-  std::size_t pos;   // bytes consumed
-  int status;        // the input/output status
+  int failCode;     // 0: the bytes are followed by the end of input
+  std::size_t pos;  // bytes consumed
+  int status;       // the input/output status
 };
 
 TModelInput ModelOpen(const std::uint8_t* data, std::size_t size, int failCode);

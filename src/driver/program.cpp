@@ -2,10 +2,10 @@
 
 #include <new>
 
-#include "driver/clock.h"
-#include "driver/console.h"
-#include "driver/random.h"
-#include "driver/real.h"
+#include "driver/runtime/clock.h"
+#include "driver/runtime/console.h"
+#include "driver/runtime/random.h"
+#include "driver/runtime/real.h"
 #include "schema/sources.h"
 #include "search/engine.h"
 

@@ -1,7 +1,7 @@
 #include "schema/sources.h"
 
-#include "driver/console.h"
-#include "driver/random.h"
+#include "driver/runtime/console.h"
+#include "driver/runtime/random.h"
 
 namespace odls {
 

@@ -22,9 +22,9 @@ constexpr int LowestBit(std::uint64_t x) { return std::countr_zero(x); }
 // x without its lowest set bit.
 constexpr std::uint64_t DropLowestBit(std::uint64_t x) { return x & (x - 1); }
 
-constexpr TCellMask kRow0Cells = 0xFFull;                 // cells 0..7
-constexpr TCellMask kCol0Cells = 0x0101010101010101ull;   // cells 0, 8, ..., 56
-constexpr TCellMask kDiagCells = 0x8040201008040201ull;   // 0, 9, ..., 63
+constexpr TCellMask kRow0Cells = 0xFFull;                    // cells 0..7
+constexpr TCellMask kCol0Cells = 0x0101010101010101ull;      // cells 0, 8, ..., 56
+constexpr TCellMask kDiagCells = 0x8040201008040201ull;      // 0, 9, ..., 63
 constexpr TCellMask kAntiDiagCells = 0x0102040810204080ull;  // 7, 14, ..., 56
 
 // True when every row of the 8 x 8 grid holds a cell of x (no zero byte).
@@ -42,7 +42,8 @@ constexpr bool HitsEveryColumn(TCellMask x) {
 
 // True when x meets every row, every column and both diagonals.
 constexpr bool HitsEveryLine(TCellMask x) {
-  return HitsEveryRow(x) && HitsEveryColumn(x) && (x & kDiagCells) != 0 && (x & kAntiDiagCells) != 0;
+  return HitsEveryRow(x) && HitsEveryColumn(x) && (x & kDiagCells) != 0 &&
+         (x & kAntiDiagCells) != 0;
 }
 
 // x mirrored in the main diagonal: bit r * 8 + c moves to c * 8 + r.

@@ -1,8 +1,9 @@
 // The solver of the fast mate search and the plain-order walk around it.
+#include "search/engine.h"
+
 #include <algorithm>
 #include <cstring>
 
-#include "search/engine.h"
 #include "search/engine_core.h"
 
 namespace odls::fast {
@@ -73,7 +74,7 @@ struct TBranch {
   int A = 0;
   int B = 0;
   TCellMask Cells = 0;
-  int HalfCell = -1;      // or: A at HalfCell is HalfValue, A at its image one of Seconds
+  int HalfCell = -1;  // or: A at HalfCell is HalfValue, A at its image one of Seconds
   int HalfValue = 0;
   unsigned Seconds = 0;
 };
@@ -84,7 +85,7 @@ TCellMask LoneCellsOfMissingRows(TCellMask open, TCellMask placed) {
   TCellMask count = open - ((open >> 1) & 0x5555555555555555ull);
   count = (count & 0x3333333333333333ull) + ((count >> 2) & 0x3333333333333333ull);
   count = (count + (count >> 4)) & 0x0F0F0F0F0F0F0F0Full;  // bits per byte
-  TCellMask ones = count ^ 0x0101010101010101ull;           // zero byte: one bit
+  TCellMask ones = count ^ 0x0101010101010101ull;          // zero byte: one bit
   ones = ~(((ones & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | ones) & 0x8080808080808080ull;
   TCellMask filled = ((placed & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | placed;
   TCellMask rows = (ones & ~filled) >> 7;  // 1 in byte r: row r qualifies
@@ -159,7 +160,8 @@ constexpr std::uint64_t kUpperPairs = [] {
 
 // The placements (i, j) left for the cell pair of leader c.
 template <bool kMirror>
-inline int CellOptions(const TEngineTables& t, const TEngineState& s, int c, int& onlyI, int& onlyJ) {
+inline int CellOptions(const TEngineTables& t, const TEngineState& s, int c, int& onlyI,
+                       int& onlyJ) {
   const int m = t.Image[c];
   const unsigned first = FreeInA(t, s, c) & FreeInBOf<kMirror>(t, s, m);
   const unsigned second = FreeInA(t, s, m) & FreeInBOf<kMirror>(t, s, c);
@@ -214,7 +216,8 @@ bool Propagate(const TEngineTables& t, TEngineState& s, TBranch& branch) {
       for (int k = 0; k < pairCount; ++k) {
         const TCellMask cells = s.Able[pairA[k]] & s.AbleImage[pairB[k]];
         if (cells == 0) return false;
-        if (DropLowestBit(cells) == 0) PlaceValues<!kMirror>(t, s, LowestBit(cells), pairA[k], pairB[k]);
+        if (DropLowestBit(cells) == 0)
+          PlaceValues<!kMirror>(t, s, LowestBit(cells), pairA[k], pairB[k]);
       }
       continue;
     }
@@ -298,7 +301,8 @@ bool Propagate(const TEngineTables& t, TEngineState& s, TBranch& branch) {
         int x = LowestBit(singles);
         if (side == 1) x = t.Image[x];
         const int y = t.Image[x];
-        const unsigned seconds = FreeInA(t, s, y) & FreeInBOf<kMirror>(t, s, x) & ~static_cast<unsigned>(s.Pairs[v]);
+        const unsigned seconds =
+            FreeInA(t, s, y) & FreeInBOf<kMirror>(t, s, x) & ~static_cast<unsigned>(s.Pairs[v]);
         const int options = CountBits(seconds);
         if (options == 0) return false;
         if (options == 1) {

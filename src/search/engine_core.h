@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "schema/cells.h"
-#include "search/engine.h"
 #include "search/bitutil.h"
+#include "search/engine.h"
 
 namespace odls::fast {
 
@@ -23,14 +23,14 @@ constexpr int kLineSlots = 20;
 
 // Everything about the cells that depends only on the schema; built once.
 struct TEngineTables {
-  std::int8_t Image[64];        // Schema[c]
-  std::uint8_t ReadSlot[64][3];  // row, column, diagonal-or-18
-  std::uint8_t WriteSlot[64][3]; // row, column, diagonal-or-19
-  TCellMask Kill[64];  // cells x where a value placed in A at c can no longer go in A:
-                       // the lines of c, and the cells whose images lie on B's lines
+  std::int8_t Image[64];          // Schema[c]
+  std::uint8_t ReadSlot[64][3];   // row, column, diagonal-or-18
+  std::uint8_t WriteSlot[64][3];  // row, column, diagonal-or-19
+  TCellMask Kill[64];             // cells x where a value placed in A at c can no longer go in A:
+                                  // the lines of c, and the cells whose images lie on B's lines
                        // through Schema[c].  Kill[Schema[c]] is Kill[c] moved by the schema.
-  TCellMask Leaders;   // the smaller cell of every partner pair
-  bool Mirror;         // the schema is the transpose: B is A transposed
+  TCellMask Leaders;  // the smaller cell of every partner pair
+  bool Mirror;        // the schema is the transpose: B is A transposed
 };
 
 // The state of a partial square pair.  Invariants (kept by PlacePair):

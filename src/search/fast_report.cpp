@@ -2,8 +2,8 @@
 // prints it, with the count and the pace taken at the moment of printing.
 #include <thread>
 
-#include "driver/clock.h"
-#include "driver/console.h"
+#include "driver/runtime/clock.h"
+#include "driver/runtime/console.h"
 #include "search/engine.h"
 #include "search/report.h"
 
@@ -28,7 +28,8 @@ void PrintFound(const std::int8_t* cells, void* context) {
 void SearchMatesFastOn(const Schema& schema, int workers) {
   MarkStart();
   TPrintSink sink;
-  if (EnumerateMatesFast(schema, workers, PrintFound, &sink) != TFastOutcome::Exhausted) RunError(227);
+  if (EnumerateMatesFast(schema, workers, PrintFound, &sink) != TFastOutcome::Exhausted)
+    RunError(227);
 }
 
 void SearchMatesFast(const Schema& schema) {

@@ -128,7 +128,8 @@ void BufferTransposes(const std::vector<TSquare>& squares, TMirror& mirror) {
   for (const TSquare& square : squares) {
     TSquare transposed;
     for (int x = 0; x < 64; ++x) {
-      transposed[static_cast<std::size_t>(x)] = square[static_cast<std::size_t>((x % 8) * 8 + x / 8)];
+      transposed[static_cast<std::size_t>(x)] =
+          square[static_cast<std::size_t>((x % 8) * 8 + x / 8)];
     }
     const int group = transposed[kFirstCell] * 8 + transposed[kFirstImage];
     mirror.Buffered[group].push_back(transposed);
@@ -143,7 +144,8 @@ void HandOnMirroredBelow(const fast::TEngineTables& tables, int limit, TMirror& 
     std::vector<TSquare>& buffered = mirror.Buffered[mirror.HandedOn];
     if (buffered.empty()) continue;
     mirror.Sorted.clear();
-    fast::AppendInPlainOrder(tables, mirror.Seeded, kFirstCell, buffered, mirror.Scratch, mirror.Sorted);
+    fast::AppendInPlainOrder(tables, mirror.Seeded, kFirstCell, buffered, mirror.Scratch,
+                             mirror.Sorted);
     for (const TSquare& square : mirror.Sorted) sink(square.data(), context);
     std::vector<TSquare>().swap(buffered);
   }
@@ -159,7 +161,9 @@ TFastOutcome RunRoots(const TEngineTables& tables, const std::vector<TRootNode>&
   const std::size_t solvable = roots.size() - (fails ? 1 : 0);
   TMirror mirror;
   PlanMirror(tables, roots, fails, mirror);
-  const auto skipped = [&](std::size_t k) { return mirror.Use && IsMirroredGroup(mirror.Group[k]); };
+  const auto skipped = [&](std::size_t k) {
+    return mirror.Use && IsMirroredGroup(mirror.Group[k]);
+  };
   // Before root k: the mirrored groups before its group, and its own if it
   // is mirrored (its roots are then not solved).
   const auto handOnBefore = [&](std::size_t k) {
@@ -218,7 +222,8 @@ TFastOutcome RunRoots(const TEngineTables& tables, const std::vector<TRootNode>&
 
 }  // namespace fast
 
-TFastOutcome EnumerateMatesFast(const Schema& schema, int workers, TSquareSink sink, void* context) {
+TFastOutcome EnumerateMatesFast(const Schema& schema, int workers, TSquareSink sink,
+                                void* context) {
   if (CountFixedCells(schema) != 8) return TFastOutcome::WrongFixedCount;
   if (!SchemaSuitsFastSearch(schema)) return TFastOutcome::Unsuitable;
   fast::TEngineTables tables;

@@ -2,9 +2,9 @@
 
 #include <cstddef>
 
-#include "driver/clock.h"
-#include "driver/console.h"
-#include "driver/real.h"
+#include "driver/runtime/clock.h"
+#include "driver/runtime/console.h"
+#include "driver/runtime/real.h"
 
 namespace odls {
 namespace {

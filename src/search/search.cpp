@@ -1,7 +1,7 @@
 #include "search/search.h"
 
-#include "driver/clock.h"
-#include "driver/console.h"
+#include "driver/runtime/clock.h"
+#include "driver/runtime/console.h"
 #include "search/report.h"
 
 namespace odls {

@@ -221,7 +221,7 @@ void RunAll(const std::vector<TCase>& cases) {
 }
 
 TRunSetup In(std::string input, TStdin in = TStdin::kPipe, TStdout out = TStdout::kPipe,
-            std::vector<std::string> args = {}) {
+             std::vector<std::string> args = {}) {
   TRunSetup setup;
   setup.input = std::move(input);
   setup.in = in;

@@ -20,9 +20,9 @@
 #define O_BINARY 0
 #endif
 
-#include "driver/console.h"
+#include "driver/runtime/console.h"
+#include "driver/runtime/random.h"
 #include "driver/text_match.h"
-#include "driver/random.h"
 #include "schema/cells.h"
 
 namespace {
@@ -206,7 +206,9 @@ TEST(RandomSchemaDeathTest, BookkeepingChecksStopWith227) {
         },
         testing::ExitedWithCode(227), "")
         << name;
-    EXPECT_THAT(ReadFile(path), testing::Truly([](const std::string& s) { return odls::test::IsRunErrorReport(s, 227); }))
+    EXPECT_THAT(ReadFile(path), testing::Truly([](const std::string& s) {
+                  return odls::test::IsRunErrorReport(s, 227);
+                }))
         << name;
   };
   expectStop("drawn slot holds no cell", [] {

@@ -9,20 +9,20 @@
 #include <cstdint>
 #include <random>
 #include <regex>
-#include <string>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
-#include "driver/clock.h"
-#include "driver/console.h"
+#include "driver/runtime/clock.h"
+#include "driver/runtime/console.h"
 #include "schema/cells.h"
 #include "schema/sources.h"
 #include "search/engine.h"
 #include "search/engine_core.h"
+#include "search/mate_checker.h"
 #include "search/plain_oracle.h"
 #include "search/search.h"
-#include "search/mate_checker.h"
 #include "search/search_support.h"
 
 namespace odls {
@@ -54,7 +54,8 @@ TSquares RunFast(const Schema& schema, int workers) {
 TSquares* gReferenceSquares = nullptr;
 void CollectReference(SearchState& state) {
   TSquare square;
-  for (int x = 0; x < 64; ++x) square[static_cast<std::size_t>(x)] = static_cast<std::int8_t>(state.A[x / 8][x % 8]);
+  for (int x = 0; x < 64; ++x)
+    square[static_cast<std::size_t>(x)] = static_cast<std::int8_t>(state.A[x / 8][x % 8]);
   gReferenceSquares->push_back(square);
 }
 TSquares RunReference(const Schema& schema) {
@@ -97,8 +98,8 @@ void ExpectSameSequence(const TSquares& got, const TSquares& want, const std::st
   const std::size_t n = std::min(got.size(), want.size());
   for (std::size_t k = 0; k < n; ++k) {
     if (got[k] != want[k]) {
-      ADD_FAILURE() << what << ": square " << k << " differs\n  got  " << Show(got[k]) << "\n  want "
-                    << Show(want[k]);
+      ADD_FAILURE() << what << ": square " << k << " differs\n  got  " << Show(got[k])
+                    << "\n  want " << Show(want[k]);
       return;
     }
   }
@@ -106,20 +107,19 @@ void ExpectSameSequence(const TSquares& got, const TSquares& want, const std::st
 }
 
 constexpr TSquare kFirstTransposeSquare = {
-    0, 3, 5, 7, 1, 6, 2, 4,  2, 1, 7, 5, 3, 4, 0, 6,  7, 4, 2, 0, 6, 1, 5, 3,
-    6, 0, 4, 3, 5, 7, 1, 2,  5, 6, 0, 2, 4, 3, 7, 1,  4, 2, 6, 1, 7, 5, 3, 0,
-    1, 7, 3, 4, 2, 0, 6, 5,  3, 5, 1, 6, 0, 2, 4, 7};
+    0, 3, 5, 7, 1, 6, 2, 4, 2, 1, 7, 5, 3, 4, 0, 6, 7, 4, 2, 0, 6, 1, 5, 3, 6, 0, 4, 3, 5, 7, 1, 2,
+    5, 6, 0, 2, 4, 3, 7, 1, 4, 2, 6, 1, 7, 5, 3, 0, 1, 7, 3, 4, 2, 0, 6, 5, 3, 5, 1, 6, 0, 2, 4, 7};
 constexpr TSquare kFirstFixedSquare = {
-    0, 1, 2, 3, 4, 5, 6, 7,  1, 2, 0, 5, 7, 6, 3, 4,  7, 6, 3, 4, 1, 2, 0, 5,
-    4, 5, 6, 7, 0, 1, 2, 3,  5, 3, 7, 1, 6, 0, 4, 2,  3, 7, 5, 6, 2, 4, 1, 0,
-    2, 4, 1, 0, 3, 7, 5, 6,  6, 0, 4, 2, 5, 3, 7, 1};
+    0, 1, 2, 3, 4, 5, 6, 7, 1, 2, 0, 5, 7, 6, 3, 4, 7, 6, 3, 4, 1, 2, 0, 5, 4, 5, 6, 7, 0, 1, 2, 3,
+    5, 3, 7, 1, 6, 0, 4, 2, 3, 7, 5, 6, 2, 4, 1, 0, 2, 4, 1, 0, 3, 7, 5, 6, 6, 0, 4, 2, 5, 3, 7, 1};
 
 TEST(FastEngine, FixedTableMatchesPlainSearch) {
   const TSquares plain = RunPlain(FixedOdlsSchema);
   ASSERT_EQ(plain.size(), 2u);
   EXPECT_EQ(plain[0], kFirstFixedSquare);
   for (int workers : {0, 1, 3}) {
-    ExpectSameSequence(RunFast(FixedOdlsSchema, workers), plain, "workers " + std::to_string(workers));
+    ExpectSameSequence(RunFast(FixedOdlsSchema, workers), plain,
+                       "workers " + std::to_string(workers));
   }
 }
 
@@ -153,7 +153,8 @@ bool SchemaOfPair(const TSquare& a, const TSquare& b, Schema& schema, TSquare& r
     if (schema[static_cast<std::size_t>(x)] == x) rename[a[x]] = k++;
   }
   if (k != 8 || schema[8] == 8) return false;
-  for (int x = 0; x < 64; ++x) renamedA[static_cast<std::size_t>(x)] = static_cast<std::int8_t>(rename[a[x]]);
+  for (int x = 0; x < 64; ++x)
+    renamedA[static_cast<std::size_t>(x)] = static_cast<std::int8_t>(rename[a[x]]);
   return true;
 }
 
@@ -178,9 +179,10 @@ TEST(FastEngine, SchemasAroundKnownSquaresMatchPlainSearch) {
     TSquare a, b;
     for (int r = 0; r < 8; ++r) {
       for (int c = 0; c < 8; ++c) {
-        a[static_cast<std::size_t>(r * 8 + c)] = kFirstTransposeSquare[static_cast<std::size_t>(p[r] * 8 + p[c])];
-        b[static_cast<std::size_t>(r * 8 + c)] =
-            static_cast<std::int8_t>(names[kFirstTransposeSquare[static_cast<std::size_t>(p[c] * 8 + p[r])]]);
+        a[static_cast<std::size_t>(r * 8 + c)] =
+            kFirstTransposeSquare[static_cast<std::size_t>(p[r] * 8 + p[c])];
+        b[static_cast<std::size_t>(r * 8 + c)] = static_cast<std::int8_t>(
+            names[kFirstTransposeSquare[static_cast<std::size_t>(p[c] * 8 + p[r])]]);
       }
     }
     Schema schema;
@@ -190,7 +192,8 @@ TEST(FastEngine, SchemasAroundKnownSquaresMatchPlainSearch) {
     ASSERT_EQ(CheckMate(schema, known), "");
     const TSquares plain = RunPlain(schema);
     EXPECT_NE(std::find(plain.begin(), plain.end(), known), plain.end()) << "attempt " << attempt;
-    ExpectSameSequence(RunFast(schema, 0), plain, "attempt " + std::to_string(attempt) + " one thread");
+    ExpectSameSequence(RunFast(schema, 0), plain,
+                       "attempt " + std::to_string(attempt) + " one thread");
     ExpectSameSequence(RunFast(schema, 4), plain, "attempt " + std::to_string(attempt) + " pool");
   }
   EXPECT_EQ(built, 60);
@@ -317,13 +320,16 @@ TEST(FastEngine, StopAtARootHandsOnExactlyTheSquaresBeforeIt) {
   ASSERT_EQ(before.back(), all.size());
   for (std::size_t cut : cuts) {
     if (cut >= roots.size()) continue;
-    std::vector<fast::TRootNode> stopped(roots.begin(), roots.begin() + static_cast<std::ptrdiff_t>(cut) + 1);
+    std::vector<fast::TRootNode> stopped(roots.begin(),
+                                         roots.begin() + static_cast<std::ptrdiff_t>(cut) + 1);
     stopped.back().Fails = true;
     for (int workers : {0, 5}) {
       TSquares got;
-      EXPECT_EQ(fast::RunRoots(tables, stopped, workers, Collect, &got), TFastOutcome::InvariantFailed);
+      EXPECT_EQ(fast::RunRoots(tables, stopped, workers, Collect, &got),
+                TFastOutcome::InvariantFailed);
       const TSquares want(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(before[cut]));
-      ExpectSameSequence(got, want, "cut " + std::to_string(cut) + " workers " + std::to_string(workers));
+      ExpectSameSequence(got, want,
+                         "cut " + std::to_string(cut) + " workers " + std::to_string(workers));
     }
   }
 }
@@ -335,7 +341,8 @@ TEST(FastEngine, PrintsTheReportsOfTheReferenceSearch) {
   const std::regex pace("pace: -?[0-9]+\\.[0-9]{2} ODLS/s");
   odls_test::StartCapture();
   SearchMates(FixedOdlsSchema);
-  const std::string reference = std::regex_replace(odls_test::StopCapture(), pace, "pace: * ODLS/s");
+  const std::string reference =
+      std::regex_replace(odls_test::StopCapture(), pace, "pace: * ODLS/s");
   ASSERT_NE(reference.find("ODLS found: 2, pace: * ODLS/s\r\n\r\n"), std::string::npos);
   for (int workers : {0, 3}) {
     odls_test::StartCapture();

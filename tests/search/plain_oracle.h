@@ -38,14 +38,14 @@ inline TOracleResult RunPlainOracle(const Schema& schema,
     if (r + c == 7 && !f.Anti[v]) return false;
     return true;
   };
-  auto place = [](std::int32_t (*sq)[8], TFlags& f, int r, int c, int v) {
+  auto place = [](std::int32_t(*sq)[8], TFlags& f, int r, int c, int v) {
     sq[r][c] = v;
     f.Col[c][v] = 0;
     f.Row[r][v] = 0;
     if (r == c) f.Diag[v] = 0;
     if (r + c == 7) f.Anti[v] = 0;
   };
-  auto remove = [](std::int32_t (*sq)[8], TFlags& f, int r, int c) {
+  auto remove = [](std::int32_t(*sq)[8], TFlags& f, int r, int c) {
     const int v = sq[r][c];
     if (v >= 0) {
       f.Col[c][v] = 1;
@@ -71,7 +71,7 @@ inline TOracleResult RunPlainOracle(const Schema& schema,
     st.Result.FixedCountWrong = true;
     return st.Result;
   }
-  auto init = [](std::int32_t (*sq)[8], TFlags& f) {
+  auto init = [](std::int32_t(*sq)[8], TFlags& f) {
     std::uint8_t* p = &f.Row[0][0];
     for (std::size_t n = 0; n < sizeof f; ++n) p[n] = 1;
     for (int r = 0; r < 8; ++r)

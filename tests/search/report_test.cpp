@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/clock.h"
+#include "driver/runtime/clock.h"
 #include "search/search_support.h"
 #include "search/state.h"
 
@@ -154,8 +154,9 @@ TEST(WriteCountLineDeathTest, UnguardedDivisionsStopTheProgram) {
         testing::ExitedWithCode(c.Code), "")
         << c.Name;
     const int code = c.Code;
-    EXPECT_THAT(odls_test::ReadFile(path),
-                testing::Truly([code](const std::string& s) { return odls::test::IsRunErrorReport(s, code); }))
+    EXPECT_THAT(odls_test::ReadFile(path), testing::Truly([code](const std::string& s) {
+                  return odls::test::IsRunErrorReport(s, code);
+                }))
         << c.Name;
   }
 }

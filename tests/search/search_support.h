@@ -19,7 +19,7 @@
 #define O_BINARY 0
 #endif
 
-#include "driver/console.h"
+#include "driver/runtime/console.h"
 #include "driver/text_match.h"
 #include "search/mate_checker.h"
 #include "search/search.h"

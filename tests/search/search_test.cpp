@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/clock.h"
+#include "driver/runtime/clock.h"
 #include "schema/cells.h"
 #include "schema/sources.h"
 #include "search/mate_checker.h"
@@ -386,8 +386,9 @@ TEST(SearchMatesDeathTest, RefusesABadSchemaBeforeAnySquare) {
         },
         testing::ExitedWithCode(227), "")
         << c.Name;
-    EXPECT_THAT(odls_test::ReadFile(path),
-                testing::Truly([](const std::string& s) { return odls::test::IsRunErrorReport(s, 227); }))
+    EXPECT_THAT(odls_test::ReadFile(path), testing::Truly([](const std::string& s) {
+                  return odls::test::IsRunErrorReport(s, 227);
+                }))
         << c.Name;
   }
 }

@@ -1,6 +1,6 @@
-#include "driver/random.h"
+#include "driver/runtime/random.h"
 
-#include "driver/platform.h"
+#include "driver/runtime/platform.h"
 
 namespace odls {
 namespace {

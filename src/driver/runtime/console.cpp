@@ -1,9 +1,9 @@
-#include "driver/console.h"
+#include "driver/runtime/console.h"
 
 #include <cstring>
 
-#include "driver/platform.h"
-#include "driver/real.h"
+#include "driver/runtime/platform.h"
+#include "driver/runtime/real.h"
 
 namespace odls {
 namespace {
@@ -152,8 +152,8 @@ bool ParseNumber(const std::uint8_t* s, std::size_t len, std::int32_t& value) {
     return true;
   }
   if (!negative && magnitude > 2147483647ull) return false;
-  const std::uint32_t pattern = negative ? 0u - static_cast<std::uint32_t>(magnitude)
-                                         : static_cast<std::uint32_t>(magnitude);
+  const std::uint32_t pattern =
+      negative ? 0u - static_cast<std::uint32_t>(magnitude) : static_cast<std::uint32_t>(magnitude);
   value = static_cast<std::int32_t>(pattern);
   return true;
 }
@@ -167,8 +167,8 @@ void WriteInt(std::int32_t value) { WriteInt(value, 0); }
 void WriteInt(std::int32_t value, int width) {
   char digits[12];
   int n = 0;
-  std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value)
-                                      : static_cast<std::uint32_t>(value);
+  std::uint32_t magnitude =
+      value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
   do {
     digits[n++] = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
@@ -250,7 +250,8 @@ std::uint32_t SiteId(const std::source_location& where) {
   };
   for (const char* p = file; *p != '\0'; ++p) mix(static_cast<unsigned char>(*p));
   mix(':');
-  for (std::uint32_t line = where.line(); line != 0; line /= 10) mix(static_cast<unsigned char>('0' + line % 10));
+  for (std::uint32_t line = where.line(); line != 0; line /= 10)
+    mix(static_cast<unsigned char>('0' + line % 10));
   return hash;
 }
 

@@ -1,4 +1,4 @@
-#include "driver/clock.h"
+#include "driver/runtime/clock.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <x86intrin.h>
@@ -6,8 +6,8 @@
 #include <chrono>
 #endif
 
-#include "driver/platform.h"
-#include "driver/real.h"
+#include "driver/runtime/platform.h"
+#include "driver/runtime/real.h"
 
 namespace odls {
 

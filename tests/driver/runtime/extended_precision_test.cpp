@@ -9,7 +9,7 @@
 #include <windows.h>
 #endif
 
-#include "driver/real.h"
+#include "driver/runtime/real.h"
 
 namespace {
 
@@ -22,7 +22,9 @@ bool SumKeepsSixtyFourBits() {
   return sum != one;
 }
 
-TEST(ExtendedPrecision, MainThreadHasSixtyFourBitSignificand) { EXPECT_TRUE(SumKeepsSixtyFourBits()); }
+TEST(ExtendedPrecision, MainThreadHasSixtyFourBitSignificand) {
+  EXPECT_TRUE(SumKeepsSixtyFourBits());
+}
 
 TEST(ExtendedPrecision, ThreadGetsSixtyFourBitsAfterSetExtendedPrecision) {
   bool keeps = false;

@@ -34,13 +34,13 @@
 namespace odls {
 
 // Output operations.
-void WriteText(std::string_view text);           // bytes as they stand
-void WriteInt(std::int32_t value);               // "-" for negatives, no "+", no leading zeros
-void WriteInt(std::int32_t value, int width);    // right-aligned by blanks, never cut
+void WriteText(std::string_view text);         // bytes as they stand
+void WriteInt(std::int32_t value);             // "-" for negatives, no "+", no leading zeros
+void WriteInt(std::int32_t value, int width);  // right-aligned by blanks, never cut
 void WriteReal(long double value, int width, int decimals);  // see FormatReal (real.h)
-void WriteLineEnd();                             // CR LF
-void EndStatement();                             // statement-end flush
-void FlushOutput();                              // buffer out now (at exit)
+void WriteLineEnd();                                         // CR LF
+void EndStatement();                                         // statement-end flush
+void FlushOutput();                                          // buffer out now (at exit)
 
 // Input operations.
 std::int32_t ReadInt();  // reading the choice: 0 at the end of input; 106 on a bad number

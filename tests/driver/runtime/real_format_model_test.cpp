@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "driver/real.h"
+#include "driver/runtime/real.h"
 #include "models/real_model.h"
 
 namespace {
@@ -50,12 +50,18 @@ TEST(RealFormatModel, GivesTheRuleExamples) {
     const char* text;
   };
   const TCase cases[] = {
-      {0.125L, 2, 2, "0.13"},        {9.996L, 2, 2, "10.00"},
-      {2.894L, 2, 2, "2.89"},        {0.005L, 2, 2, "0.01"},
-      {3195000000.0L / 1e9f, 2, 2, "3.20"}, {1005000000.0L / 1e9f, 2, 2, "1.01"},
-      {999999999.0L / 1e9f, 2, 2, "1.00"},  {-1.0L / 1e9f, 2, 2, "-0.00"},
-      {0.0L, 2, 2, "0.00"},          {-0.0L, 2, 2, "-0.00"},
-      {7.0L, 6, 1, "   7.0"},       {2.5L, 0, 0, "3"},
+      {0.125L, 2, 2, "0.13"},
+      {9.996L, 2, 2, "10.00"},
+      {2.894L, 2, 2, "2.89"},
+      {0.005L, 2, 2, "0.01"},
+      {3195000000.0L / 1e9f, 2, 2, "3.20"},
+      {1005000000.0L / 1e9f, 2, 2, "1.01"},
+      {999999999.0L / 1e9f, 2, 2, "1.00"},
+      {-1.0L / 1e9f, 2, 2, "-0.00"},
+      {0.0L, 2, 2, "0.00"},
+      {-0.0L, 2, 2, "-0.00"},
+      {7.0L, 6, 1, "   7.0"},
+      {2.5L, 0, 0, "3"},
       // 1234567890 + 2^-9 = 1234567890.001953125 exactly: 19 digits ending in
       // a 5, so the 18-digit step ties to even and keeps ...312.
       {1234567890.0L + 1.0L / 512, 0, 8, "1234567890.00195312"},
@@ -78,8 +84,10 @@ TEST(RealFormatModel, AgreesOnSeededSamplesOfTheProgramRange) {
         value = FromParts(b & 1, 16383 - 80 + static_cast<int>(b >> 1) % 114, a);
         break;
       case 1:  // the nearest value to a decimal k / 10^j, moved by a few ulps
-        value = static_cast<long double>(a % 10000000000000ull) / std::pow(10.0L, static_cast<int>(b % 14));
-        for (unsigned k = 0; k < (b >> 8) % 4; ++k) value = std::nextafter(value, (b & 16) ? 1e30L : -1e30L);
+        value = static_cast<long double>(a % 10000000000000ull) /
+                std::pow(10.0L, static_cast<int>(b % 14));
+        for (unsigned k = 0; k < (b >> 8) % 4; ++k)
+          value = std::nextafter(value, (b & 16) ? 1e30L : -1e30L);
         break;
       case 2: {  // an integer plus an exact binary fraction
         const int j = 1 + static_cast<int>(b % 30);
@@ -100,8 +108,9 @@ TEST(RealFormatModel, AgreesOnSeededSamplesOfTheProgramRange) {
 TEST(RealFormatModel, AgreesOnTinyValuesAndDenormals) {
   std::mt19937_64 random(65537u);
   int failures = 0;
-  const long double fixed[] = {FromParts(false, 0, 1), FromParts(true, 0, 1), FromParts(false, 0, ~0ull),
-                               FromParts(false, 1, 0), FromParts(true, 1, ~0ull)};
+  const long double fixed[] = {FromParts(false, 0, 1), FromParts(true, 0, 1),
+                               FromParts(false, 0, ~0ull), FromParts(false, 1, 0),
+                               FromParts(true, 1, ~0ull)};
   for (long double v : fixed) {
     for (int decimals : {0, 2, 20}) failures += !Agrees(v, 2, decimals);
   }

@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "driver/console.h"
+#include "driver/runtime/console.h"
 
 namespace odls::test {
 

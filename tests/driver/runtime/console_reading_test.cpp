@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/console.h"
+#include "driver/runtime/console.h"
 #include "driver/text_match.h"
 #include "models/read_model.h"
 
@@ -49,7 +49,6 @@ void Open(const std::string& data, std::size_t chunk, int failCode) {
   odls::ConsoleReset(SourceRead, SinkWrite, false);
 }
 
-
 // A run of exactly 32 bytes ends the number without a look at the byte after
 // it: that byte may not have arrived (reading it would block an interactive
 // user) or its read may fail, which must not hide the result of the number.
@@ -65,10 +64,10 @@ TEST(ConsoleReading, RunOfThirtyTwoBytesEndsWithoutReadingAhead) {
     std::size_t consumedAfterSkip;
   };
   const TCase cases[] = {
-      {zeros31 + "3", 5, 3, 0, 32, 5, 32},                  // valid run, then the read fails
-      {std::string(32, 'a'), 5, 0, 106, 32, 106, 32},       // invalid run: 106, not the later failure
-      {zeros31 + "3", 0, 3, 0, 32, 0, 32},                  // valid run at the end of input
-      {zeros31 + "3x tail\n4\n", 0, 3, 0, 32, 0, 39},       // the cut remainder goes with the line
+      {zeros31 + "3", 5, 3, 0, 32, 5, 32},             // valid run, then the read fails
+      {std::string(32, 'a'), 5, 0, 106, 32, 106, 32},  // invalid run: 106, not the later failure
+      {zeros31 + "3", 0, 3, 0, 32, 0, 32},             // valid run at the end of input
+      {zeros31 + "3x tail\n4\n", 0, 3, 0, 32, 0, 39},  // the cut remainder goes with the line
       {"+" + std::string(30, '0') + "7", 5, 7, 0, 32, 5, 32},
   };
   for (const TCase& c : cases) {
@@ -99,7 +98,8 @@ TEST(ConsoleReading, AgreesWithTheReferenceModel) {
     std::string input;
     const std::size_t length = random() % 48;
     for (std::size_t k = 0; k < length; ++k) input += kAlphabet[random() % alphabetSize];
-    if (random() % 4 == 0) input.insert(random() % (input.size() + 1), std::string(30 + random() % 5, '0'));
+    if (random() % 4 == 0)
+      input.insert(random() % (input.size() + 1), std::string(30 + random() % 5, '0'));
     const std::size_t chunk = random() % 9;
     const int failCode = random() % 3 == 0 ? static_cast<int>(1 + random() % 300) : 0;
     const unsigned ops = random();
@@ -119,13 +119,15 @@ TEST(ConsoleReading, AgreesWithTheReferenceModel) {
         got = odls::ReadInt();
         want = odls::model::ModelReadInt(model);
       }
-      const bool same = odls::IoStatus() == model.status && odls::InputBytesConsumed() == model.pos &&
+      const bool same = odls::IoStatus() == model.status &&
+                        odls::InputBytesConsumed() == model.pos &&
                         (skip || model.status != 0 || got == want);
       if (!same) {
         ++failures;
-        ADD_FAILURE() << "input \"" << odls::test::Printable(input) << "\" chunk " << chunk << " fail " << failCode
-                      << " step " << step << (skip ? " SkipLine" : " ReadInt") << ": got value " << got
-                      << " status " << odls::IoStatus() << " consumed " << odls::InputBytesConsumed()
+        ADD_FAILURE() << "input \"" << odls::test::Printable(input) << "\" chunk " << chunk
+                      << " fail " << failCode << " step " << step
+                      << (skip ? " SkipLine" : " ReadInt") << ": got value " << got << " status "
+                      << odls::IoStatus() << " consumed " << odls::InputBytesConsumed()
                       << "; model value " << want << " status " << model.status << " consumed "
                       << model.pos;
         break;

@@ -9,7 +9,7 @@
 #endif
 #include <windows.h>
 
-#include "driver/platform.h"
+#include "driver/runtime/platform.h"
 
 namespace odls::platform {
 namespace {
@@ -39,8 +39,9 @@ void InitStdHandles() {
   gStdoutConsole = false;
   if (gStdout != nullptr) {
     DWORD mode = 0;
-    gStdoutConsole = (GetFileType(gStdout) & ~static_cast<DWORD>(FILE_TYPE_REMOTE)) == FILE_TYPE_CHAR &&
-                     GetConsoleMode(gStdout, &mode) != 0;
+    gStdoutConsole =
+        (GetFileType(gStdout) & ~static_cast<DWORD>(FILE_TYPE_REMOTE)) == FILE_TYPE_CHAR &&
+        GetConsoleMode(gStdout, &mode) != 0;
   }
 }
 
@@ -84,8 +85,6 @@ std::uint64_t PerformanceCounter() {
   return static_cast<std::uint64_t>(now.QuadPart);
 }
 
-void ExitProcessNow(int code) {
-  ExitProcess(static_cast<UINT>(code));
-}
+void ExitProcessNow(int code) { ExitProcess(static_cast<UINT>(code)); }
 
 }  // namespace odls::platform

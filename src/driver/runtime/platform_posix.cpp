@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "driver/platform.h"
+#include "driver/runtime/platform.h"
 
 namespace odls::platform {
 namespace {

@@ -1,5 +1,5 @@
 // The fixed-point real format and the checked real arithmetic.
-#include "driver/real.h"
+#include "driver/runtime/real.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <limits>
 #include <string>
 
-#include "driver/console.h"
-#include "driver/console_harness.h"
+#include "driver/runtime/console.h"
+#include "driver/runtime/console_harness.h"
 #include "driver/text_match.h"
 
 namespace odls {

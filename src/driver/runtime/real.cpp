@@ -1,9 +1,9 @@
-#include "driver/real.h"
+#include "driver/runtime/real.h"
 
 #include <cfloat>
 #include <cmath>
 
-#include "driver/console.h"
+#include "driver/runtime/console.h"
 
 namespace odls {
 namespace {

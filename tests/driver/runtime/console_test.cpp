@@ -1,6 +1,6 @@
 // The console runtime: reading the choice, integer output, the statement-end
 // flush, the sticky input/output status and the run-time error stop.
-#include "driver/console.h"
+#include "driver/runtime/console.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/console_harness.h"
-#include "driver/real.h"
+#include "driver/runtime/console_harness.h"
+#include "driver/runtime/real.h"
 #include "driver/text_match.h"
 
 namespace odls {
@@ -485,11 +485,15 @@ TEST(IoCheckTest, StopsWithStatusAnd255) {
     int exitCode;
   };
   const TCase cases[] = {
-      {"invalid number", 0, 0, "abc\n", 106}, {"write failure ENOSPC", 28, 0, "", 28},
-      {"write failure EPIPE", 32, 0, "", 32}, {"write failure 284 (28 + 256)", 284, 0, "", 28},
-      {"read failure EISDIR", 0, 21, "", 21}, {"read failure 261 (5 + 256)", 0, 261, "", 5},
+      {"invalid number", 0, 0, "abc\n", 106},
+      {"write failure ENOSPC", 28, 0, "", 28},
+      {"write failure EPIPE", 32, 0, "", 32},
+      {"write failure 284 (28 + 256)", 284, 0, "", 28},
+      {"read failure EISDIR", 0, 21, "", 21},
+      {"read failure 261 (5 + 256)", 0, 261, "", 5},
       // A code whose low 8 bits are 0 must not end the run as a success.
-      {"write failure 512", 512, 0, "", 255}, {"read failure 256", 0, 256, "", 255},
+      {"write failure 512", 512, 0, "", 255},
+      {"read failure 256", 0, 256, "", 255},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);

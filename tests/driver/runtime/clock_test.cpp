@@ -1,6 +1,6 @@
 // The cycle-counter clock: the marks, their difference modulo 2^64 and the
 // one-second measurement of the counter's rate.
-#include "driver/clock.h"
+#include "driver/runtime/clock.h"
 
 #include <gtest/gtest.h>
 
