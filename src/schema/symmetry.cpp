@@ -28,7 +28,8 @@ std::vector<TSymmetry> LineKeepingMaps() {
             g.To[static_cast<std::size_t>(r * 8 + c)] = static_cast<std::int8_t>(row * 8 + column);
           }
         }
-        for (int v = 0; v < 8; ++v) g.Rename[static_cast<std::size_t>(v)] = static_cast<std::int8_t>(v);
+        for (int v = 0; v < 8; ++v)
+          g.Rename[static_cast<std::size_t>(v)] = static_cast<std::int8_t>(v);
         if (seen.insert(g.To).second) maps.push_back(g);
       }
     }

@@ -528,15 +528,19 @@ void SplitTree(const TEngineTables& t, const TEngineState& seeded, std::size_t t
   }
 }
 
-void RunRoot(const TEngineTables& t, const TRootNode& root, TRootScratch& scratch,
-             std::vector<TSquare>& out) {
+void SolveCompletions(const TEngineTables& t, const TEngineState& from, TRootScratch& scratch) {
   scratch.Found.clear();
-  TEngineState s = root.State;
+  TEngineState s = from;
   if (t.Mirror) {
     Solve<true>(t, s, scratch);
   } else {
     Solve<false>(t, s, scratch);
   }
+}
+
+void RunRoot(const TEngineTables& t, const TRootNode& root, TRootScratch& scratch,
+             std::vector<TSquare>& out) {
+  SolveCompletions(t, root.State, scratch);
   AppendInPlainOrder(t, root.State, root.Cell, scratch.Found, scratch, out);
 }
 

@@ -28,7 +28,7 @@ struct TEngineTables {
   std::uint8_t WriteSlot[64][3];  // row, column, diagonal-or-19
   TCellMask Kill[64];             // cells x where a value placed in A at c can no longer go in A:
                                   // the lines of c, and the cells whose images lie on B's lines
-                       // through Schema[c].  Kill[Schema[c]] is Kill[c] moved by the schema.
+  // through Schema[c].  Kill[Schema[c]] is Kill[c] moved by the schema.
   TCellMask Leaders;  // the smaller cell of every partner pair
   bool Mirror;        // the schema is the transpose: B is A transposed
 };
@@ -99,6 +99,10 @@ struct TRootScratch {
   std::vector<std::uint32_t> Order;
   std::uint64_t SolverNodes = 0;
 };
+
+// All completions of the state, in no particular order, into scratch.Found
+// (cleared first).
+void SolveCompletions(const TEngineTables& t, const TEngineState& from, TRootScratch& scratch);
 
 // All completions below the root, in the plain search's order, appended to `out`.
 void RunRoot(const TEngineTables& t, const TRootNode& root, TRootScratch& scratch,

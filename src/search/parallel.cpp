@@ -9,6 +9,7 @@
 
 #include "search/engine.h"
 #include "search/engine_core.h"
+#include "search/symmetric.h"
 
 namespace odls {
 namespace {
@@ -222,17 +223,33 @@ TFastOutcome RunRoots(const TEngineTables& tables, const std::vector<TRootNode>&
 
 }  // namespace fast
 
-TFastOutcome EnumerateMatesFast(const Schema& schema, int workers, TSquareSink sink,
-                                void* context) {
+namespace fast {
+
+TFastOutcome EnumerateMatesWith(const Schema& schema, int workers, TSquareSink sink, void* context,
+                                bool reduce, TSearchPath* path) {
   if (CountFixedCells(schema) != 8) return TFastOutcome::WrongFixedCount;
   if (!SchemaSuitsFastSearch(schema)) return TFastOutcome::Unsuitable;
-  fast::TEngineTables tables;
-  fast::BuildEngineTables(schema, tables);
-  fast::TEngineState seeded;
-  fast::SeedState(schema, tables, seeded);
+  TEngineTables tables;
+  BuildEngineTables(schema, tables);
+  TEngineState seeded;
+  SeedState(schema, tables, seeded);
+  // A schema with symmetries: part of the tree solved, the rest made from it.
+  if (reduce && SearchReduced(schema, tables, seeded, workers, sink, context, path))
+    return TFastOutcome::Exhausted;
   std::vector<TRootNode> roots;
-  fast::SplitTree(tables, seeded, kRootTarget, roots);
-  return fast::RunRoots(tables, roots, workers, sink, context);
+  SplitTree(tables, seeded, kRootTarget, roots);
+  if (path != nullptr) {
+    path->Reduced = false;
+    path->Solved = roots.size();
+  }
+  return RunRoots(tables, roots, workers, sink, context);
+}
+
+}  // namespace fast
+
+TFastOutcome EnumerateMatesFast(const Schema& schema, int workers, TSquareSink sink,
+                                void* context) {
+  return fast::EnumerateMatesWith(schema, workers, sink, context, true, nullptr);
 }
 
 }  // namespace odls

@@ -3,7 +3,9 @@
 #include "search/symmetric.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace odls::fast {
 namespace {
@@ -66,8 +68,8 @@ void ListFillings(TListing& listing, const TLineState& s, std::size_t next) {
     TLineState half = s;
     Take(half.LineA, t, c, i);
     Take(half.LineB, t, m, i);
-    const unsigned js = FreeIn(half.LineA, t, m) & FreeIn(half.LineB, t, c) &
-                        ~static_cast<unsigned>(s.Pairs[i]);
+    const unsigned js =
+        FreeIn(half.LineA, t, m) & FreeIn(half.LineB, t, c) & ~static_cast<unsigned>(s.Pairs[i]);
     for (unsigned j_s = js; j_s != 0; j_s &= j_s - 1) {
       const int j = LowestBit(j_s);
       TLineState full = half;
@@ -119,7 +121,145 @@ bool Insert(TOrbitSet& set, const TSquare& square) {
   }
 }
 
+// Roots split further, level by level, each by the plain cell choice and
+// every placement there that the plain step's tests allow, until there are
+// at least `target` of them or none can be split.  Every completion of a
+// node has its placement at the chosen cell among those, so the children
+// hold all completions of the node.
+void SplitRoots(const TEngineTables& t, std::vector<TRootNode>& roots, std::size_t target) {
+  std::vector<TRootNode> next;
+  while (roots.size() < target) {
+    next.clear();
+    bool grew = false;
+    for (const TRootNode& node : roots) {
+      if (node.Cell < 0) {
+        next.push_back(node);
+        continue;
+      }
+      grew = true;
+      const TEngineState& s = node.State;
+      const int c = node.Cell;
+      const int m = t.Image[c];
+      const unsigned first = FreeInA(t, s, c) & FreeInB(t, s, m);
+      const unsigned second = FreeInA(t, s, m) & FreeInB(t, s, c);
+      for (unsigned is = first; is != 0; is &= is - 1) {
+        const int i = LowestBit(is);
+        // Pairs[i] holds (i, i), so j == i is never taken.
+        for (unsigned js = second & ~static_cast<unsigned>(s.Pairs[i]); js != 0; js &= js - 1) {
+          TRootNode child{s, -1, false};
+          PlacePair(t, child.State, c, i, LowestBit(js));
+          if (ProvedDead(t, child.State)) continue;
+          child.Cell = static_cast<std::int8_t>(ChooseCellAsPlain(t, child.State));
+          next.push_back(child);
+        }
+      }
+    }
+    roots.swap(next);
+    if (!grew) break;
+  }
+}
+
+// Enough subtrees that the workers stay busy to the end: a subtree's work
+// varies by orders of magnitude.
+constexpr std::size_t kRootsPerWorker = 64;
+
+struct TWorkerShare {
+  TRootScratch Scratch;
+  std::vector<TSquare> Found;
+};
+
+// Every completion below the roots, on `workers` threads (the caller for 0),
+// in no particular order.
+void SolveAll(const TEngineTables& t, const std::vector<TRootNode>& roots, int workers,
+              std::vector<TSquare>& found, std::uint64_t& nodes) {
+  std::vector<TWorkerShare> shares(static_cast<std::size_t>(std::max(1, workers)));
+  std::atomic<std::size_t> next{0};
+  const auto work = [&](TWorkerShare& share) {
+    for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < roots.size();) {
+      SolveCompletions(t, roots[k].State, share.Scratch);
+      share.Found.insert(share.Found.end(), share.Scratch.Found.begin(), share.Scratch.Found.end());
+    }
+  };
+  if (workers <= 0) {
+    work(shares[0]);
+  } else {
+    std::vector<std::thread> threads;
+    threads.reserve(shares.size());
+    for (TWorkerShare& share : shares) threads.emplace_back(work, std::ref(share));
+    for (std::thread& thread : threads) thread.join();
+  }
+  for (const TWorkerShare& share : shares) {
+    found.insert(found.end(), share.Found.begin(), share.Found.end());
+    nodes += share.Scratch.SolverNodes;
+  }
+}
+
+// The squares of [first, last), all completions of s and all different,
+// handed to the sink in the plain search's order below s, whose plain step
+// is at `cell`.  The plain search reaches them in the order of the (i, j)
+// it places at `cell`; the squares that agree there share the child state
+// and its cell choice, which is made once for all of them.  A group of one
+// square is done at once, so the choices made number about as many as the
+// branch points of the tree the squares span.
+void HandOnBelow(const TEngineTables& t, const TEngineState& s, int cell, const TSquare** first,
+                 const TSquare** last, TSquareSink sink, void* context) {
+  if (last - first == 1) {
+    sink((*first)->data(), context);
+    return;
+  }
+  const auto c = static_cast<std::size_t>(cell);
+  const auto m = static_cast<std::size_t>(t.Image[cell]);
+  const auto key = [&](const TSquare* square) { return (*square)[c] * 8 + (*square)[m]; };
+  std::sort(first, last, [&](const TSquare* a, const TSquare* b) { return key(a) < key(b); });
+  while (first != last) {
+    const int placed = key(*first);
+    const TSquare** end = first + 1;
+    while (end != last && key(*end) == placed) ++end;
+    TEngineState child = s;
+    PlacePair(t, child, cell, placed / 8, placed % 8);
+    HandOnBelow(t, child, ChooseCellAsPlain(t, child), first, end, sink, context);
+    first = end;
+  }
+}
+
 }  // namespace
+
+void HandOnInPlainOrder(const TEngineTables& t, const TEngineState& seeded,
+                        const std::vector<TSquare>& squares, TSquareSink sink, void* context) {
+  if (squares.empty()) return;
+  std::vector<const TSquare*> order;
+  order.reserve(squares.size());
+  for (const TSquare& square : squares) order.push_back(&square);
+  // The plain search starts at cell 8 without choosing it.
+  HandOnBelow(t, seeded, 8, order.data(), order.data() + order.size(), sink, context);
+}
+
+TCellMask LineWithPartners(const Schema& schema, int line) {
+  const TCellMask cells = line < 8     ? kRow0Cells << (8 * line)
+                          : line < 16  ? kCol0Cells << (line - 8)
+                          : line == 16 ? kDiagCells
+                                       : kAntiDiagCells;
+  TCellMask closed = cells;
+  for (TCellMask x = cells; x != 0; x = DropLowestBit(x))
+    closed |= CellBit(schema[static_cast<std::size_t>(LowestBit(x))]);
+  return closed;
+}
+
+bool ChooseReduction(const Schema& schema, std::vector<TSymmetry> group, TReduction& plan) {
+  // The line whose R has the largest stabilizer wins, the first such line
+  // on a tie.
+  int best = -1;
+  std::size_t bestKeep = 1;
+  for (int line = 0; line < 18; ++line) {
+    TReduction trial;
+    if (!PlanReduction(schema, group, LineWithPartners(schema, line), trial)) continue;
+    if (trial.Open.empty() || trial.Keep.size() <= bestKeep) continue;
+    best = line;
+    bestKeep = trial.Keep.size();
+  }
+  if (best < 0) return false;
+  return PlanReduction(schema, std::move(group), LineWithPartners(schema, best), plan);
+}
 
 bool PlanReduction(const Schema& schema, std::vector<TSymmetry> group, TCellMask cells,
                    TReduction& plan) {
@@ -214,6 +354,50 @@ void AddOrbitOf(TOrbitSet& set, const TSquare& square) {
     MoveSquare(g, square.data(), moved.data());
     Insert(set, moved);
   }
+}
+
+bool RunReducedSearch(const TEngineTables& t, const TEngineState& seeded, const TReduction& plan,
+                      int workers, TSquareSink sink, void* context, TSearchPath* path) {
+  TSearchPath local;
+  TSearchPath& report = path != nullptr ? *path : local;
+  std::vector<TRootNode> roots;
+  if (!ReducedRoots(t, seeded, plan, roots, &report.Listing)) return false;
+  if (workers > 0) SplitRoots(t, roots, kRootsPerWorker * static_cast<std::size_t>(workers));
+  report.Reduced = true;
+  report.GroupSize = plan.Group.size();
+  report.Stabilizer = plan.Keep.size();
+  report.Solved = roots.size();
+
+  std::vector<TSquare> found;
+  SolveAll(t, roots, workers, found, report.SolverNodes);
+  report.Found = found.size();
+  std::vector<TRootNode>().swap(roots);
+
+  TOrbitSet orbits;
+  orbits.Group = &plan.Group;
+  for (const TSquare& square : found) AddOrbitOf(orbits, square);
+  std::vector<TSquare>().swap(found);
+
+  HandOnInPlainOrder(t, seeded, orbits.Squares, sink, context);
+  return true;
+}
+
+bool SearchReduced(const Schema& schema, const TEngineTables& t, const TEngineState& seeded,
+                   int workers, TSquareSink sink, void* context, TSearchPath* path) {
+  // The plain step stops where a free pair (i, j) has its mirror (j, i)
+  // used.  Placements mark pairs in mirrored couples, so a table that starts
+  // symmetric stays so on every path and the stop never comes.
+  for (int a = 0; a < 8; ++a) {
+    for (int b = 0; b < 8; ++b) {
+      if (((seeded.Pairs[a] >> b) & 1) != ((seeded.Pairs[b] >> a) & 1)) return false;
+    }
+  }
+  std::vector<TSymmetry> group = SchemaSymmetries(schema);
+  if (path != nullptr) path->GroupSize = group.size();
+  if (group.size() < 2) return false;
+  TReduction plan;
+  if (!ChooseReduction(schema, std::move(group), plan)) return false;
+  return RunReducedSearch(t, seeded, plan, workers, sink, context, path);
 }
 
 }  // namespace odls::fast

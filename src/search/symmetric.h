@@ -15,6 +15,7 @@
 // the start of the plain search, which is the plain search's order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -26,9 +27,9 @@
 namespace odls::fast {
 
 struct TReduction {
-  std::vector<TSymmetry> Group;  // all symmetries of the schema, identity first
-  TCellMask Cells = 0;           // R: closed under the schema
-  std::vector<std::int8_t> Open;  // the cells of R that are not fixed, increasing
+  std::vector<TSymmetry> Group;     // all symmetries of the schema, identity first
+  TCellMask Cells = 0;              // R: closed under the schema
+  std::vector<std::int8_t> Open;    // the cells of R that are not fixed, increasing
   std::vector<std::uint16_t> Keep;  // the members of Group that send R onto itself
 };
 
@@ -36,6 +37,17 @@ struct TReduction {
 // more than 21 open cells.
 bool PlanReduction(const Schema& schema, std::vector<TSymmetry> group, TCellMask cells,
                    TReduction& plan);
+
+// The cells of the line (0..7 the rows, 8..15 the columns, 16 the main
+// diagonal, 17 the anti-diagonal) and their
+// partners: the smallest set R closed under the schema that holds the line.
+TCellMask LineWithPartners(const Schema& schema, int line);
+
+// Picks R among the rows and columns closed under the schema (see
+// symmetric.cpp for the measurements behind the choice); false when none
+// has an open cell and a stabilizer larger than the identity, so that no
+// reduction is to be had.
+bool ChooseReduction(const Schema& schema, std::vector<TSymmetry> group, TReduction& plan);
 
 // What the listing of fillings found.
 struct TReductionStats {
@@ -60,5 +72,43 @@ struct TOrbitSet {
 // Adds the orbit of the square unless the square is already held (and with
 // it its whole orbit).
 void AddOrbitOf(TOrbitSet& set, const TSquare& square);
+
+// Hands the squares (completions of the seeded state, all different) to the
+// sink in the plain search's order, the order of AppendInPlainOrder from the
+// start of the plain search.
+void HandOnInPlainOrder(const TEngineTables& t, const TEngineState& seeded,
+                        const std::vector<TSquare>& squares, TSquareSink sink, void* context);
+
+// What a search did, for the tests and the benchmark.
+struct TSearchPath {
+  bool Reduced = false;        // the reduced search ran (else the whole tree was solved)
+  std::size_t GroupSize = 1;   // symmetries of the schema
+  std::size_t Stabilizer = 1;  // of R
+  TReductionStats Listing;     // reduced search only, as the rest below
+  std::size_t Solved = 0;      // subtrees handed to the solver
+  std::uint64_t SolverNodes = 0;
+  std::size_t Found = 0;  // squares the solver found; the rest were made from them
+};
+
+// The reduced search on the plan, from the seeded state: the roots split
+// further until the workers have enough of them, solved on `workers` pool
+// threads (or on the caller for 0), the orbits of the squares found, all of
+// them handed to the sink in the plain search's order on the caller.  False
+// (nothing handed on) when the listing of the roots fails.
+bool RunReducedSearch(const TEngineTables& t, const TEngineState& seeded, const TReduction& plan,
+                      int workers, TSquareSink sink, void* context, TSearchPath* path = nullptr);
+
+// The reduced search where it applies: a schema with symmetries, a usable R
+// and a pair table that the plain search can never find asymmetric (so that
+// it never stops early; a stop at a point in its order is not something
+// whole orbits can honour).  False, with nothing handed on, for every other
+// schema: the caller then solves the whole tree.
+bool SearchReduced(const Schema& schema, const TEngineTables& t, const TEngineState& seeded,
+                   int workers, TSquareSink sink, void* context, TSearchPath* path = nullptr);
+
+// EnumerateMatesFast with the reduction allowed or not, telling what it did
+// (parallel.cpp).
+TFastOutcome EnumerateMatesWith(const Schema& schema, int workers, TSquareSink sink, void* context,
+                                bool reduce, TSearchPath* path);
 
 }  // namespace odls::fast
