@@ -12,6 +12,13 @@ namespace {
 
 constexpr std::size_t kMaxOpen = 21;  // 3 bits a cell in a 64-bit key
 
+// The listing gives up beyond these (the whole tree is then solved): a few
+// tens of milliseconds of listing and 8 MiB of keys.  The cell sets chosen
+// for the program's schemas stay far below (4752 fillings for the
+// transpose's anti-diagonal).
+constexpr std::size_t kMaxFillings = std::size_t{1} << 20;
+constexpr std::uint64_t kMaxListingSteps = std::uint64_t{1} << 24;
+
 // The plain step's view of a partial square pair: the free values of the
 // lines of A and B and the used value pairs.
 struct TLineState {
@@ -40,6 +47,7 @@ struct TListing {
   std::uint8_t Digits[kMaxOpen];
   std::size_t Width;
   std::vector<std::uint64_t>* Keys;
+  std::uint64_t Steps = 0;
 };
 
 std::uint64_t KeyOf(const std::uint8_t* digits, std::size_t width) {
@@ -55,10 +63,12 @@ void DigitsOf(std::uint64_t key, std::size_t width, std::uint8_t* digits) {
 // Every filling of the leaders from `next` on, as the plain step fills a
 // cell pair: i free in A at c and in B at its image m, then j free in A at
 // m and in B at c (after i is placed), the pair (i, j) unused.
-void ListFillings(TListing& listing, const TLineState& s, std::size_t next) {
+// False when the listing outgrows its bounds.
+bool ListFillings(TListing& listing, const TLineState& s, std::size_t next) {
+  if (++listing.Steps > kMaxListingSteps) return false;
   if (next == listing.Leaders.size()) {
     listing.Keys->push_back(KeyOf(listing.Digits, listing.Width));
-    return;
+    return listing.Keys->size() <= kMaxFillings;
   }
   const TEngineTables& t = *listing.Tables;
   const int c = listing.Leaders[next];
@@ -79,9 +89,10 @@ void ListFillings(TListing& listing, const TLineState& s, std::size_t next) {
       full.Pairs[j] |= ValueBit(i);
       listing.Digits[listing.Position[c]] = static_cast<std::uint8_t>(i);
       listing.Digits[listing.Position[m]] = static_cast<std::uint8_t>(j);
-      ListFillings(listing, full, next + 1);
+      if (!ListFillings(listing, full, next + 1)) return false;
     }
   }
+  return true;
 }
 
 std::uint64_t HashOf(const TSquare& square) {
@@ -246,16 +257,19 @@ TCellMask LineWithPartners(const Schema& schema, int line) {
 }
 
 bool ChooseReduction(const Schema& schema, std::vector<TSymmetry> group, TReduction& plan) {
-  // The line whose R has the largest stabilizer wins, the first such line
-  // on a tie.
+  // The line whose R has the largest stabilizer wins; on a tie the one with
+  // fewer open cells (fewer fillings to list), then the first.
   int best = -1;
   std::size_t bestKeep = 1;
+  std::size_t bestOpen = 0;
   for (int line = 0; line < 18; ++line) {
     TReduction trial;
     if (!PlanReduction(schema, group, LineWithPartners(schema, line), trial)) continue;
-    if (trial.Open.empty() || trial.Keep.size() <= bestKeep) continue;
+    if (trial.Open.empty() || trial.Keep.size() < bestKeep) continue;
+    if (trial.Keep.size() == bestKeep && (best < 0 || trial.Open.size() >= bestOpen)) continue;
     best = line;
     bestKeep = trial.Keep.size();
+    bestOpen = trial.Open.size();
   }
   if (best < 0) return false;
   return PlanReduction(schema, std::move(group), LineWithPartners(schema, best), plan);
@@ -299,7 +313,7 @@ bool ReducedRoots(const TEngineTables& t, const TEngineState& seeded, const TRed
   std::memcpy(start.LineA, seeded.LineA, sizeof start.LineA);
   std::memcpy(start.LineB, seeded.LineB, sizeof start.LineB);
   std::memcpy(start.Pairs, seeded.Pairs, sizeof start.Pairs);
-  ListFillings(listing, start, 0);
+  if (!ListFillings(listing, start, 0)) return false;
   std::sort(keys.begin(), keys.end());
 
   // For every kept symmetry h, the position in Open of the cell that h

@@ -57,7 +57,8 @@ struct TReductionStats {
 };
 
 // The roots: the least filling of every orbit of fillings, not proved dead.
-// False when an image of a filling is not among the fillings, which the
+// False when the fillings outgrow the listing's bounds (over 2^20 of them),
+// or when an image of a filling is not among the fillings, which the
 // symmetries rule out; the caller then searches the whole tree.
 bool ReducedRoots(const TEngineTables& t, const TEngineState& seeded, const TReduction& plan,
                   std::vector<TRootNode>& roots, TReductionStats* stats = nullptr);
