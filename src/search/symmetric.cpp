@@ -233,6 +233,25 @@ void HandOnBelow(const TEngineTables& t, const TEngineState& s, int cell, const 
   }
 }
 
+// PlanReduction for the group already in the plan.
+bool PlanCells(const Schema& schema, TCellMask cells, TReduction& plan) {
+  plan.Cells = cells;
+  plan.Open.clear();
+  plan.Keep.clear();
+  for (int c = 0; c < 64; ++c) {
+    if ((cells & CellBit(c)) != 0 && schema[static_cast<std::size_t>(c)] != c)
+      plan.Open.push_back(static_cast<std::int8_t>(c));
+  }
+  if (plan.Open.size() > kMaxOpen) return false;
+  for (std::size_t k = 0; k < plan.Group.size(); ++k) {
+    TCellMask moved = 0;
+    for (TCellMask x = cells; x != 0; x = DropLowestBit(x))
+      moved |= CellBit(plan.Group[k].To[static_cast<std::size_t>(LowestBit(x))]);
+    if (moved == cells) plan.Keep.push_back(static_cast<std::uint16_t>(k));
+  }
+  return true;
+}
+
 }  // namespace
 
 void HandOnInPlainOrder(const TEngineTables& t, const TEngineState& seeded,
@@ -259,40 +278,25 @@ TCellMask LineWithPartners(const Schema& schema, int line) {
 bool ChooseReduction(const Schema& schema, std::vector<TSymmetry> group, TReduction& plan) {
   // The line whose R has the largest stabilizer wins; on a tie the one with
   // fewer open cells (fewer fillings to list), then the first.
+  plan.Group = std::move(group);
   int best = -1;
   std::size_t bestKeep = 1;
   std::size_t bestOpen = 0;
   for (int line = 0; line < 18; ++line) {
-    TReduction trial;
-    if (!PlanReduction(schema, group, LineWithPartners(schema, line), trial)) continue;
-    if (trial.Open.empty() || trial.Keep.size() < bestKeep) continue;
-    if (trial.Keep.size() == bestKeep && (best < 0 || trial.Open.size() >= bestOpen)) continue;
+    if (!PlanCells(schema, LineWithPartners(schema, line), plan)) continue;
+    if (plan.Open.empty() || plan.Keep.size() < bestKeep) continue;
+    if (plan.Keep.size() == bestKeep && (best < 0 || plan.Open.size() >= bestOpen)) continue;
     best = line;
-    bestKeep = trial.Keep.size();
-    bestOpen = trial.Open.size();
+    bestKeep = plan.Keep.size();
+    bestOpen = plan.Open.size();
   }
-  if (best < 0) return false;
-  return PlanReduction(schema, std::move(group), LineWithPartners(schema, best), plan);
+  return best >= 0 && PlanCells(schema, LineWithPartners(schema, best), plan);
 }
 
 bool PlanReduction(const Schema& schema, std::vector<TSymmetry> group, TCellMask cells,
                    TReduction& plan) {
   plan.Group = std::move(group);
-  plan.Cells = cells;
-  plan.Open.clear();
-  plan.Keep.clear();
-  for (int c = 0; c < 64; ++c) {
-    if ((cells & CellBit(c)) != 0 && schema[static_cast<std::size_t>(c)] != c)
-      plan.Open.push_back(static_cast<std::int8_t>(c));
-  }
-  if (plan.Open.size() > kMaxOpen) return false;
-  for (std::size_t k = 0; k < plan.Group.size(); ++k) {
-    TCellMask moved = 0;
-    for (TCellMask x = cells; x != 0; x = DropLowestBit(x))
-      moved |= CellBit(plan.Group[k].To[static_cast<std::size_t>(LowestBit(x))]);
-    if (moved == cells) plan.Keep.push_back(static_cast<std::uint16_t>(k));
-  }
-  return true;
+  return PlanCells(schema, cells, plan);
 }
 
 bool ReducedRoots(const TEngineTables& t, const TEngineState& seeded, const TReduction& plan,

@@ -24,6 +24,7 @@
 #include "search/plain_oracle.h"
 #include "search/search.h"
 #include "search/search_support.h"
+#include "search/symmetric.h"
 
 namespace odls {
 namespace {
@@ -212,8 +213,9 @@ TEST(FastEngine, WholeTransposeTreeGivesTheKnownSquares) {
   }
   ExpectSameSequence(RunFast(schema, 7), one, "pool of 7");
 
-  // The first-step groups (i, j) with i > j are handed on as the transposes
-  // of the groups (j, i), not solved.  They come in the plain order of the
+  // Without the symmetry reduction (symmetric.h), the first-step groups
+  // (i, j) with i > j are handed on as the transposes of the groups (j, i),
+  // not solved.  They come in the plain order of the
   // groups (i-major, then j), and each must be exactly what solving its own
   // roots gives: the same squares in the plain order.
   for (std::size_t k = 1; k < one.size(); ++k) {
@@ -248,8 +250,14 @@ TEST(FastEngine, WholeTransposeTreeGivesTheKnownSquares) {
   for (std::thread& thread : threads) thread.join();
   TSquares direct;
   for (const auto& squares : perRoot) direct.insert(direct.end(), squares.begin(), squares.end());
+  TSquares unreduced;
+  fast::TSearchPath path;
+  EXPECT_EQ(fast::EnumerateMatesWith(schema, 7, Collect, &unreduced, false, &path),
+            TFastOutcome::Exhausted);
+  EXPECT_FALSE(path.Reduced);
+  ExpectSameSequence(unreduced, one, "unreduced, pool of 7");
   TSquares mirrored;
-  for (const TSquare& square : one) {
+  for (const TSquare& square : unreduced) {
     if (square[8] > square[1]) mirrored.push_back(square);
   }
   EXPECT_EQ(mirrored.size(), 576u);

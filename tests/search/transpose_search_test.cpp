@@ -1,8 +1,9 @@
 // The whole search tree of the transpose schema: every self-orthogonal
 // diagonal Latin square of order 8 with 0..7 on the main diagonal, found by
-// the reference search, and the fast engine (one thread and a pool) giving
-// exactly the same squares in the same order.  The reference takes minutes
-// and runs once; labelled `slow`.
+// the reference search, the committed copy of its squares, and the fast
+// engine (one thread and a pool, with the symmetry reduction and without)
+// giving exactly the same squares in the same order.  The reference takes
+// minutes and runs once; labelled `slow`.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -14,6 +15,8 @@
 #include "search/mate_checker.h"
 #include "search/search.h"
 #include "search/search_support.h"
+#include "search/symmetric.h"
+#include "search/transpose_data.h"
 
 namespace {
 
@@ -75,15 +78,34 @@ TEST(SearchMatesTranspose, Finds1152SquaresEachOnce) {
   EXPECT_TRUE(state.FlagsA == fresh.FlagsA);
   EXPECT_TRUE(state.FlagsB == fresh.FlagsB);
 
-  for (int workers : {0, 15}) {
-    std::vector<TCells> fast;
-    EXPECT_EQ(odls::EnumerateMatesFast(transpose, workers, CollectFast, &fast),
-              odls::TFastOutcome::Exhausted);
-    ASSERT_EQ(fast.size(), squares.size()) << "workers " << workers;
-    for (std::size_t k = 0; k < fast.size(); ++k) {
-      ASSERT_EQ(fast[k], squares[k]) << "square " << k + 1 << ", workers " << workers;
+  // The committed order data, which the faster tests compare with.
+  const auto& committed = odls_test::TransposeSquaresInOrder();
+  ASSERT_EQ(committed.size(), squares.size());
+  for (std::size_t k = 0; k < committed.size(); ++k) {
+    TCells square{};
+    for (int x = 0; x < 64; ++x) square[x] = committed[k][static_cast<std::size_t>(x)];
+    ASSERT_EQ(square, squares[k]) << "committed square " << k + 1;
+  }
+
+  for (bool reduce : {true, false}) {
+    for (int workers : {0, 15}) {
+      std::vector<TCells> fast;
+      odls::fast::TSearchPath path;
+      EXPECT_EQ(
+          odls::fast::EnumerateMatesWith(transpose, workers, CollectFast, &fast, reduce, &path),
+          odls::TFastOutcome::Exhausted);
+      EXPECT_EQ(path.Reduced, reduce);
+      ASSERT_EQ(fast.size(), squares.size()) << "workers " << workers << ", reduce " << reduce;
+      for (std::size_t k = 0; k < fast.size(); ++k) {
+        ASSERT_EQ(fast[k], squares[k])
+            << "square " << k + 1 << ", workers " << workers << ", reduce " << reduce;
+      }
     }
   }
+  std::vector<TCells> entry;
+  EXPECT_EQ(odls::EnumerateMatesFast(transpose, 15, CollectFast, &entry),
+            odls::TFastOutcome::Exhausted);
+  EXPECT_TRUE(entry == squares);
 }
 
 }  // namespace
