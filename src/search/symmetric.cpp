@@ -180,15 +180,21 @@ struct TWorkerShare {
 };
 
 // Every completion below the roots, on `workers` threads (the caller for 0),
-// in no particular order.
-void SolveAll(const TEngineTables& t, const std::vector<TRootNode>& roots, int workers,
-              std::vector<TSquare>& found, std::uint64_t& nodes) {
+// in no particular order.  False when they number more than `limit`.
+bool SolveAll(const TEngineTables& t, const std::vector<TRootNode>& roots, int workers,
+              std::size_t limit, std::vector<TSquare>& found, std::uint64_t& nodes) {
   std::vector<TWorkerShare> shares(static_cast<std::size_t>(std::max(1, workers)));
   std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> total{0};
   const auto work = [&](TWorkerShare& share) {
     for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < roots.size();) {
       SolveCompletions(t, roots[k].State, share.Scratch);
       share.Found.insert(share.Found.end(), share.Scratch.Found.begin(), share.Scratch.Found.end());
+      const std::size_t n = share.Scratch.Found.size();
+      if (total.fetch_add(n, std::memory_order_relaxed) + n > limit) {
+        next.store(roots.size(), std::memory_order_relaxed);  // the others stop too
+        return;
+      }
     }
   };
   if (workers <= 0) {
@@ -199,10 +205,11 @@ void SolveAll(const TEngineTables& t, const std::vector<TRootNode>& roots, int w
     for (TWorkerShare& share : shares) threads.emplace_back(work, std::ref(share));
     for (std::thread& thread : threads) thread.join();
   }
-  for (const TWorkerShare& share : shares) {
+  for (const TWorkerShare& share : shares) nodes += share.Scratch.SolverNodes;
+  if (total.load(std::memory_order_relaxed) > limit) return false;
+  for (const TWorkerShare& share : shares)
     found.insert(found.end(), share.Found.begin(), share.Found.end());
-    nodes += share.Scratch.SolverNodes;
-  }
+  return true;
 }
 
 // The squares of [first, last), all completions of s and all different,
@@ -378,24 +385,28 @@ bool RunReducedSearch(const TEngineTables& t, const TEngineState& seeded, const 
                       int workers, TSquareSink sink, void* context, TSearchPath* path) {
   TSearchPath local;
   TSearchPath& report = path != nullptr ? *path : local;
+  report.Reduced = false;
   std::vector<TRootNode> roots;
   if (!ReducedRoots(t, seeded, plan, roots, &report.Listing)) return false;
   if (workers > 0) SplitRoots(t, roots, kRootsPerWorker * static_cast<std::size_t>(workers));
-  report.Reduced = true;
   report.GroupSize = plan.Group.size();
   report.Stabilizer = plan.Keep.size();
   report.Solved = roots.size();
 
   std::vector<TSquare> found;
-  SolveAll(t, roots, workers, found, report.SolverNodes);
+  if (!SolveAll(t, roots, workers, plan.MaxSquares, found, report.SolverNodes)) return false;
   report.Found = found.size();
   std::vector<TRootNode>().swap(roots);
 
   TOrbitSet orbits;
   orbits.Group = &plan.Group;
-  for (const TSquare& square : found) AddOrbitOf(orbits, square);
+  for (const TSquare& square : found) {
+    AddOrbitOf(orbits, square);
+    if (orbits.Squares.size() > plan.MaxSquares) return false;
+  }
   std::vector<TSquare>().swap(found);
 
+  report.Reduced = true;
   HandOnInPlainOrder(t, seeded, orbits.Squares, sink, context);
   return true;
 }

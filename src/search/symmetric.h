@@ -31,6 +31,10 @@ struct TReduction {
   TCellMask Cells = 0;              // R: closed under the schema
   std::vector<std::int8_t> Open;    // the cells of R that are not fixed, increasing
   std::vector<std::uint16_t> Keep;  // the members of Group that send R onto itself
+  // The squares are all held until the end.  Past this many (16 MiB) the
+  // search gives up before anything is handed on, and the whole tree is
+  // solved, which streams its squares.  The transpose has 1152.
+  std::size_t MaxSquares = std::size_t{1} << 18;
 };
 
 // Fills plan for the cells R (closed under the schema); false when R holds
@@ -95,7 +99,8 @@ struct TSearchPath {
 // further until the workers have enough of them, solved on `workers` pool
 // threads (or on the caller for 0), the orbits of the squares found, all of
 // them handed to the sink in the plain search's order on the caller.  False
-// (nothing handed on) when the listing of the roots fails.
+// (nothing handed on) when the listing of the roots fails or the squares
+// outgrow plan.MaxSquares.
 bool RunReducedSearch(const TEngineTables& t, const TEngineState& seeded, const TReduction& plan,
                       int workers, TSquareSink sink, void* context, TSearchPath* path = nullptr);
 

@@ -528,6 +528,35 @@ TEST(ReducedSearch, RootsAreOneLeastFillingPerOrbitOfEveryKnownSquare) {
   }
 }
 
+// Past the squares it may hold the reduced search gives up with nothing
+// handed on (the whole tree is then solved), whether the solver or the
+// orbits outgrow the bound.
+TEST(ReducedSearch, GivesUpPastTheSquaresItMayHold) {
+  const Schema schema = Transpose();
+  fast::TEngineTables tables;
+  fast::BuildEngineTables(schema, tables);
+  fast::TEngineState seeded;
+  fast::SeedState(schema, tables, seeded);
+  fast::TReduction plan;
+  ASSERT_TRUE(fast::ChooseReduction(schema, SchemaSymmetries(schema), plan));
+  for (int workers : {0, 4}) {
+    TSearchPath path;
+    TSquares got;
+    plan.MaxSquares = 1152;
+    ASSERT_TRUE(fast::RunReducedSearch(tables, seeded, plan, workers, Collect, &got, &path));
+    EXPECT_EQ(got.size(), 1152u);
+    ASSERT_LT(path.Found, 1000u);
+    for (std::size_t limit : {std::size_t{1151}, path.Found - 1, std::size_t{0}}) {
+      got.clear();
+      plan.MaxSquares = limit;
+      EXPECT_FALSE(fast::RunReducedSearch(tables, seeded, plan, workers, Collect, &got, &path))
+          << limit;
+      EXPECT_FALSE(path.Reduced);
+      EXPECT_TRUE(got.empty());
+    }
+  }
+}
+
 TEST(ReducedSearch, OrbitSetHoldsWholeOrbitsOnce) {
   const std::vector<TSymmetry> group = SchemaSymmetries(Transpose());
   const TSquares& known = odls_test::TransposeSquaresInOrder();
