@@ -282,9 +282,20 @@ TCellMask LineWithPartners(const Schema& schema, int line) {
   return closed;
 }
 
+// The candidates are the 8 rows, the 8 columns and the 2 diagonals, each
+// closed under the schema.  Measured on the transpose's whole tree, one
+// thread (bench_fast_search --choices):
+//   R                      open  stabilizer  fillings  roots  solver nodes  time
+//   row 0 + column 0         14          96    659640   6939        367472  0.43 s
+//   row 3 + column 3         14          96    659640   6939        364097  0.47 s
+//   anti-diagonal             8         768      4752     20         74627  0.031 s
+// (the row's time is mostly the listing of its fillings).  The
+// anti-diagonal is kept by the whole group, every p keeping the pairs
+// {i, 7 - i}, so its roots stand for whole classes of the 768 maps, where a
+// row's stand for classes of the 96 maps that keep it; and its fillings are
+// few.  Hence the rule: the largest stabilizer wins, on a tie the fewer
+// open cells (fewer fillings to list), then the first line.
 bool ChooseReduction(const Schema& schema, std::vector<TSymmetry> group, TReduction& plan) {
-  // The line whose R has the largest stabilizer wins; on a tie the one with
-  // fewer open cells (fewer fillings to list), then the first.
   plan.Group = std::move(group);
   int best = -1;
   std::size_t bestKeep = 1;

@@ -13,6 +13,14 @@
 // the orbits under G of the squares found there are exactly all squares.
 // They are made, duplicates dropped, and sorted by their plain paths from
 // the start of the plain search, which is the plain search's order.
+//
+// The roots are split further for the pool and solved by the engine's
+// solver on the workers; only the caller hands squares on, all of them
+// after the last root is solved.  The plain search's one early stop, a free
+// pair whose mirror is used, cannot come: the seeded pair table is
+// symmetric and every placement marks mirrored pairs.  SearchReduced checks
+// the seeded table and leaves any other to the unreduced path, which stops
+// where the plain search stops.
 #pragma once
 
 #include <cstddef>
@@ -47,10 +55,10 @@ bool PlanReduction(const Schema& schema, std::vector<TSymmetry> group, TCellMask
 // partners: the smallest set R closed under the schema that holds the line.
 TCellMask LineWithPartners(const Schema& schema, int line);
 
-// Picks R among the rows and columns closed under the schema (see
-// symmetric.cpp for the measurements behind the choice); false when none
-// has an open cell and a stabilizer larger than the identity, so that no
-// reduction is to be had.
+// Picks R among the rows, columns and diagonals closed under the schema:
+// the largest stabilizer (see symmetric.cpp for the measurements behind the
+// rule); false when none has an open cell and a stabilizer larger than the
+// identity, so that no reduction is to be had.
 bool ChooseReduction(const Schema& schema, std::vector<TSymmetry> group, TReduction& plan);
 
 // What the listing of fillings found.
