@@ -98,7 +98,7 @@ struct TSearchPath {
   std::size_t GroupSize = 1;   // symmetries of the schema
   std::size_t Stabilizer = 1;  // of R
   TReductionStats Listing;     // reduced search only, as the rest below
-  std::size_t Solved = 0;      // subtrees handed to the solver
+  std::size_t Solved = 0;      // subtrees the tree was split into for the solver
   std::uint64_t SolverNodes = 0;
   std::size_t Found = 0;  // squares the solver found; the rest were made from them
 };
