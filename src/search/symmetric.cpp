@@ -179,32 +179,57 @@ struct TWorkerShare {
   std::vector<TSquare> Found;
 };
 
-// Every completion below the roots, on `workers` threads (the caller for 0),
-// in no particular order.  False when they number more than `limit`.
-bool SolveAll(const TEngineTables& t, const std::vector<TRootNode>& roots, int workers,
-              std::size_t limit, std::vector<TSquare>& found, std::uint64_t& nodes) {
-  std::vector<TWorkerShare> shares(static_cast<std::size_t>(std::max(1, workers)));
+// Runs task(k, share) for k = 0..n-1 on `workers` threads (the caller for
+// 0), each taking the next k in turn with a share of its own; a task that
+// returns false stops the others from taking more.
+template <typename TTask>
+void RunOnPool(int workers, std::size_t n, std::vector<TWorkerShare>& shares, const TTask& task) {
   std::atomic<std::size_t> next{0};
-  std::atomic<std::size_t> total{0};
-  const auto work = [&](TWorkerShare& share) {
-    for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < roots.size();) {
-      SolveCompletions(t, roots[k].State, share.Scratch);
-      share.Found.insert(share.Found.end(), share.Scratch.Found.begin(), share.Scratch.Found.end());
-      const std::size_t n = share.Scratch.Found.size();
-      if (total.fetch_add(n, std::memory_order_relaxed) + n > limit) {
-        next.store(roots.size(), std::memory_order_relaxed);  // the others stop too
-        return;
-      }
+  const auto loop = [&](TWorkerShare& share) {
+    for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < n;) {
+      if (!task(k, share)) next.store(n, std::memory_order_relaxed);
     }
   };
   if (workers <= 0) {
-    work(shares[0]);
-  } else {
-    std::vector<std::thread> threads;
-    threads.reserve(shares.size());
-    for (TWorkerShare& share : shares) threads.emplace_back(work, std::ref(share));
-    for (std::thread& thread : threads) thread.join();
+    loop(shares[0]);
+    return;
   }
+  std::vector<std::thread> threads;
+  threads.reserve(shares.size());
+  for (TWorkerShare& share : shares) threads.emplace_back(loop, std::ref(share));
+  for (std::thread& thread : threads) thread.join();
+}
+
+// The roots split for the workers, each root on a worker of its own, into
+// kRootsPerWorker subtrees a worker in all.
+void SplitForPool(const TEngineTables& t, int workers, std::vector<TWorkerShare>& shares,
+                  std::vector<TRootNode>& roots) {
+  if (workers <= 0 || roots.empty()) return;
+  const std::size_t target = kRootsPerWorker * static_cast<std::size_t>(workers);
+  const std::size_t each = (target + roots.size() - 1) / roots.size();
+  std::vector<std::vector<TRootNode>> parts(roots.size());
+  RunOnPool(workers, roots.size(), shares, [&](std::size_t k, TWorkerShare&) {
+    parts[k].assign(1, roots[k]);
+    SplitRoots(t, parts[k], each);
+    return true;
+  });
+  roots.clear();
+  for (const std::vector<TRootNode>& part : parts)
+    roots.insert(roots.end(), part.begin(), part.end());
+}
+
+// Every completion below the roots, on `workers` threads (the caller for 0),
+// in no particular order.  False when they number more than `limit`.
+bool SolveAll(const TEngineTables& t, const std::vector<TRootNode>& roots, int workers,
+              std::vector<TWorkerShare>& shares, std::size_t limit, std::vector<TSquare>& found,
+              std::uint64_t& nodes) {
+  std::atomic<std::size_t> total{0};
+  RunOnPool(workers, roots.size(), shares, [&](std::size_t k, TWorkerShare& share) {
+    SolveCompletions(t, roots[k].State, share.Scratch);
+    share.Found.insert(share.Found.end(), share.Scratch.Found.begin(), share.Scratch.Found.end());
+    const std::size_t n = share.Scratch.Found.size();
+    return total.fetch_add(n, std::memory_order_relaxed) + n <= limit;
+  });
   for (const TWorkerShare& share : shares) nodes += share.Scratch.SolverNodes;
   if (total.load(std::memory_order_relaxed) > limit) return false;
   for (const TWorkerShare& share : shares)
@@ -399,13 +424,15 @@ bool RunReducedSearch(const TEngineTables& t, const TEngineState& seeded, const 
   report.Reduced = false;
   std::vector<TRootNode> roots;
   if (!ReducedRoots(t, seeded, plan, roots, &report.Listing)) return false;
-  if (workers > 0) SplitRoots(t, roots, kRootsPerWorker * static_cast<std::size_t>(workers));
+  std::vector<TWorkerShare> shares(static_cast<std::size_t>(std::max(1, workers)));
+  SplitForPool(t, workers, shares, roots);
   report.GroupSize = plan.Group.size();
   report.Stabilizer = plan.Keep.size();
   report.Solved = roots.size();
 
   std::vector<TSquare> found;
-  if (!SolveAll(t, roots, workers, plan.MaxSquares, found, report.SolverNodes)) return false;
+  if (!SolveAll(t, roots, workers, shares, plan.MaxSquares, found, report.SolverNodes))
+    return false;
   report.Found = found.size();
   std::vector<TRootNode>().swap(roots);
 
