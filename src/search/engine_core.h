@@ -28,7 +28,7 @@ struct TEngineTables {
   std::uint8_t WriteSlot[64][3];  // row, column, diagonal-or-19
   TCellMask Kill[64];             // cells x where a value placed in A at c can no longer go in A:
                                   // the lines of c, and the cells whose images lie on B's lines
-  // through Schema[c].  Kill[Schema[c]] is Kill[c] moved by the schema.
+                       // through Schema[c].  Kill[Schema[c]] is Kill[c] moved by the schema.
   TCellMask Leaders;  // the smaller cell of every partner pair
   bool Mirror;        // the schema is the transpose: B is A transposed
 };

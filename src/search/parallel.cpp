@@ -239,7 +239,9 @@ TFastOutcome EnumerateMatesWith(const Schema& schema, int workers, TSquareSink s
   std::vector<TRootNode> roots;
   SplitTree(tables, seeded, kRootTarget, roots);
   if (path != nullptr) {
-    path->Reduced = false;
+    const std::size_t group = path->GroupSize;
+    *path = TSearchPath{};
+    path->GroupSize = group;
     path->Solved = roots.size();
   }
   return RunRoots(tables, roots, workers, sink, context);

@@ -95,7 +95,7 @@ void HandOnInPlainOrder(const TEngineTables& t, const TEngineState& seeded,
 // What a search did, for the tests and the benchmark.
 struct TSearchPath {
   bool Reduced = false;        // the reduced search ran (else the whole tree was solved)
-  std::size_t GroupSize = 1;   // symmetries of the schema
+  std::size_t GroupSize = 1;   // symmetries of the schema (left at 1 with the reduction off)
   std::size_t Stabilizer = 1;  // of R
   TReductionStats Listing;     // reduced search only, as the rest below
   std::size_t Solved = 0;      // subtrees the tree was split into for the solver
