@@ -8,7 +8,13 @@
 //   (r, c) -> (p(r), p(c)),  (p(c), p(r)),  (p(r), 7 - p(c)),  (p(c), 7 - p(r))
 // for the 384 permutations p of 0..7 with p(7 - i) = 7 - p(i): the same
 // permutation on rows and columns, the transpose and the mirror
-// (r, c) -> (r, 7 - c), and their products; 1536 maps in all.
+// (r, c) -> (r, 7 - c), and their products; 1536 maps in all.  Exactly
+// these: the rows and the columns are the two families of 8 pairwise
+// disjoint lines and the diagonals the one family of 2 (they share no cell
+// on an even grid), so such a map sends the rows onto the rows or onto the
+// columns, and the diagonals onto the diagonals.  Written as
+// (r, c) -> (s(r), t(c)), or that followed by the transpose, it keeps the
+// diagonals exactly when t = s or t = 7 - s, and s(7 - i) = 7 - s(i).
 //
 // Why they carry square pairs onto square pairs.  Let B[x] = A[Schema[x]],
 // g keep the lines and g(Schema[c]) = Schema[g(c)] for every c.  Put
