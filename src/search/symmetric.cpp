@@ -276,10 +276,12 @@ bool PlanCells(const Schema& schema, TCellMask cells, TReduction& plan) {
   }
   if (plan.Open.size() > kMaxOpen) return false;
   for (std::size_t k = 0; k < plan.Group.size(); ++k) {
-    TCellMask moved = 0;
-    for (TCellMask x = cells; x != 0; x = DropLowestBit(x))
-      moved |= CellBit(plan.Group[k].To[static_cast<std::size_t>(LowestBit(x))]);
-    if (moved == cells) plan.Keep.push_back(static_cast<std::uint16_t>(k));
+    // A permutation that sends every cell of R into R sends R onto itself.
+    TCellMask x = cells;
+    while (x != 0 &&
+           (cells & CellBit(plan.Group[k].To[static_cast<std::size_t>(LowestBit(x))])) != 0)
+      x = DropLowestBit(x);
+    if (x == 0) plan.Keep.push_back(static_cast<std::uint16_t>(k));
   }
   return true;
 }
