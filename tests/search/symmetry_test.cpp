@@ -94,6 +94,18 @@ void ExpectSameSequence(const TSquares& got, const TSquares& want, const std::st
   EXPECT_EQ(got.size(), want.size()) << what;
 }
 
+// Seeded draws for BuildRandomSchema, which takes a plain function.
+std::mt19937 gDraws;
+std::int32_t SeededBelow(std::int32_t n) {
+  return std::uniform_int_distribution<std::int32_t>(0, n - 1)(gDraws);
+}
+Schema RandomSchema(std::uint32_t seed) {
+  gDraws.seed(seed);
+  Schema schema;
+  BuildRandomSchema(schema, SeededBelow);
+  return schema;
+}
+
 Schema Transpose() {
   Schema schema;
   BuildTransposeSchema(schema);
@@ -248,14 +260,8 @@ TEST(Symmetries, ConjugateSchemaHasTheConjugateGroupAndTheMovedSquares) {
 
 TEST(Symmetries, TheProgramsOtherSchemasHaveNone) {
   EXPECT_EQ(SchemaSymmetries(FixedOdlsSchema).size(), 1u);
-  std::mt19937 draws;
-  static std::mt19937* source = &draws;
   for (std::uint32_t seed = 1; seed <= 40; ++seed) {
-    draws.seed(seed);
-    Schema schema;
-    BuildRandomSchema(schema, [](std::int32_t n) {
-      return std::uniform_int_distribution<std::int32_t>(0, n - 1)(*source);
-    });
+    const Schema schema = RandomSchema(seed);
     EXPECT_EQ(SchemaSymmetries(schema).size(), 1u) << "seed " << seed;
   }
   Schema identity;
@@ -436,15 +442,8 @@ TEST(ReducedSearch, TwistedSchemasWithLargeGroupsMatchTheUnreducedEngine) {
 // orbits never stand in for the search.
 TEST(ReducedSearch, TrivialGroupSolvesTheWholeTree) {
   std::vector<Schema> schemas = {FixedOdlsSchema};
-  std::mt19937 draws;
-  static std::mt19937* source = &draws;
   for (std::uint32_t seed = 1; seed <= 10; ++seed) {
-    draws.seed(seed);
-    Schema schema;
-    BuildRandomSchema(schema, [](std::int32_t n) {
-      return std::uniform_int_distribution<std::int32_t>(0, n - 1)(*source);
-    });
-    schemas.push_back(schema);
+    schemas.push_back(RandomSchema(seed));
   }
   for (const Schema& schema : schemas) {
     fast::TEngineTables tables;
