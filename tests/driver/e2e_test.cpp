@@ -15,6 +15,7 @@
 #include "schema/cells.h"
 #include "schema/sources.h"
 #include "search/mate_checker.h"
+#include "search/transpose_data.h"
 
 namespace odls {
 namespace {
@@ -113,6 +114,13 @@ void CheckSquares(TSquares which, const std::vector<TCells>& squares) {
       for (const TCells& a : squares) {
         ASSERT_EQ(odls_test::CheckMatePair(a, schema), "") << odls_test::CellsText(a);
         ASSERT_TRUE(seen.insert(a).second) << "reported twice:\n" << odls_test::CellsText(a);
+      }
+      // In the reference search's order, as committed.
+      const auto& committed = odls_test::TransposeSquaresInOrder();
+      for (std::size_t k = 0; k < squares.size(); ++k) {
+        TCells want{};
+        for (int x = 0; x < 64; ++x) want[x] = committed[k][static_cast<std::size_t>(x)];
+        ASSERT_EQ(squares[k], want) << "square " << k + 1;
       }
       break;
     }
