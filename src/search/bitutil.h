@@ -1,7 +1,8 @@
 // Bit helpers of the search engines: 8-bit value masks (bit v = value v) and
 // 64-bit cell masks (bit c = CellIndex c, row-major, so byte r of a cell mask
 // is row r of the grid).  Every loop over the bits of a mask goes through
-// LowestValue / DropLowestValue or LowestBit / DropLowestBit.
+// the helpers below (ForEachValue / ForEachCell, or Lowest* with
+// DropLowest* / PopLowest*); nobody clears a lowest bit by hand.
 #pragma once
 
 #include <bit>
@@ -25,6 +26,19 @@ constexpr int LowestValue(TValueMask x) { return std::countr_zero(x); }
 // x without its smallest value.
 constexpr TValueMask DropLowestValue(TValueMask x) { return static_cast<TValueMask>(x & (x - 1)); }
 
+// The smallest value of x, which is dropped from x; x must not be 0.
+constexpr int PopLowestValue(TValueMask& x) {
+  const int value = LowestValue(x);
+  x = DropLowestValue(x);
+  return value;
+}
+
+// f(v) for every value v of x, smallest first.
+template <class F>
+constexpr void ForEachValue(TValueMask x, F&& f) {
+  for (; x != 0; x = DropLowestValue(x)) f(LowestValue(x));
+}
+
 // ---- Cell masks -------------------------------------------------------------
 
 constexpr int CountBits(std::uint64_t x) { return std::popcount(x); }
@@ -35,8 +49,21 @@ constexpr int LowestBit(std::uint64_t x) { return std::countr_zero(x); }
 // x without its lowest set bit.
 constexpr std::uint64_t DropLowestBit(std::uint64_t x) { return x & (x - 1); }
 
+// The lowest set bit of x, which is dropped from x; x must not be 0.
+constexpr int PopLowestBit(std::uint64_t& x) {
+  const int bit = LowestBit(x);
+  x = DropLowestBit(x);
+  return bit;
+}
+
 // True when x has exactly one set bit.
 constexpr bool IsSingleBit(std::uint64_t x) { return x != 0 && DropLowestBit(x) == 0; }
+
+// f(c) for every cell c of x, lowest first.
+template <class F>
+constexpr void ForEachCell(TCellMask x, F&& f) {
+  for (; x != 0; x = DropLowestBit(x)) f(LowestBit(x));
+}
 
 constexpr TCellMask kRow0Cells = 0xFFull;                    // cells 0..7
 constexpr TCellMask kCol0Cells = 0x0101010101010101ull;      // cells 0, 8, ..., 56
@@ -44,9 +71,9 @@ constexpr TCellMask kDiagCells = 0x8040201008040201ull;      // 0, 9, ..., 63
 constexpr TCellMask kAntiDiagCells = 0x0102040810204080ull;  // 7, 14, ..., 56
 
 // Per-byte constants of the row arithmetic below.
-constexpr std::uint64_t kByteLow = 0x0101010101010101ull;    // bit 0 of every byte
-constexpr std::uint64_t kByteHigh = 0x8080808080808080ull;   // bit 7 of every byte
-constexpr std::uint64_t kByteLow7 = 0x7F7F7F7F7F7F7F7Full;   // bits 0..6 of every byte
+constexpr std::uint64_t kByteLow = 0x0101010101010101ull;   // bit 0 of every byte
+constexpr std::uint64_t kByteHigh = 0x8080808080808080ull;  // bit 7 of every byte
+constexpr std::uint64_t kByteLow7 = 0x7F7F7F7F7F7F7F7Full;  // bits 0..6 of every byte
 
 // The cells of the row, the column and the diagonals through the cell.
 constexpr TCellMask LinesThrough(int cell) {
@@ -98,7 +125,7 @@ constexpr TCellMask LoneCellsOfMissingRows(TCellMask open, TCellMask placed) {
   TCellMask count = open - ((open >> 1) & 0x5555555555555555ull);
   count = (count & 0x3333333333333333ull) + ((count >> 2) & 0x3333333333333333ull);
   count = (count + (count >> 4)) & 0x0F0F0F0F0F0F0F0Full;  // bits per byte
-  TCellMask ones = count ^ kByteLow;                        // zero byte: one bit
+  TCellMask ones = count ^ kByteLow;                       // zero byte: one bit
   ones = ~(((ones & kByteLow7) + kByteLow7) | ones) & kByteHigh;
   const TCellMask filled = ((placed & kByteLow7) + kByteLow7) | placed;
   const TCellMask rows = (ones & ~filled) >> 7;  // 1 in byte r: row r qualifies

@@ -25,9 +25,9 @@ inline constexpr bool kCheckInvariants = false;
 
 }  // namespace odls
 
-#define ODLS_ASSERT(condition)                                                      \
-  do {                                                                              \
-    if constexpr (::odls::kCheckInvariants) {                                       \
-      if (!(condition)) ::odls::ContractFailed(#condition, __FILE__, __LINE__);     \
-    }                                                                               \
+#define ODLS_ASSERT(condition)                                                  \
+  do {                                                                          \
+    if constexpr (::odls::kCheckInvariants) {                                   \
+      if (!(condition)) ::odls::ContractFailed(#condition, __FILE__, __LINE__); \
+    }                                                                           \
   } while (false)
