@@ -399,11 +399,17 @@ void BranchOn(const TEngineTables& t, TEngineState& s, const TPlacement* list, i
 // All completions of s (which it may change), in no particular order.
 template <bool kMirror>
 void Solve(const TEngineTables& t, TEngineState& s, TRootScratch& scratch) {
-  CheckStateMasks(t, s, !kMirror);
+  if constexpr (kCheckInvariants) {
+    if (++scratch.NodesSinceCheck >= kCheckEveryNodes) {
+      scratch.NodesSinceCheck = 0;
+      CheckStateMasks(t, s, !kMirror);
+    }
+  }
   TBranch branch;
   if (!Propagate<kMirror>(t, s, branch)) return;
   if (branch.Kind == TBranch::TKind::Complete) {
     ODLS_ASSERT(s.Empty == 0);
+    CheckStateMasks(t, s, !kMirror);
     RecordSquare(s, scratch.Found);
     return;
   }
@@ -534,6 +540,7 @@ bool ProvedDead(const TEngineTables& t, const TEngineState& s) {
 void RunRoot(const TEngineTables& t, const TRootNode& root, TRootScratch& scratch,
              std::vector<TSquare>& out) {
   scratch.Found.clear();
+  CheckStateMasks(t, root.State, true);
   TEngineState s = root.State;
   if (t.Mirror) {
     Solve<true>(t, s, scratch);

@@ -138,7 +138,15 @@ struct TRootScratch {
   std::vector<TSquare> Found;
   std::vector<std::array<std::uint8_t, 28>> Keys;
   std::vector<std::uint32_t> Order;
+  std::uint32_t NodesSinceCheck = 0;  // solver nodes since the last CheckStateMasks
 };
+
+// Where invariants are checked, the solver recomputes its state at every
+// root, at every complete square and at one node in this many.  At every
+// node the check costs far more than the search; measured on the sanitizer
+// build's whole-transpose-tree test (4 cores): 29 s checking roots and
+// squares only, 39 s with one node in 64, 60 s with one in 16.
+constexpr std::uint32_t kCheckEveryNodes = 64;
 
 // All completions below the root, in the plain search's order, appended to `out`.
 void RunRoot(const TEngineTables& t, const TRootNode& root, TRootScratch& scratch,
