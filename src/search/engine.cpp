@@ -131,7 +131,8 @@ inline bool EveryValueMeetsEveryLine(const TEngineState& s) {
 // pair).
 struct TOpenValuePairs {
   int Count = 0;
-  bool AnySingle = false;  // some pair has one cell left
+  bool AnySingle = false;              // some pair has one cell left
+  int FewestKey = TBestBranch::kNone;  // least of (cells of pair k) * 32 + k
   TCellMask Cells[28];
   std::uint8_t First[28];
   std::uint8_t Second[28];
@@ -152,6 +153,7 @@ inline bool ListOpenValuePairs(const TEngineState& s, TOpenValuePairs& pairs) {
     const TCellMask cells = s.Able[a] & s.AbleImage[b];
     if (cells == 0) return false;
     pairs.AnySingle |= IsSingleBit(cells);
+    pairs.FewestKey = std::min(pairs.FewestKey, CountBits(cells) * 32 + pairs.Count);
     pairs.Cells[pairs.Count] = cells;
     pairs.First[pairs.Count] = static_cast<std::uint8_t>(a);
     pairs.Second[pairs.Count] = static_cast<std::uint8_t>(b);
@@ -179,16 +181,13 @@ inline TRule PlaceSingleValuePairs(const TEngineTables& t, TEngineState& s,
 // equals) is offered as a branch.
 inline void OfferFewestValuePair(const TOpenValuePairs& pairs, TBestBranch& best) {
   if (pairs.Count == 0) return;
-  int bestKey = TBestBranch::kNone;
-  for (int k = 0; k < pairs.Count; ++k)
-    bestKey = std::min(bestKey, CountBits(pairs.Cells[k]) * 32 + k);
-  const int k = bestKey % 32;
+  const int k = pairs.FewestKey % 32;
   TBranch branch;
   branch.Kind = TBranch::TKind::ValuePair;
   branch.First = pairs.First[k];
   branch.Second = pairs.Second[k];
   branch.Cells = pairs.Cells[k];
-  best.Offer(bestKey / 32, branch);
+  best.Offer(pairs.FewestKey / 32, branch);
 }
 
 // Rule 3: a cell pair takes exactly one (i, j).  The value-pair masks
