@@ -2,6 +2,7 @@
 
 #include "driver/runtime/clock.h"
 #include "driver/runtime/console.h"
+#include "driver/runtime/run_errors.h"
 #include "search/report.h"
 
 namespace odls {
@@ -16,7 +17,10 @@ void SearchMates(const Schema& schema) {
 void SearchMatesWith(const Schema& schema, SearchState& state, TFoundHook onFound) {
   MarkStart();
   SetUpSearch(schema, state);
-  ExtendPair(state, 1, 0, onFound);
+  std::int32_t row = 0;
+  std::int32_t column = 0;
+  SplitCell(kStartCell, row, column);
+  ExtendPair(state, row, column, onFound);
 }
 
 void SetUpSearch(const Schema& schema, SearchState& state) {
@@ -24,26 +28,20 @@ void SetUpSearch(const Schema& schema, SearchState& state) {
   CreateSquare(8, state.A);
   CreateSquare(8, state.B);
 
-  std::int32_t k = 0;
-  for (CellIndex c = 0; c < 64; ++c) {
-    if (schema[c] == c) {
-      std::int32_t r = 0;
-      std::int32_t col = 0;
-      SplitCell(c, r, col);
-      state.A[r][col] = k;
-      state.B[r][col] = k;
-      k = k + 1;
-    }
+  const TFixedCells fixed = FixedCellsOf(schema);
+  for (std::int32_t k = 0; k < fixed.Count; ++k) {
+    std::int32_t r = 0;
+    std::int32_t col = 0;
+    SplitCell(fixed.Cells[k], r, col);
+    state.A[r][col] = k;
+    state.B[r][col] = k;
   }
-  if (k != 8) RunError(227);
+  if (fixed.Count != kFixedCellCount) RunError(kErrorInvariant);
 
   // The recursion relies on S1, S2 and S4: every image is a cell, partners
   // come in pairs, and the fixed first step at (1, 0) is not on a fixed cell.
-  for (CellIndex c = 0; c < 64; ++c) {
-    const CellIndex m = schema[c];
-    if (m < 0 || m > 63 || schema[m] != c) RunError(227);
-  }
-  if (schema[CellOf(1, 0)] == CellOf(1, 0)) RunError(227);
+  if (!IsInvolution(schema)) RunError(kErrorInvariant);
+  if (schema[kStartCell] == kStartCell) RunError(kErrorInvariant);
 
   InitFlags(state.A, state.FlagsA);
   InitFlags(state.B, state.FlagsB);
@@ -80,7 +78,7 @@ void ExtendPair(SearchState& state, std::int32_t row, std::int32_t column, TFoun
       // m holds (j, i).
       if (j == i) continue;
       if (state.Pairs[i][j] == 1) continue;
-      if (state.Pairs[j][i] != 0) RunError(227);
+      if (state.Pairs[j][i] != 0) RunError(kErrorInvariant);
       if (!IsFree(state.FlagsA, mr, mc, j) || !IsFree(state.FlagsB, row, column, j)) continue;
       PlaceValue(state.A, mr, mc, j, state.FlagsA);
       PlaceValue(state.B, row, column, j, state.FlagsB);

@@ -21,6 +21,7 @@
 #include "search/engine.h"
 #include "search/engine_core.h"
 #include "search/mate_checker.h"
+#include "search/order.h"
 #include "search/plain_oracle.h"
 #include "search/search.h"
 #include "search/search_support.h"
@@ -219,21 +220,21 @@ TEST(FastEngine, WholeTransposeTreeGivesTheKnownSquares) {
   for (std::size_t k = 1; k < one.size(); ++k) {
     ASSERT_LE(one[k - 1][8] * 8 + one[k - 1][1], one[k][8] * 8 + one[k][1]) << "square " << k;
   }
-  fast::TEngineTables tables;
-  fast::BuildEngineTables(schema, tables);
+  engine::TEngineTables tables;
+  engine::BuildEngineTables(schema, tables);
   ASSERT_TRUE(tables.Mirror);
-  fast::TEngineState seeded;
-  fast::SeedState(schema, tables, seeded);
-  std::vector<fast::TRootNode> roots;
-  fast::SplitTree(tables, seeded, 1024, roots);
-  std::vector<std::vector<fast::TSquare>> perRoot(roots.size());
+  engine::TEngineState seeded;
+  engine::SeedState(tables, seeded);
+  std::vector<engine::TRootNode> roots;
+  engine::SplitTree(tables, seeded, 1024, roots);
+  std::vector<std::vector<engine::TSquare>> perRoot(roots.size());
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> threads;
   for (int w = 0; w < 4; ++w) {
     threads.emplace_back([&] {
-      fast::TRootScratch scratch;
+      engine::TRootScratch scratch;
       for (std::size_t k; (k = next.fetch_add(1)) < roots.size();) {
-        const fast::TEngineState& s = roots[k].State;
+        const engine::TEngineState& s = roots[k].State;
         const auto valueAt = [&](int cell) {
           int v = 0;
           while (v < 8 && (s.Able[v] & CellBit(cell)) == 0) ++v;
@@ -241,7 +242,7 @@ TEST(FastEngine, WholeTransposeTreeGivesTheKnownSquares) {
         };
         EXPECT_EQ(s.Empty & (CellBit(8) | CellBit(1)), 0u) << "a root above the first step";
         if (valueAt(8) < valueAt(1)) continue;
-        fast::RunRoot(tables, roots[k], scratch, perRoot[k]);
+        engine::RunRoot(tables, roots[k], scratch, perRoot[k]);
       }
     });
   }
@@ -294,23 +295,23 @@ TEST(FastEngine, RejectsSchemasTheSearchCannotRun) {
 // exactly the squares before it, in order, however many workers run ahead.
 TEST(FastEngine, StopAtARootHandsOnExactlyTheSquaresBeforeIt) {
   const Schema& schema = FixedOdlsSchema;
-  fast::TEngineTables tables;
-  fast::BuildEngineTables(schema, tables);
-  fast::TEngineState seeded;
-  fast::SeedState(schema, tables, seeded);
-  std::vector<fast::TRootNode> roots;
-  fast::SplitTree(tables, seeded, 256, roots);
+  engine::TEngineTables tables;
+  engine::BuildEngineTables(schema, tables);
+  engine::TEngineState seeded;
+  engine::SeedState(tables, seeded);
+  std::vector<engine::TRootNode> roots;
+  engine::SplitTree(tables, seeded, 256, roots);
   ASSERT_GT(roots.size(), 100u);
   const TSquares all = RunFast(schema, 0);
   ASSERT_EQ(all.size(), 2u);
   // Squares before each root, and the cuts around the roots holding squares.
   std::vector<std::size_t> before(roots.size() + 1, 0);
   std::vector<std::size_t> cuts = {0, roots.size() - 1};
-  fast::TRootScratch scratch;
-  std::vector<fast::TSquare> squares;
+  engine::TRootScratch scratch;
+  std::vector<engine::TSquare> squares;
   for (std::size_t k = 0; k < roots.size(); ++k) {
     squares.clear();
-    fast::RunRoot(tables, roots[k], scratch, squares);
+    engine::RunRoot(tables, roots[k], scratch, squares);
     before[k + 1] = before[k] + squares.size();
     if (!squares.empty()) {
       cuts.push_back(k);
@@ -320,12 +321,12 @@ TEST(FastEngine, StopAtARootHandsOnExactlyTheSquaresBeforeIt) {
   ASSERT_EQ(before.back(), all.size());
   for (std::size_t cut : cuts) {
     if (cut >= roots.size()) continue;
-    std::vector<fast::TRootNode> stopped(roots.begin(),
-                                         roots.begin() + static_cast<std::ptrdiff_t>(cut) + 1);
+    std::vector<engine::TRootNode> stopped(roots.begin(),
+                                           roots.begin() + static_cast<std::ptrdiff_t>(cut) + 1);
     stopped.back().Fails = true;
     for (int workers : {0, 5}) {
       TSquares got;
-      EXPECT_EQ(fast::RunRoots(tables, stopped, workers, Collect, &got),
+      EXPECT_EQ(engine::RunRoots(tables, stopped, workers, Collect, &got),
                 TFastOutcome::InvariantFailed);
       const TSquares want(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(before[cut]));
       ExpectSameSequence(got, want,

@@ -4,6 +4,7 @@
 
 #include "driver/runtime/platform.h"
 #include "driver/runtime/real.h"
+#include "driver/runtime/run_errors.h"
 
 namespace odls {
 namespace {
@@ -17,7 +18,7 @@ constexpr std::size_t kNumberRunLimit = 32;
 
 std::ptrdiff_t PlatformRead(std::uint8_t* buf, std::size_t n, int* error) {
   if (!platform::StdinIsOpen()) {
-    *error = 104;
+    *error = kErrorInputNotOpen;
     return -1;
   }
   const platform::TIoResult r = platform::ReadStdin(buf, n);
@@ -27,7 +28,7 @@ std::ptrdiff_t PlatformRead(std::uint8_t* buf, std::size_t n, int* error) {
 
 bool PlatformWrite(const std::uint8_t* buf, std::size_t n, int* error) {
   if (!platform::StdoutIsOpen()) {
-    *error = 105;
+    *error = kErrorOutputNotOpen;
     return false;
   }
   const platform::TIoResult r = platform::WriteStdout(buf, n);
@@ -212,7 +213,7 @@ std::int32_t ReadInt() {
   }
   std::int32_t value = 0;
   if (!ParseNumber(run, len, value)) {
-    SetStatus(106);
+    SetStatus(kErrorInvalidNumber);
     return 0;
   }
   return value;
