@@ -17,7 +17,7 @@
 
 #include "schema/cells.h"
 #include "search/engine.h"
-#include "search/search.h"
+#include "search/reference/search.h"
 
 namespace {
 

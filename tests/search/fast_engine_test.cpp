@@ -22,7 +22,7 @@
 #include "search/engine_core.h"
 #include "search/mate_checker.h"
 #include "search/plain_oracle.h"
-#include "search/search.h"
+#include "search/reference/search.h"
 #include "search/search_support.h"
 
 namespace odls {

@@ -10,7 +10,7 @@
 
 #include "driver/runtime/clock.h"
 #include "search/search_support.h"
-#include "search/state.h"
+#include "search/reference/state.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The reference mate search on the fixed and random schemas, its choice of
 // the next cell, its candidate count, and the schema checks at set-up.
-#include "search/search.h"
+#include "search/reference/search.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include "schema/cells.h"
 #include "search/engine.h"
 #include "search/mate_checker.h"
-#include "search/search.h"
+#include "search/reference/search.h"
 #include "search/search_support.h"
 
 namespace {
