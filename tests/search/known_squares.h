@@ -48,6 +48,17 @@ inline constexpr std::array<TCells, 2> kFixedSquares = {{
     },
 }};
 
+// The first transpose square as the report prints it.
+inline constexpr const char* kFirstTransposeRows =
+    " 0 3 5 7 1 6 2 4\r\n"
+    " 2 1 7 5 3 4 0 6\r\n"
+    " 7 4 2 0 6 1 5 3\r\n"
+    " 6 0 4 3 5 7 1 2\r\n"
+    " 5 6 0 2 4 3 7 1\r\n"
+    " 4 2 6 1 7 5 3 0\r\n"
+    " 1 7 3 4 2 0 6 5\r\n"
+    " 3 5 1 6 0 2 4 7\r\n";
+
 // The eight rows as the report prints them: " d" per cell, CR LF per row.
 inline std::string RowsText(const TCells& square) {
   std::string text;
