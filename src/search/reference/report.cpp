@@ -8,7 +8,8 @@ namespace odls {
 
 void PrintSquare(const TLatinSquare& square) {
   const auto n = static_cast<std::int32_t>(square.size());
-  for (std::int32_t r = 0; r < n; ++r) PrintSquareRow(square[static_cast<std::size_t>(r)].data(), n);
+  for (std::int32_t r = 0; r < n; ++r)
+    PrintSquareRow(square[static_cast<std::size_t>(r)].data(), n);
 }
 
 void ReportFound(SearchState& state) {
