@@ -185,6 +185,10 @@ void CheckRun(const TCase& c, const TRunResult& r) {
   ASSERT_FALSE(r.timedOut) << "the program did not end; output so far:\n" << Printable(r.output);
   EXPECT_EQ(r.signal, 0) << "ended by a signal";
   EXPECT_EQ(r.exitCode, c.exitCode);
+  if (c.setup.holdFinalLine) {
+    EXPECT_EQ(Printable(r.outputBeforeFinalLine), "")
+        << "output to a pipe arrived before the final line was read";
+  }
   if (c.ending == TEnding::kNothing) return;
   std::string rest, why;
   ASSERT_TRUE(StripHead(r.output, rest, why)) << why << "; output:\n" << Printable(r.output);
@@ -229,6 +233,14 @@ TRunSetup In(std::string input, TStdin in = TStdin::kPipe, TStdout out = TStdout
   return setup;
 }
 
+// The input, then the final line only once the program waits for it.
+TRunSetup Held(std::string input, std::string finalLine) {
+  TRunSetup setup = In(std::move(input));
+  setup.holdFinalLine = true;
+  setup.finalLine = std::move(finalLine);
+  return setup;
+}
+
 TEST(EndToEndTest, UnsupportedChoices) {
   RunAll({
       {"empty input", In(""), TEnding::kUnsupported, 0},
@@ -266,6 +278,17 @@ TEST(EndToEndTest, SchemaChoices) {
       {"3 followed by words, then another line", In("3 words\nanother line\n"), search, 0,
        transpose},
       {"3 and the end of input at the final wait", In("3"), search, 0, transpose},
+  });
+}
+
+// Output to a pipe leaves at the buffer's end or at exit: a run whose output
+// fits in the buffer sends nothing before the final wait has read its line,
+// and everything after.
+TEST(EndToEndTest, PipedOutputLeavesAfterTheFinalLine) {
+  RunAll({
+      {"4, then the final line", Held("4\n", "bye\n"), TEnding::kUnsupported, 0},
+      {"2, then the final line", Held("2\n", "\n"), TEnding::kSearchThenOk, 0, TSquares::kFixed},
+      {"4, then the end of input", Held("4\n", ""), TEnding::kUnsupported, 0},
   });
 }
 
