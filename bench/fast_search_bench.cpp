@@ -26,6 +26,14 @@ namespace {
 // The squares of the whole transpose tree.
 constexpr std::int32_t kTransposeSquares = 1152;
 
+#if defined(__clang__)
+#define ODLS_BENCH_COMPILER "clang++ " __VERSION__
+#elif defined(__GNUC__)
+#define ODLS_BENCH_COMPILER "g++ " __VERSION__
+#else
+#define ODLS_BENCH_COMPILER "unknown compiler"
+#endif
+
 #ifndef ODLS_BENCH_FLAGS
 #define ODLS_BENCH_FLAGS "(not given)"
 #endif
@@ -68,7 +76,7 @@ int main(int argc, char** argv) {
   odls::Schema schema;
   odls::BuildTransposeSchema(schema);
   const unsigned cores = std::thread::hardware_concurrency();
-  std::printf("compiler %s; flags %s\n", __VERSION__, ODLS_BENCH_FLAGS);
+  std::printf("compiler %s; flags %s\n", ODLS_BENCH_COMPILER, ODLS_BENCH_FLAGS);
   std::printf("transpose schema, whole tree; hardware_concurrency %u\n", cores);
 
   bool right = true;

@@ -39,6 +39,9 @@ TEST(SearchMatesTranspose, Finds1152SquaresEachOnce) {
 
   ASSERT_EQ(squares.size(), 1152u);
   EXPECT_EQ(state.FoundCount, 1152);
+  // The steps of the plain tree: any change to the cell choice, the value
+  // order or the pruning moves them.
+  EXPECT_EQ(state.Steps, 188765421u);
   EXPECT_EQ(squares[0], odls::test::kFirstTransposeSquare) << odls::test::CellsText(squares[0]);
   const std::vector<TCells> committed = odls::test::TransposeOrder();
   ASSERT_EQ(committed.size(), squares.size());
