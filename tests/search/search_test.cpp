@@ -362,6 +362,23 @@ TEST(SearchMates, RefusesABadSchemaWithItsOutcome) {
   }
 }
 
+// A pair marked without its mirror is the invariant failure of the step:
+// with the stop turned off it ends the search at once, with its outcome.
+TEST(SearchMates, AMirrorMarkedAloneEndsTheSearchWithItsOutcome) {
+  SearchState state;
+  state.StopsOnFailure = false;
+  odls::SetUpSearch(odls::FixedOdlsSchema, state);
+  ASSERT_EQ(state.Outcome, odls::TSearchOutcome::Exhausted);
+  for (int i = 0; i < 8; ++i) {
+    for (int j = 0; j < i; ++j) state.Pairs[i][j] = 1;  // (i, j) marked, (j, i) not
+  }
+  odls::test::Collected() = {};
+  odls::ExtendPair(state, 1, 0, odls::test::CollectSquare);
+  EXPECT_EQ(state.Outcome, odls::TSearchOutcome::InvariantFailed);
+  EXPECT_EQ(state.Steps, 1u);
+  EXPECT_TRUE(odls::test::Collected().Squares.empty());
+}
+
 TEST(SearchMatesDeathTest, RefusesABadSchemaBeforeAnySquare) {
   const std::string path = testing::TempDir() + "odls_search_refuses.txt";
   for (const odls::test::TBadSchema& bad : odls::test::BadSchemas()) {
