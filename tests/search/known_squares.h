@@ -70,12 +70,4 @@ inline std::string RowsText(const TCells& square) {
   return text;
 }
 
-// A square of another cell type, value for value.
-template <typename TValue>
-TCells CellsOf(const TValue* cells) {
-  TCells square{};
-  for (std::size_t x = 0; x < 64; ++x) square[x] = static_cast<std::int32_t>(cells[x]);
-  return square;
-}
-
 }  // namespace odls::test
