@@ -1,6 +1,8 @@
 // The order of the 1152 squares of the transpose schema, as the reference
-// search reports them, committed once as data (transpose_order.txt: one square
-// per line, its 64 values row-major as digits) and built into the tests.
+// search reports them, committed once as data (data/transpose_order.txt: one
+// square per line, its 64 values row-major as digits) and built into the
+// tests.  The slow test checks the reference against it; every build checks
+// the fast engine and whole runs of the program.
 #pragma once
 
 #include <cstddef>
