@@ -20,6 +20,7 @@
 #include "search/bad_schemas.h"
 #include "search/known_squares.h"
 #include "search/mate_checker.h"
+#include "search/naive_mates.h"
 #include "search/report.h"
 #include "search/search_support.h"
 
@@ -86,6 +87,16 @@ TEST(SearchMates, FixedSchemaFindsExactlyTwoSquares) {
   EXPECT_EQ(state.Steps, kFixedSchemaSteps);
   ExpectAllValidAndDistinct(odls::FixedOdlsSchema, squares);
   ExpectBackToSetUp(odls::FixedOdlsSchema, state);
+}
+
+// The naive model (row-major cells, constraints recomputed, a set) finds
+// exactly the reference's squares.
+TEST(SearchMates, FixedSchemaSquaresAreThoseOfTheNaiveModel) {
+  SearchState state;
+  const std::vector<TCells> squares = RunCollecting(odls::FixedOdlsSchema, state);
+  const std::set<TCells> naive = odls::test::TNaiveMates(odls::FixedOdlsSchema).Run();
+  EXPECT_EQ(naive.size(), 2u);
+  EXPECT_EQ(std::set<TCells>(squares.begin(), squares.end()), naive);
 }
 
 // A scripted generator standing in for the run's one, so that the schemas are
