@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run build deps-build deps-test test test-release test-sanitize test-windows fuzz-short install clean
+.PHONY: run build deps-build deps-test test format-check test-release test-sanitize test-windows fuzz-short install clean
 
 run: build
 	./build/program/odls
@@ -14,7 +14,12 @@ build: deps-build
 	cmake --build build/program -j $(JOBS)
 
 test: deps-test
-	$(MAKE) test-release test-sanitize fuzz-short test-windows
+	$(MAKE) format-check test-release test-sanitize fuzz-short test-windows
+
+# Every tracked C++ source as the repository's .clang-format lays it out.
+CLANG_FORMAT ?= clang-format
+format-check:
+	git ls-files -z '*.cpp' '*.h' | xargs -0 $(CLANG_FORMAT) --dry-run -Werror
 
 deps-build:
 	tools/install-deps.sh build

@@ -5,9 +5,11 @@
 //
 // --workers W times the fast engine on W workers only (0: the calling thread).
 //
-// Prints for each engine the wall time, the squares found, the rate in plain
-// search steps per second (the reference tree's ExtendPair calls over the
-// time) and the speed-up over the reference.
+// Prints the compiler and flags, then for each engine the wall time, the
+// squares found, the rate in plain search steps per second (the ExtendPair
+// calls the reference counts over the tree, over the time; without the
+// reference no rate) and the speed-up over the reference.  Exits with 1 when
+// an engine finds other than the 1152 squares of the tree.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -17,12 +19,27 @@
 
 #include "schema/cells.h"
 #include "search/engine.h"
-#include "search/search.h"
+#include "search/reference/search.h"
 
 namespace {
 
-// ExtendPair calls of the plain search over the whole transpose tree.
-constexpr double kPlainSteps = 188.8e6;
+// The squares of the whole transpose tree.
+constexpr std::int32_t kTransposeSquares = 1152;
+
+#if defined(__clang__)
+#define ODLS_BENCH_COMPILER "clang++ " __VERSION__
+#elif defined(__GNUC__)
+#define ODLS_BENCH_COMPILER "g++ " __VERSION__
+#else
+#define ODLS_BENCH_COMPILER "unknown compiler"
+#endif
+
+#ifndef ODLS_BENCH_FLAGS
+#define ODLS_BENCH_FLAGS "(not given)"
+#endif
+
+// ExtendPair calls of the reference over the tree; 0 until it has run.
+double gPlainSteps = 0;
 
 std::int32_t gFound = 0;
 void CountReference(odls::SearchState&) { ++gFound; }
@@ -32,11 +49,15 @@ double Seconds(std::chrono::steady_clock::time_point from) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
 
-void Line(const char* name, double seconds, std::int32_t found, double reference) {
-  std::printf("%-22s %9.3f s  %5d squares  %12.0f steps/s", name, seconds, found,
-              kPlainSteps / seconds);
+// One line of figures; false when the count is wrong.
+bool Line(const char* name, double seconds, std::int32_t found, double reference) {
+  std::printf("%-22s %9.3f s  %5d squares", name, seconds, found);
+  if (gPlainSteps > 0) std::printf("  %12.0f steps/s", gPlainSteps / seconds);
   if (reference > 0) std::printf("  x%.1f", reference / seconds);
+  const bool right = found == kTransposeSquares;
+  if (!right) std::printf("  WRONG COUNT, expected %d", kTransposeSquares);
   std::printf("\n");
+  return right;
 }
 
 }  // namespace
@@ -55,15 +76,19 @@ int main(int argc, char** argv) {
   odls::Schema schema;
   odls::BuildTransposeSchema(schema);
   const unsigned cores = std::thread::hardware_concurrency();
+  std::printf("compiler %s; flags %s\n", ODLS_BENCH_COMPILER, ODLS_BENCH_FLAGS);
   std::printf("transpose schema, whole tree; hardware_concurrency %u\n", cores);
 
+  bool right = true;
   double referenceTime = 0;
   if (reference) {
     const auto start = std::chrono::steady_clock::now();
     odls::SearchState state;
     odls::SearchMatesWith(schema, state, CountReference);
     referenceTime = Seconds(start);
-    Line("reference", referenceTime, gFound, 0);
+    gPlainSteps = static_cast<double>(state.Steps);
+    std::printf("reference: %llu ExtendPair calls\n", static_cast<unsigned long long>(state.Steps));
+    right = Line("reference", referenceTime, gFound, 0) && right;
   }
   const int pool = static_cast<int>(cores == 0 ? 1 : cores);
   for (int workers : {only >= 0 ? only : 0, only >= 0 ? -1 : pool}) {
@@ -73,13 +98,15 @@ int main(int argc, char** argv) {
     for (int r = 0; r < repeat; ++r) {
       found = 0;
       const auto start = std::chrono::steady_clock::now();
-      odls::EnumerateMatesFast(schema, workers, CountFast, &found);
+      if (odls::EnumerateMatesFast(schema, workers, CountFast, &found) !=
+          odls::TFastOutcome::Exhausted)
+        found = -1;
       best = std::min(best, Seconds(start));
     }
     char name[40];
     std::snprintf(name, sizeof name, workers == 0 ? "fast, one thread" : "fast, %d workers",
                   workers);
-    Line(name, best, found, referenceTime);
+    right = Line(name, best, found, referenceTime) && right;
   }
-  return 0;
+  return right ? 0 : 1;
 }

@@ -28,9 +28,10 @@ struct TEngineTables {
   std::int8_t Image[64];          // Schema[c]
   std::uint8_t ReadSlot[64][3];   // row, column, diagonal-or-18
   std::uint8_t WriteSlot[64][3];  // row, column, diagonal-or-19
-  TCellMask Kill[64];             // cells x where a value placed in A at c can no longer go in A:
-                                  // the lines of c, and the cells whose images lie on B's lines
-  // through Schema[c].  Kill[Schema[c]] is Kill[c] moved by the schema.
+  // Kill[c]: the cells x where a value placed in A at c can no longer go in
+  // A: the lines of c, and the cells whose images lie on B's lines through
+  // Schema[c].  Kill[Schema[c]] is Kill[c] moved by the schema.
+  TCellMask Kill[64];
   TCellMask Leaders;  // the smaller cell of every partner pair
   bool Mirror;        // the schema is the transpose: B is A transposed
   TFixedCells Fixed;  // the fixed cells; the k-th holds k

@@ -14,7 +14,9 @@
 #include "driver/text_match.h"
 #include "schema/cells.h"
 #include "schema/sources.h"
+#include "search/known_squares.h"
 #include "search/mate_checker.h"
+#include "search/transpose_order.h"
 
 namespace odls {
 namespace {
@@ -43,7 +45,8 @@ enum class TSquares {
   kAny,        // none expected (random schema): each square is a diagonal Latin
                // square with 0..7 in row 0
   kFixed,      // the two squares of the fixed table
-  kTranspose,  // the 1152 self-orthogonal squares, each once, each a mate of its transpose
+  kTranspose,  // the 1152 self-orthogonal squares, each once, each a mate of its transpose,
+               // in the committed order
 };
 
 struct TCase {
@@ -54,7 +57,7 @@ struct TCase {
   TSquares squares = TSquares::kAny;
 };
 
-using odls_test::TCells;
+using odls::test::TCells;
 
 // The squares of the reports in `middle` (already checked by AreReports).
 std::vector<TCells> ReportedSquares(const std::string& middle) {
@@ -73,46 +76,42 @@ std::vector<TCells> ReportedSquares(const std::string& middle) {
   return squares;
 }
 
-TCells Rows(const char* text) {  // 64 digits, blanks ignored
-  TCells cells{};
-  int n = 0;
-  for (const char* p = text; *p != '\0'; ++p)
-    if (*p != ' ') cells[n++] = *p - '0';
-  return cells;
-}
-
 void CheckSquares(TSquares which, const std::vector<TCells>& squares) {
   switch (which) {
     case TSquares::kAny: {
       for (const TCells& a : squares) {
-        const std::string why = odls_test::CheckDiagonalLatin(a, "A");
-        EXPECT_EQ(why, "") << odls_test::CellsText(a);
-        for (int c = 0; c < 8; ++c) EXPECT_EQ(a[c], c) << odls_test::CellsText(a);
+        const std::string why = odls::test::CheckDiagonalLatin(a, "A");
+        EXPECT_EQ(why, "") << odls::test::CellsText(a);
+        for (int c = 0; c < 8; ++c) EXPECT_EQ(a[c], c) << odls::test::CellsText(a);
       }
       break;
     }
     case TSquares::kFixed: {
       ASSERT_EQ(squares.size(), 2u);
-      EXPECT_EQ(squares[0], Rows("01234567 12057634 76341205 45670123 "
-                                 "53716042 37562410 24103756 60425371"));
+      EXPECT_EQ(squares[0], test::kFixedSquares[0]);
+      EXPECT_EQ(squares[1], test::kFixedSquares[1]);
       std::array<std::int32_t, 64> schema{};
       for (int c = 0; c < 64; ++c) schema[c] = FixedOdlsSchema[c];
-      for (const TCells& a : squares) EXPECT_EQ(odls_test::CheckMatePair(a, schema), "");
+      for (const TCells& a : squares) EXPECT_EQ(odls::test::CheckMatePair(a, schema), "");
       EXPECT_NE(squares[0], squares[1]);
       break;
     }
     case TSquares::kTranspose: {
       ASSERT_EQ(squares.size(), 1152u);
-      EXPECT_EQ(squares[0], Rows("03571624 21753406 74206153 60435712 "
-                                 "56024371 42617530 17342065 35160247"));
+      EXPECT_EQ(squares[0], test::kFirstTransposeSquare);
+      // In the reference search's order, as committed.
+      const std::vector<TCells> committed = test::TransposeOrder();
+      for (std::size_t k = 0; k < squares.size(); ++k) {
+        ASSERT_EQ(squares[k], committed[k]) << "square " << k + 1 << " out of order";
+      }
       Schema transpose{};
       BuildTransposeSchema(transpose);
       std::array<std::int32_t, 64> schema{};
       for (int c = 0; c < 64; ++c) schema[c] = transpose[c];
       std::set<TCells> seen;
       for (const TCells& a : squares) {
-        ASSERT_EQ(odls_test::CheckMatePair(a, schema), "") << odls_test::CellsText(a);
-        ASSERT_TRUE(seen.insert(a).second) << "reported twice:\n" << odls_test::CellsText(a);
+        ASSERT_EQ(odls::test::CheckMatePair(a, schema), "") << odls::test::CellsText(a);
+        ASSERT_TRUE(seen.insert(a).second) << "reported twice:\n" << odls::test::CellsText(a);
       }
       break;
     }
@@ -186,6 +185,10 @@ void CheckRun(const TCase& c, const TRunResult& r) {
   ASSERT_FALSE(r.timedOut) << "the program did not end; output so far:\n" << Printable(r.output);
   EXPECT_EQ(r.signal, 0) << "ended by a signal";
   EXPECT_EQ(r.exitCode, c.exitCode);
+  if (c.setup.holdFinalLine) {
+    EXPECT_EQ(Printable(r.outputBeforeFinalLine), "")
+        << "output to a pipe arrived before the final line was read";
+  }
   if (c.ending == TEnding::kNothing) return;
   std::string rest, why;
   ASSERT_TRUE(StripHead(r.output, rest, why)) << why << "; output:\n" << Printable(r.output);
@@ -230,6 +233,14 @@ TRunSetup In(std::string input, TStdin in = TStdin::kPipe, TStdout out = TStdout
   return setup;
 }
 
+// The input, then the final line only once the program waits for it.
+TRunSetup Held(std::string input, std::string finalLine) {
+  TRunSetup setup = In(std::move(input));
+  setup.holdFinalLine = true;
+  setup.finalLine = std::move(finalLine);
+  return setup;
+}
+
 TEST(EndToEndTest, UnsupportedChoices) {
   RunAll({
       {"empty input", In(""), TEnding::kUnsupported, 0},
@@ -267,6 +278,17 @@ TEST(EndToEndTest, SchemaChoices) {
       {"3 followed by words, then another line", In("3 words\nanother line\n"), search, 0,
        transpose},
       {"3 and the end of input at the final wait", In("3"), search, 0, transpose},
+  });
+}
+
+// Output to a pipe leaves at the buffer's end or at exit: a run whose output
+// fits in the buffer sends nothing before the final wait has read its line,
+// and everything after.
+TEST(EndToEndTest, PipedOutputLeavesAfterTheFinalLine) {
+  RunAll({
+      {"4, then the final line", Held("4\n", "bye\n"), TEnding::kUnsupported, 0},
+      {"2, then the final line", Held("2\n", "\n"), TEnding::kSearchThenOk, 0, TSquares::kFixed},
+      {"4, then the end of input", Held("4\n", ""), TEnding::kUnsupported, 0},
   });
 }
 

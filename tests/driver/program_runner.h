@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +31,12 @@ struct TRunSetup {
   TStdin in = TStdin::kPipe;
   TStdout out = TStdout::kPipe;
   std::vector<std::string> args;  // extra command-line arguments
+  // With holdFinalLine, standard input stays open after `input` until the
+  // program waits in a read of it with nothing left to read (its final
+  // wait); what it has written by then is kept apart, and only then is
+  // `finalLine` written and the pipe closed.
+  bool holdFinalLine = false;
+  std::string finalLine;
 };
 
 struct TRunResult {
@@ -37,8 +44,41 @@ struct TRunResult {
   int exitCode = -1;   // -1 when the process did not exit by itself
   int signal = 0;      // the signal that ended it, if any
   bool timedOut = false;
-  std::string error;  // a failure of the harness itself
+  std::string error;                  // a failure of the harness itself
+  std::string outputBeforeFinalLine;  // holdFinalLine: written before the final line was sent
 };
+
+// True when the process sleeps in read(0, ...) (Linux x86-64: syscall 0 on
+// descriptor 0), as /proc shows it.
+inline bool BlockedReadingStdin(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  FILE* stat = std::fopen(path, "r");
+  if (stat == nullptr) return false;
+  char state = '?';
+  const int got = std::fscanf(stat, "%*d (%*[^)]) %c", &state);
+  std::fclose(stat);
+  if (got != 1 || state != 'S') return false;
+  std::snprintf(path, sizeof path, "/proc/%d/syscall", static_cast<int>(pid));
+  FILE* call = std::fopen(path, "r");
+  if (call == nullptr) return false;
+  char line[32] = {};
+  const bool read = std::fgets(line, sizeof line, call) != nullptr;
+  std::fclose(call);
+  return read && std::string(line).rfind("0 0x0 ", 0) == 0;
+}
+
+// Reads what the pipe holds now, without waiting.
+inline void DrainAvailable(int fd, std::string& into) {
+  char buf[65536];
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0) return;
+    const ssize_t got = read(fd, buf, sizeof buf);
+    if (got <= 0) return;
+    into.append(buf, static_cast<std::size_t>(got));
+  }
+}
 
 inline TRunResult RunOdls(const TRunSetup& setup, double timeoutSeconds = 300.0) {
   // Feeding a program that has already stopped must fail with EPIPE here,
@@ -130,11 +170,34 @@ inline TRunResult RunOdls(const TRunSetup& setup, double timeoutSeconds = 300.0)
       if (put <= 0) break;
       done += static_cast<std::size_t>(put);
     }
-    close(inPipe[1]);
   }
 
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+  if (inPipe[1] >= 0 && setup.holdFinalLine) {
+    // The final wait: the input all taken and the program asleep in a read
+    // of standard input, seen twice 20 ms apart.  Output that arrives before
+    // it is read off as it comes, so that a full pipe cannot stop the program.
+    int seen = 0;
+    while (seen < 2) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        result.timedOut = true;
+        break;
+      }
+      if (outPipe[0] >= 0) DrainAvailable(outPipe[0], result.outputBeforeFinalLine);
+      int left = -1;
+      const bool drained = ioctl(inPipe[1], FIONREAD, &left) == 0 && left == 0;
+      seen = drained && BlockedReadingStdin(pid) ? seen + 1 : 0;
+      usleep(20000);
+    }
+    if (outPipe[0] >= 0) DrainAvailable(outPipe[0], result.outputBeforeFinalLine);
+    result.output = result.outputBeforeFinalLine;
+    if (!result.timedOut && !setup.finalLine.empty()) {
+      const ssize_t put = write(inPipe[1], setup.finalLine.data(), setup.finalLine.size());
+      if (put != static_cast<ssize_t>(setup.finalLine.size())) result.error = "final line";
+    }
+  }
+  if (inPipe[1] >= 0) close(inPipe[1]);
   if (outPipe[0] >= 0) {
     char buf[65536];
     for (;;) {

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # End-to-end checks of the Windows build: runs odls.exe under Wine with piped
 # input and compares the bytes written and the exit code.
-#   windows_end_to_end.sh WINE_RUN ODLS_EXE LAUNCHER [NATIVE_ODLS]
+#   windows_end_to_end.sh WINE_RUN ODLS_EXE LAUNCHER ORDER [NATIVE_ODLS]
 # WINE_RUN is cmake/wine-run.sh (WINEPREFIX set by the caller), LAUNCHER
-# null_handle_launcher.exe (starts a program without stdin or stdout).  With
+# null_handle_launcher.exe (starts a program without stdin or stdout), ORDER
+# the committed order of the 1152 transpose squares (one square a line, 64
+# digits), against which the whole output of choice 3 is compared.  With
 # NATIVE_ODLS, a run of the fixed schema is compared with the native build's
 # run of the same input.  The frequency, the pace and the error site differ
 # from run to run and build to build, and are masked before comparing.
@@ -11,7 +13,8 @@ set -u
 run=$1
 exe=$2
 launcher=$3
-native=${4:-}
+order=$4
+native=${5:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 passed=0
@@ -92,6 +95,23 @@ report "no standard input: run-time error 104" "$code" 104 "$work/got" "$work/wa
 printf '4\n' | "$run" "$launcher" stdout "$exe" >"$work/raw"
 code=$?
 report "no standard output: exit code 105" "$code" 105 "$work/raw" "$work/none"
+
+# Choice 3: the whole transpose tree, every report in the committed order.
+printf '3\n' | "$run" "$exe" >"$work/raw"
+code=$?
+mask <"$work/raw" >"$work/got"
+{
+  printf '%s' "$menu"
+  awk '{
+    for (r = 0; r < 8; ++r) {
+      for (c = 1; c <= 8; ++c) printf " %s", substr($0, r * 8 + c, 1)
+      printf "\r\n"
+    }
+    printf "ODLS found: %d, pace: P ODLS/s\r\n\r\n", NR
+  }' "$order"
+  printf 'OK\r\n'
+} >"$work/want"
+report "choice 3: the 1152 squares in the committed order" "$code" 0 "$work/got" "$work/want"
 
 if [ -n "$native" ]; then
   printf '2\n' | "$native" | mask >"$work/want"

@@ -1,7 +1,8 @@
 // The whole search tree of the transpose schema: every self-orthogonal
 // diagonal Latin square of order 8 with 0..7 on the main diagonal, found by
 // the reference search, and the fast engine (one thread and a pool) giving
-// exactly the same squares in the same order.  The reference takes minutes
+// exactly the same squares in the same order, which is the order committed
+// in data/transpose_order.txt.  The reference takes minutes
 // and runs once; labelled `slow`.
 #include <gtest/gtest.h>
 
@@ -12,12 +13,13 @@
 #include "schema/cells.h"
 #include "search/engine.h"
 #include "search/mate_checker.h"
-#include "search/search.h"
+#include "search/reference/search.h"
 #include "search/search_support.h"
+#include "search/transpose_order.h"
 
 namespace {
 
-using odls_test::TCells;
+using odls::test::TCells;
 
 void CollectFast(const std::int8_t* cells, void* context) {
   TCells square{};
@@ -28,29 +30,28 @@ void CollectFast(const std::int8_t* cells, void* context) {
 TEST(SearchMatesTranspose, Finds1152SquaresEachOnce) {
   odls::Schema transpose{};
   odls::BuildTransposeSchema(transpose);
-  odls_test::Collected() = {};
+  odls::test::Collected() = {};
   odls::SearchState state;
-  odls::SearchMatesWith(transpose, state, odls_test::CollectSquare);
-  for (const std::string& e : odls_test::Collected().Errors) ADD_FAILURE() << e;
-  const std::vector<TCells>& squares = odls_test::Collected().Squares;
+  EXPECT_EQ(odls::SearchMatesWith(transpose, state, odls::test::CollectSquare),
+            odls::TSearchOutcome::Exhausted);
+  for (const std::string& e : odls::test::Collected().Errors) ADD_FAILURE() << e;
+  const std::vector<TCells>& squares = odls::test::Collected().Squares;
 
   ASSERT_EQ(squares.size(), 1152u);
   EXPECT_EQ(state.FoundCount, 1152);
-  const TCells first = odls_test::CellsFromRows({{
-      {0, 3, 5, 7, 1, 6, 2, 4},
-      {2, 1, 7, 5, 3, 4, 0, 6},
-      {7, 4, 2, 0, 6, 1, 5, 3},
-      {6, 0, 4, 3, 5, 7, 1, 2},
-      {5, 6, 0, 2, 4, 3, 7, 1},
-      {4, 2, 6, 1, 7, 5, 3, 0},
-      {1, 7, 3, 4, 2, 0, 6, 5},
-      {3, 5, 1, 6, 0, 2, 4, 7},
-  }});
-  EXPECT_EQ(squares[0], first) << odls_test::CellsText(squares[0]);
+  // The steps of the plain tree: any change to the cell choice, the value
+  // order or the pruning moves them.
+  EXPECT_EQ(state.Steps, 188765421u);
+  EXPECT_EQ(squares[0], odls::test::kFirstTransposeSquare) << odls::test::CellsText(squares[0]);
+  const std::vector<TCells> committed = odls::test::TransposeOrder();
+  ASSERT_EQ(committed.size(), squares.size());
+  for (std::size_t k = 0; k < squares.size(); ++k) {
+    ASSERT_EQ(squares[k], committed[k]) << "square " << k + 1 << " is not the committed one";
+  }
 
   std::set<TCells> seen;
   for (std::size_t k = 0; k < squares.size(); ++k) {
-    EXPECT_EQ(odls_test::CheckMatePair(squares[k], transpose), "") << "square " << k + 1;
+    EXPECT_EQ(odls::test::CheckMatePair(squares[k], transpose), "") << "square " << k + 1;
     EXPECT_TRUE(seen.insert(squares[k]).second) << "square " << k + 1 << " found twice";
   }
   // A is orthogonal to its transpose exactly when the transpose is orthogonal
