@@ -31,10 +31,11 @@ struct TRootResult {
 // caller waits for each root in turn, and at the end for every worker to
 // leave its loop (Left counts them).  A worker that hits a run-time error
 // (memory exhausted) never leaves: the error is handed to the caller, which
-// raises it from any of these waits (see WakeCaller).  Completion goes through a mutex and a
-// condition variable, not std::atomic::wait: the mingw runtime's fallback
-// for atomic waits can miss a notification and leave the caller asleep for
-// good.  A root takes milliseconds, so the lock costs nothing measurable.
+// raises it from any of these waits (see WakeCaller).  Completion goes
+// through a mutex and a condition variable, not std::atomic::wait: the mingw
+// runtime's fallback for atomic waits can miss a notification and leave the
+// caller asleep for good.  A root takes milliseconds, so the lock costs
+// nothing measurable.
 struct TPool {
   const fast::TEngineTables* Tables = nullptr;
   const std::vector<TRootNode>* Roots = nullptr;
