@@ -23,8 +23,8 @@ void WriteLine(std::string_view text) {
 }
 
 // Every allocation that fails ends here, on whichever thread made it: on a
-// pool worker RunError hands the stop to this thread (console.h), so the
-// report still follows all the output written before it, exactly once.
+// pool worker RunError hands the stop to the console thread (console.h), so
+// the report still follows all the output written before it, exactly once.
 void OutOfMemory() { RunError(203); }
 
 // The final wait: one line of input, or the end of input.

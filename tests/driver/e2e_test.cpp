@@ -245,13 +245,6 @@ TRunSetup In(std::string input, TStdin in = TStdin::kPipe, TStdout out = TStdout
   return setup;
 }
 
-// The same with a limit on the child's address space, in bytes.
-TRunSetup WithAddressSpace(std::string input, rlim_t bytes) {
-  TRunSetup setup = In(std::move(input));
-  setup.limits = {{RLIMIT_AS, bytes}};
-  return setup;
-}
-
 TEST(EndToEndTest, UnsupportedChoices) {
   RunAll({
       {"empty input", In(""), TEnding::kUnsupported, 0},
@@ -434,6 +427,14 @@ TEST(EndToEndTest, FileSizeLimitStopsWith27) {
 #endif
 #endif
 
+#ifndef ODLS_E2E_SANITIZED
+// The same with a limit on the child's address space, in bytes.
+TRunSetup WithAddressSpace(std::string input, rlim_t bytes) {
+  TRunSetup setup = In(std::move(input));
+  setup.limits = {{RLIMIT_AS, bytes}};
+  return setup;
+}
+
 constexpr rlim_t kKiB = 1024;
 constexpr rlim_t kMiB = 1024 * kKiB;
 
@@ -454,6 +455,7 @@ rlim_t LeastAddressSpaceForTheDialogue() {
   if (coarse == 0) return 0;
   return firstThatRuns(coarse - kMiB, 16 * kKiB, 64);
 }
+#endif
 
 // Worker threads that cannot start (no address space for their stacks) leave
 // the output as it is; only memory that runs out for the search itself stops
