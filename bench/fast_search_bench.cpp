@@ -4,6 +4,8 @@
 //   bench_fast_search [--no-reference] [--repeat N] [--workers W]
 //
 // --workers W times the fast engine on W workers only (0: the calling thread).
+// Any other argument, or a count that is not a number, prints this usage and
+// exits with 2 before any search starts.
 //
 // Prints the compiler and flags, then for each engine the wall time, the
 // squares found, the rate in plain search steps per second (the ExtendPair
@@ -11,9 +13,11 @@
 // reference no rate) and the speed-up over the reference.  Exits with 1 when
 // an engine finds other than the 1152 squares of the tree.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -60,6 +64,21 @@ bool Line(const char* name, double seconds, std::int32_t found, double reference
   return right;
 }
 
+int Usage(const char* program) {
+  std::fprintf(stderr, "usage: %s [--no-reference] [--repeat N] [--workers W]\n", program);
+  return 2;
+}
+
+// A whole decimal count in [minimum, 4096]; false for anything else.
+bool ParseCount(const char* text, int minimum, int& value) {
+  char* end = nullptr;
+  errno = 0;
+  const long parsed = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || parsed < minimum || parsed > 4096) return false;
+  value = static_cast<int>(parsed);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,11 +86,16 @@ int main(int argc, char** argv) {
   int repeat = 3;
   int only = -1;
   for (int k = 1; k < argc; ++k) {
-    if (std::strcmp(argv[k], "--no-reference") == 0) reference = false;
-    if (std::strcmp(argv[k], "--repeat") == 0 && k + 1 < argc)
-      repeat = std::max(1, std::atoi(argv[++k]));
-    if (std::strcmp(argv[k], "--workers") == 0 && k + 1 < argc)
-      only = std::max(0, std::atoi(argv[++k]));
+    const bool hasValue = k + 1 < argc;
+    if (std::strcmp(argv[k], "--no-reference") == 0) {
+      reference = false;
+    } else if (std::strcmp(argv[k], "--repeat") == 0 && hasValue) {
+      if (!ParseCount(argv[++k], 1, repeat)) return Usage(argv[0]);
+    } else if (std::strcmp(argv[k], "--workers") == 0 && hasValue) {
+      if (!ParseCount(argv[++k], 0, only)) return Usage(argv[0]);
+    } else {
+      return Usage(argv[0]);
+    }
   }
   odls::Schema schema;
   odls::BuildTransposeSchema(schema);

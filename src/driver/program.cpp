@@ -23,6 +23,9 @@ void WriteLine(std::string_view text) {
   IoCheck();
 }
 
+// Every allocation that fails ends here, on whichever thread made it: on a
+// pool worker RunError hands the stop to the console thread (console.h), so
+// the report still follows all the output written before it, exactly once.
 void OutOfMemory() { RunError(kErrorOutOfMemory); }
 
 // The final wait: one line of input, or the end of input.

@@ -162,6 +162,12 @@ void RunRoot(const TEngineTables& t, const TRootNode& root, TRootScratch& scratc
 TFastOutcome RunRoots(const TEngineTables& tables, const std::vector<TRootNode>& roots, int workers,
                       TSquareSink sink, void* context);
 
+// Tests: in every later pool, the start of thread number `k` (0-based)
+// fails as it does when the system has no thread or memory for it, so the
+// pool runs on the k threads started before it (on the caller alone for
+// k = 0).  -1, the default, lets every start proceed.
+void FailPoolThreadStartAt(int k);
+
 // True when the solver proves that no completion exists.
 bool ProvedDead(const TEngineTables& t, const TEngineState& s);
 

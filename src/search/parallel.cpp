@@ -4,9 +4,11 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "driver/runtime/console.h"
 #include "search/engine.h"
 #include "search/engine_core.h"
 #include "search/order.h"
@@ -27,10 +29,14 @@ struct TRootResult {
 };
 
 // Workers take the roots listed in Solve in turn (Next counts them off); the
-// caller waits for each root in turn.  Completion goes through a mutex and a
-// condition variable, not std::atomic::wait: the mingw runtime's fallback
-// for atomic waits can miss a notification and leave the caller asleep for
-// good.  A root takes milliseconds, so the lock costs nothing measurable.
+// caller waits for each root in turn, and at the end for every worker to
+// leave its loop (Left counts them).  A worker that hits a run-time error
+// (memory exhausted) never leaves: the error is handed to the caller, which
+// raises it from any of these waits (see WakeCaller).  Completion goes
+// through a mutex and a condition variable, not std::atomic::wait: the mingw
+// runtime's fallback for atomic waits can miss a notification and leave the
+// caller asleep for good.  A root takes milliseconds, so the lock costs
+// nothing measurable.
 struct TPool {
   const engine::TEngineTables* Tables = nullptr;
   const std::vector<TRootNode>* Roots = nullptr;
@@ -39,15 +45,29 @@ struct TPool {
   std::atomic<std::size_t> Next{0};
   std::mutex Lock;
   std::condition_variable RootDone;
+  int Left = 0;  // guarded by Lock
 };
 
+// Called on a worker that has raised a run-time error, from the new-handler
+// and therefore without allocating: the error is pending by now, and the
+// caller's wait, whatever it waits for, ends on it.
+void WakeCaller(void* context) {
+  auto& pool = *static_cast<TPool*>(context);
+  { const std::lock_guard<std::mutex> hold(pool.Lock); }
+  pool.RootDone.notify_all();
+}
+
+// Set by FailPoolThreadStartAt: the start of this pool thread fails.
+std::atomic<int> gFailingThreadStart{-1};
+
 void WorkerLoop(TPool& pool) {
+  BecomeWorkerThread();
   engine::TRootScratch scratch;
   scratch.Found.reserve(256);
   const std::size_t n = pool.Solve->size();
   for (;;) {
     const std::size_t next = pool.Next.fetch_add(1, std::memory_order_relaxed);
-    if (next >= n) return;
+    if (next >= n) break;
     const std::uint32_t k = (*pool.Solve)[next];
     TRootResult& result = pool.Results[k];
     engine::RunRoot(*pool.Tables, (*pool.Roots)[k], scratch, result.Squares);
@@ -57,6 +77,29 @@ void WorkerLoop(TPool& pool) {
     }
     pool.RootDone.notify_one();
   }
+  {
+    const std::lock_guard<std::mutex> hold(pool.Lock);
+    ++pool.Left;
+  }
+  pool.RootDone.notify_all();
+}
+
+// Starts up to `workers` pool threads and returns how many run.  The one
+// place in the program that catches an exception: std::thread reports a
+// thread that cannot be created (no thread or memory left for its stack,
+// a process limit) only by throwing std::system_error.  The pool then runs
+// on the threads it has; the caller alone when there are none.
+int StartWorkers(TPool& pool, int workers, std::vector<std::thread>& threads) {
+  threads.reserve(static_cast<std::size_t>(workers));
+  try {
+    for (int w = 0; w < workers; ++w) {
+      if (w == gFailingThreadStart.load(std::memory_order_relaxed))
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      threads.emplace_back(WorkerLoop, std::ref(pool));
+    }
+  } catch (const std::system_error&) {
+  }
+  return static_cast<int>(threads.size());
 }
 
 }  // namespace
@@ -69,7 +112,7 @@ TFastOutcome RunRoots(const TEngineTables& tables, const std::vector<TRootNode>&
   const std::size_t solvable = roots.size() - (fails ? 1 : 0);
   TMirrorPlan mirror(tables, roots, fails);
 
-  if (workers <= 0) {
+  const auto solveOnCaller = [&] {
     TRootScratch scratch;
     std::vector<TSquare> squares;
     for (std::size_t k = 0; k < solvable; ++k) {
@@ -81,7 +124,8 @@ TFastOutcome RunRoots(const TEngineTables& tables, const std::vector<TRootNode>&
     }
     mirror.HandOnRest(sink, context);
     return fails ? TFastOutcome::InvariantFailed : TFastOutcome::Exhausted;
-  }
+  };
+  if (workers <= 0) return solveOnCaller();
 
   std::vector<std::uint32_t> solve;
   solve.reserve(solvable);
@@ -95,23 +139,36 @@ TFastOutcome RunRoots(const TEngineTables& tables, const std::vector<TRootNode>&
   pool.Solve = &solve;
   pool.Results = results.get();
   std::vector<std::thread> threads;
-  threads.reserve(static_cast<std::size_t>(workers));
-  for (int w = 0; w < workers; ++w) threads.emplace_back(WorkerLoop, std::ref(pool));
+  SetRunErrorWaker(WakeCaller, &pool);
+  const int started = StartWorkers(pool, workers, threads);
+  if (started == 0) {
+    SetRunErrorWaker(nullptr, nullptr);
+    return solveOnCaller();
+  }
   for (std::size_t k = 0; k < solvable; ++k) {
     mirror.HandOnBefore(k, sink, context);
     if (mirror.Skips(k)) continue;
     {
       std::unique_lock<std::mutex> hold(pool.Lock);
-      pool.RootDone.wait(hold, [&] { return results[k].Done; });
+      pool.RootDone.wait(hold, [&] { return results[k].Done || RunErrorPending(); });
     }
+    RaisePendingRunError();
     mirror.HandOn(results[k].Squares, sink, context);
     std::vector<TSquare>().swap(results[k].Squares);
   }
   mirror.HandOnRest(sink, context);
-  // Every root was taken: the workers have left their loops or are leaving.
+  // Every root was taken: the workers leave their loops.
+  {
+    std::unique_lock<std::mutex> hold(pool.Lock);
+    pool.RootDone.wait(hold, [&] { return pool.Left == started || RunErrorPending(); });
+  }
+  RaisePendingRunError();
   for (std::thread& thread : threads) thread.join();
+  SetRunErrorWaker(nullptr, nullptr);
   return fails ? TFastOutcome::InvariantFailed : TFastOutcome::Exhausted;
 }
+
+void FailPoolThreadStartAt(int k) { gFailingThreadStart.store(k, std::memory_order_relaxed); }
 
 }  // namespace engine
 

@@ -96,6 +96,17 @@ printf '4\n' | "$run" "$launcher" stdout "$exe" >"$work/raw"
 code=$?
 report "no standard output: exit code 105" "$code" 105 "$work/raw" "$work/none"
 
+# The same with an input that stays open and silent: 105 comes at the first
+# line, before the measurement and the read, so the program ends long before
+# the input does (a program that went on to read would be stopped by timeout).
+exec 3< <(exec sleep 90 2>/dev/null)
+sleeper=$!
+timeout 60 "$run" "$launcher" stdout "$exe" <&3 >"$work/raw"
+code=$?
+exec 3<&-
+kill "$sleeper" 2>/dev/null
+report "no standard output, input open: exit code 105 at once" "$code" 105 "$work/raw" "$work/none"
+
 # Choice 3: the whole transpose tree, every report in the committed order.
 printf '3\n' | "$run" "$exe" >"$work/raw"
 code=$?

@@ -406,6 +406,31 @@ std::string MaskPaces(const std::string& text) {
   return masked;
 }
 
+// Worker threads that cannot be started (no memory for a stack, a process
+// limit) cost nothing but speed: the pool runs on the threads it has, down to
+// the caller alone, and hands on the one-thread search's squares, in order.
+TEST(FastEngine, PoolRunsOnTheThreadsThatStart) {
+  Schema transpose;
+  BuildTransposeSchema(transpose);
+  const TSquares one = RunFast(transpose, 0);
+  ASSERT_EQ(one.size(), 1152u);
+  ASSERT_EQ(one[0], kFirstTransposeSquare);
+  struct {
+    int workers;
+    int failingStart;  // the first thread start that fails
+  } const cases[] = {{4, 0}, {4, 1}, {8, 3}, {3, 2}};
+  for (const auto& c : cases) {
+    engine::FailPoolThreadStartAt(c.failingStart);
+    const TSquares got = RunFast(transpose, c.workers);
+    engine::FailPoolThreadStartAt(-1);
+    ExpectSameSequence(
+        got, one,
+        std::to_string(c.workers) + " workers, start " + std::to_string(c.failingStart) + " fails");
+  }
+  // The seam is off again: every start proceeds.
+  ExpectSameSequence(RunFast(FixedOdlsSchema, 3), RunFast(FixedOdlsSchema, 0), "no failure");
+}
+
 // The printing entry writes what the reference writes, report by report;
 // only the paces, taken at the moment of printing, may differ.
 TEST(FastEngine, PrintsTheReportsOfTheReferenceSearch) {

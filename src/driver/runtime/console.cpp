@@ -1,5 +1,6 @@
 #include "driver/runtime/console.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "driver/runtime/platform.h"
@@ -43,6 +44,7 @@ struct TConsole {
   TReadFn read = PlatformRead;
   TWriteFn write = PlatformWrite;
   bool outputIsConsole = false;
+  bool outputIsOpen = true;
   int status = 0;
   std::size_t outLen = 0;
   std::uint8_t out[kOutputCapacity];
@@ -54,6 +56,14 @@ struct TConsole {
 };
 
 TConsole gConsole;
+
+// A run-time error raised on a worker thread, for the console thread to
+// raise: the code in the high half, the site id in the low half; 0 while
+// there is none.  Workers only ever set it (once), the console thread reads it.
+std::atomic<std::uint64_t> gPendingRunError{0};
+thread_local bool tIsWorker = false;
+TWakeFn gWake = nullptr;
+void* gWakeContext = nullptr;
 
 void SetStatus(int code) {
   if (gConsole.status == 0) gConsole.status = code;
@@ -71,6 +81,10 @@ void WriteOutBuffer() {
 
 void PutBytes(const char* bytes, std::size_t n) {
   if (gConsole.status != 0) return;
+  if (!gConsole.outputIsOpen) {
+    SetStatus(105);
+    return;
+  }
   while (n > 0) {
     const std::size_t room = kOutputCapacity - gConsole.outLen;
     const std::size_t take = n < room ? n : room;
@@ -271,10 +285,12 @@ void FormatRunErrorReport(int code, std::uint32_t site, char out[29]) {
   for (int k = 0; k < 8; ++k) out[28 - k] = kHex[(site >> (4 * k)) & 0xF];
 }
 
-void RunError(int code, std::source_location where) {
+namespace {
+
+[[noreturn]] void StopWith(int code, std::uint32_t site) {
   WriteOutBuffer();
   char report[31];
-  FormatRunErrorReport(code, SiteId(where), report);
+  FormatRunErrorReport(code, site, report);
   report[29] = '\r';
   report[30] = '\n';
   int error = 0;
@@ -282,10 +298,44 @@ void RunError(int code, std::source_location where) {
   platform::ExitProcessNow(code);
 }
 
-void ConsoleReset(TReadFn reader, TWriteFn writer, bool outputIsConsole) {
+// A worker must not touch the console, which the console thread may be
+// writing at this moment: the error waits for the console thread, and the
+// worker for the end of the process.
+[[noreturn]] void HandToConsoleThread(int code, std::uint32_t site) {
+  std::uint64_t none = 0;
+  gPendingRunError.compare_exchange_strong(none, (static_cast<std::uint64_t>(code) << 32) | site,
+                                           std::memory_order_acq_rel);
+  if (gWake != nullptr) gWake(gWakeContext);
+  for (;;) platform::SleepMilliseconds(1000);
+}
+
+}  // namespace
+
+void RunError(int code, std::source_location where) {
+  if (tIsWorker) HandToConsoleThread(code, SiteId(where));
+  StopWith(code, SiteId(where));
+}
+
+void BecomeWorkerThread() { tIsWorker = true; }
+
+void SetRunErrorWaker(TWakeFn wake, void* context) {
+  gWake = wake;
+  gWakeContext = context;
+}
+
+bool RunErrorPending() { return gPendingRunError.load(std::memory_order_acquire) != 0; }
+
+void RaisePendingRunError() {
+  const std::uint64_t pending = gPendingRunError.load(std::memory_order_acquire);
+  if (pending == 0) return;
+  StopWith(static_cast<int>(pending >> 32), static_cast<std::uint32_t>(pending));
+}
+
+void ConsoleReset(TReadFn reader, TWriteFn writer, bool outputIsConsole, bool outputIsOpen) {
   gConsole.read = reader;
   gConsole.write = writer;
   gConsole.outputIsConsole = outputIsConsole;
+  gConsole.outputIsOpen = outputIsOpen;
   gConsole.status = 0;
   gConsole.outLen = 0;
   gConsole.inPos = 0;
@@ -296,7 +346,7 @@ void ConsoleReset(TReadFn reader, TWriteFn writer, bool outputIsConsole) {
 
 void ConsoleResetToPlatform() {
   platform::InitStdHandles();
-  ConsoleReset(PlatformRead, PlatformWrite, platform::StdoutIsConsole());
+  ConsoleReset(PlatformRead, PlatformWrite, platform::StdoutIsConsole(), platform::StdoutIsOpen());
 }
 
 std::size_t InputBytesConsumed() { return gConsole.consumed; }
