@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,17 @@ struct TRunResult {
   bool timedOut = false;
   std::string error;  // a failure of the harness itself
 };
+
+// The program the runs start: the build's own, or the one named by the
+// environment variable ODLS_TEST_PROGRAM (the packaging checks point it at an
+// installed copy, so that the same expectations hold the packaged program).
+inline const char* ProgramUnderTest() {
+  static const char* const program = [] {
+    const char* named = std::getenv("ODLS_TEST_PROGRAM");
+    return named != nullptr && *named != '\0' ? named : ODLS_EXE;
+  }();
+  return program;
+}
 
 inline TRunResult RunOdls(const TRunSetup& setup, double timeoutSeconds = 300.0) {
   // Feeding a program that has already stopped must fail with EPIPE here,
@@ -103,14 +115,14 @@ inline TRunResult RunOdls(const TRunSetup& setup, double timeoutSeconds = 300.0)
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-  std::vector<std::string> argStore{ODLS_EXE};
+  std::vector<std::string> argStore{ProgramUnderTest()};
   argStore.insert(argStore.end(), setup.args.begin(), setup.args.end());
   std::vector<char*> argv;
   for (std::string& a : argStore) argv.push_back(a.data());
   argv.push_back(nullptr);
 
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, ODLS_EXE, &actions, &attr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, ProgramUnderTest(), &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (inPipe[0] >= 0) close(inPipe[0]);

@@ -4,9 +4,10 @@
 #   windows_end_to_end.sh WINE_RUN ODLS_EXE LAUNCHER [NATIVE_ODLS]
 # WINE_RUN is cmake/wine-run.sh (WINEPREFIX set by the caller), LAUNCHER
 # null_handle_launcher.exe (starts a program without stdin or stdout).  With
-# NATIVE_ODLS, a run of the fixed schema is compared with the native build's
-# run of the same input.  The frequency, the pace and the error site differ
-# from run to run and build to build, and are masked before comparing.
+# NATIVE_ODLS, runs of the fixed and the transpose schema are compared with
+# the native build's runs of the same input.  The frequency, the pace and the
+# error site differ from run to run and build to build, and are masked before
+# comparing.
 set -u
 run=$1
 exe=$2
@@ -94,11 +95,13 @@ code=$?
 report "no standard output: exit code 105" "$code" 105 "$work/raw" "$work/none"
 
 if [ -n "$native" ]; then
-  printf '2\n' | "$native" | mask >"$work/want"
-  want=${PIPESTATUS[1]}
-  printf '2\n' | "$run" "$exe" | mask >"$work/got"
-  code=${PIPESTATUS[1]}
-  report "choice 2 (fixed schema) as the native build" "$code" "$want" "$work/got" "$work/want"
+  for choice in "2 (fixed schema)" "3 (transpose schema)"; do
+    printf '%s\n' "${choice%% *}" | "$native" | mask >"$work/want"
+    want=${PIPESTATUS[1]}
+    printf '%s\n' "${choice%% *}" | "$run" "$exe" | mask >"$work/got"
+    code=${PIPESTATUS[1]}
+    report "choice $choice as the native build" "$code" "$want" "$work/got" "$work/want"
+  done
 fi
 
 echo "$passed passed, $failed failed"
