@@ -100,7 +100,7 @@ package: deps-package build
 # test-release and test-windows first (their test programs and Wine prefix),
 # and root or sudo for dpkg.
 test-package: package
-	$(WINE_ENV) wineserver -p </dev/null >/dev/null 2>&1
+	$(WINE_ENV) wineserver -p </dev/null >/dev/null 2>&1 || true  # fails when one is running
 	$(WINE_ENV) tests/package/try_packages.sh $(PACKAGES) build/release $(WINDOWS_BUILD); \
 	  status=$$?; $(WINE_ENV) wineserver -k </dev/null >/dev/null 2>&1; exit $$status
 

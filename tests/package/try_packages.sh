@@ -48,7 +48,7 @@ version=$(sed -nE 's/^project\(odls VERSION ([0-9.]+) .*/\1/p' "$source_dir/CMak
 
 # --- the Debian package ----------------------------------------------------
 # Errors fail; warnings and the rest are listed.
-if lintian --fail-on error --info "$deb" >"$work/lintian" 2>&1; then
+if lintian --fail-on error --display-info "$deb" >"$work/lintian" 2>&1; then
   ok "lintian: no errors"
 else
   fail "lintian"
