@@ -40,6 +40,11 @@ one() {  # the single file matching a pattern in $packages
   fi
   echo "${matches[0]}"
 }
+for needed in "$release/odls" "$release/tests/driver/driver_e2e_test" \
+              "$release/tests/driver/driver_pty_test" \
+              "$windows/tests/driver/null_handle_launcher.exe"; do
+  [ -x "$needed" ] || { echo "$needed is missing: build it first (make test-release test-windows)" >&2; exit 1; }
+done
 deb=$(one 'odls_*_amd64.deb') || exit 1
 zip=$(one 'odls-*-win32.zip') || exit 1
 version=$(sed -nE 's/^project\(odls VERSION ([0-9.]+) .*/\1/p' "$source_dir/CMakeLists.txt")
