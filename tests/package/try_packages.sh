@@ -33,6 +33,7 @@ fail() {
 ok() { echo "ok   $*"; }
 
 one() {  # the single file matching a pattern in $packages
+  # shellcheck disable=SC2206  # $1 is a glob pattern, expanded here on purpose
   local matches=("$packages"/$1)
   if [ ${#matches[@]} -ne 1 ] || [ ! -f "${matches[0]}" ]; then
     echo "expected one $1 in $packages, found: ${matches[*]}" >&2
@@ -126,7 +127,7 @@ fi
 exe=$work/$top/odls.exe
 file -b "$exe" | grep -q '^PE32 executable (console) Intel 80386' || fail "odls.exe: $(file -b "$exe")"
 # Static: no DLLs beyond those of Windows itself.
-dlls=$(i686-w64-mingw32-objdump -p "$exe" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z')
+dlls=$(i686-w64-mingw32-objdump -p "$exe" | sed -n 's/^\tDLL Name: //p' | tr '[:upper:]' '[:lower:]')
 [ -n "$dlls" ] || fail "odls.exe: no DLL imports found"
 if grep -vqxE 'kernel32\.dll|msvcrt\.dll|advapi32\.dll|user32\.dll|api-ms-win-.*\.dll' <<<"$dlls"; then
   fail "odls.exe needs other DLLs: $(tr '\n' ' ' <<<"$dlls")"
