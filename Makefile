@@ -80,15 +80,22 @@ test-windows:
 	  status=$$?; $(WINE_ENV) wineserver -k </dev/null >/dev/null 2>&1; exit $$status
 
 # The Debian package and the Windows zip (cmake/packaging.cmake), made by
-# CPack from Release builds without tests: build/program (as `make build`)
-# and build/windows-program (the static i686 cross build).
+# CPack from Release builds without tests: build/package-native with the
+# compiler and linker flags of Debian's own packages (dpkg-buildflags, all
+# hardening on), and build/windows-program (the static i686 cross build).
 PACKAGES := build/packages
-package: deps-package build
+DEB_FLAGS := DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+package: deps-package
+	cmake -S . -B build/package-native -DCMAKE_BUILD_TYPE=Release \
+	  -DODLS_BUILD_TESTS=OFF -DODLS_BUILD_BENCH=OFF \
+	  "-DCMAKE_CXX_FLAGS=$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
+	  "-DCMAKE_EXE_LINKER_FLAGS=$$($(DEB_FLAGS) LDFLAGS)"
+	cmake --build build/package-native -j $(JOBS)
 	cmake -S . -B build/windows-program -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DODLS_BUILD_TESTS=OFF -DODLS_BUILD_BENCH=OFF
 	cmake --build build/windows-program -j $(JOBS)
 	rm -rf $(PACKAGES)
-	cd build/program && cpack -B $(CURDIR)/$(PACKAGES)
+	cd build/package-native && cpack -B $(CURDIR)/$(PACKAGES)
 	cd build/windows-program && cpack -B $(CURDIR)/$(PACKAGES)
 	rm -rf $(PACKAGES)/_CPack_Packages
 	@ls -l $(PACKAGES)
