@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,6 +91,17 @@ inline void DrainAvailable(int fd, std::string& into) {
   }
 }
 
+// The program the runs start: the build's own, or the one named by the
+// environment variable ODLS_TEST_PROGRAM (the packaging checks point it at an
+// installed copy, so that the same expectations hold the packaged program).
+inline const char* ProgramUnderTest() {
+  static const char* const program = [] {
+    const char* named = std::getenv("ODLS_TEST_PROGRAM");
+    return named != nullptr && *named != '\0' ? named : ODLS_EXE;
+  }();
+  return program;
+}
+
 inline TRunResult RunOdls(const TRunSetup& setup) {
   // Feeding a program that has already stopped must fail with EPIPE here,
   // not kill the test (the child gets the default action back, see below).
@@ -135,7 +147,7 @@ inline TRunResult RunOdls(const TRunSetup& setup) {
   const int childIn = inIsPipe ? inPipe[0] : inFile;
   const int childOut = outPipe[1] >= 0 ? outPipe[1] : outFile;
 
-  std::vector<std::string> argStore{ODLS_EXE};
+  std::vector<std::string> argStore{ProgramUnderTest()};
   argStore.insert(argStore.end(), setup.args.begin(), setup.args.end());
   std::vector<char*> argv;
   for (std::string& a : argStore) argv.push_back(a.data());
@@ -172,7 +184,7 @@ inline TRunResult RunOdls(const TRunSetup& setup) {
       const rlimit both{limit, limit};
       if (setrlimit(resource, &both) != 0) fail('r');
     }
-    execve(ODLS_EXE, argv.data(), environ);
+    execve(argv[0], argv.data(), environ);
     fail('x');
   }
   for (int* fd : {&inPipe[0], &outPipe[1], &errPipe[1], &execPipe[1], &inFile, &outFile}) {

@@ -6,8 +6,8 @@
 # null_handle_launcher.exe (starts a program without stdin or stdout), ORDER
 # the committed order of the 1152 transpose squares (one square a line, 64
 # digits), against which the whole output of choice 3 is compared.  With
-# NATIVE_ODLS, a run of the fixed schema is compared with the native build's
-# run of the same input.  The frequency, the pace and the error site differ
+# NATIVE_ODLS, runs of the fixed and the transpose schema are compared with
+# the native build's runs of the same input.  The frequency, the pace and the error site differ
 # from run to run and build to build, and are masked before comparing.
 set -u
 run=$1
@@ -125,11 +125,13 @@ mask <"$work/raw" >"$work/got"
 report "choice 3: the 1152 squares in the committed order" "$code" 0 "$work/got" "$work/want"
 
 if [ -n "$native" ]; then
-  printf '2\n' | "$native" | mask >"$work/want"
-  want=${PIPESTATUS[1]}
-  printf '2\n' | "$run" "$exe" | mask >"$work/got"
-  code=${PIPESTATUS[1]}
-  report "choice 2 (fixed schema) as the native build" "$code" "$want" "$work/got" "$work/want"
+  for choice in "2 (fixed schema)" "3 (transpose schema)"; do
+    printf '%s\n' "${choice%% *}" | "$native" | mask >"$work/want"
+    want=${PIPESTATUS[1]}
+    printf '%s\n' "${choice%% *}" | "$run" "$exe" | mask >"$work/got"
+    code=${PIPESTATUS[1]}
+    report "choice $choice as the native build" "$code" "$want" "$work/got" "$work/want"
+  done
 fi
 
 echo "$passed passed, $failed failed"

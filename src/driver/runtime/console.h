@@ -33,8 +33,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
 #include <string_view>
+
+#include "driver/runtime/source_location.h"
 
 namespace odls {
 

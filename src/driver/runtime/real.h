@@ -9,8 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
 #include <string>
+
+#include "driver/runtime/source_location.h"
 
 namespace odls {
 

@@ -9,13 +9,13 @@
 #include <climits>
 #include <cstdio>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "driver/runtime/console_harness.h"
 #include "driver/runtime/real.h"
+#include "driver/runtime/source_location.h"
 #include "driver/text_match.h"
 
 namespace odls {
