@@ -243,7 +243,7 @@ void SkipLine() {
 
 int IoStatus() { return gConsole.status; }
 
-void IoCheck(std::source_location where) {
+void IoCheck(SourceLocation where) {
   if (gConsole.status == 0) return;
   // The exit code is the low 8 bits of the status; an OS code that is a
   // multiple of 256 must still end with a failure code, never with 0.
@@ -251,7 +251,7 @@ void IoCheck(std::source_location where) {
   RunError(code != 0 ? code : 255, where);
 }
 
-std::uint32_t SiteId(const std::source_location& where) {
+std::uint32_t SiteId(const SourceLocation& where) {
   // FNV-1a over "file:line" with the file's directories stripped, so the id
   // names the raising site and does not depend on where the tree was built.
   const char* file = where.file_name();
@@ -311,7 +311,7 @@ namespace {
 
 }  // namespace
 
-void RunError(int code, std::source_location where) {
+void RunError(int code, SourceLocation where) {
   if (tIsWorker) HandToConsoleThread(code, SiteId(where));
   StopWith(code, SiteId(where));
 }

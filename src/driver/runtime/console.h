@@ -54,14 +54,14 @@ void SkipLine();         // discards through the next LF (a lone CR does not end
 
 int IoStatus();
 // Stops with run-time error (status AND 255) when the status is not 0.
-void IoCheck(std::source_location where = std::source_location::current());
+void IoCheck(SourceLocation where = SourceLocation::current());
 
 // The run-time error stop: buffered output out first, then the 29-character
 // report "Runtime error NNN at XXXXXXXX" + CR LF written straight to standard
 // output, then the process ends with exit code `code` (1..255).  The hex
 // digits identify the raising site (a hash of its file name and line), stable
 // for a given build.
-[[noreturn]] void RunError(int code, std::source_location where = std::source_location::current());
+[[noreturn]] void RunError(int code, SourceLocation where = SourceLocation::current());
 
 // ---- Worker threads -------------------------------------------------------
 // A thread that has called BecomeWorkerThread() never touches the console.
@@ -80,7 +80,7 @@ void RaisePendingRunError();  // stops with the pending error; returns when ther
 
 // The exact report text for a code and site id (no line end); for tests.
 void FormatRunErrorReport(int code, std::uint32_t site, char out[29]);
-std::uint32_t SiteId(const std::source_location& where);
+std::uint32_t SiteId(const SourceLocation& where);
 
 // ---- Hooks for tests and fuzzers --------------------------------------------
 // The console normally talks to the platform layer.  These replace its byte

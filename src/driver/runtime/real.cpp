@@ -190,7 +190,7 @@ void FormatRealTo(long double value, int width, int decimals, TTextSink sink) {
   sink(t.text, static_cast<std::size_t>(t.length));
 }
 
-long double RealDivide(long double a, long double b, std::source_location where) {
+long double RealDivide(long double a, long double b, SourceLocation where) {
   if (std::isnan(a) || std::isnan(b)) RunError(kErrorInvalidOperation, where);
   if (b == 0) RunError(a == 0 ? kErrorInvalidOperation : kErrorDivisionByZero, where);
   if (std::isinf(a) && std::isinf(b)) RunError(kErrorInvalidOperation, where);
@@ -199,7 +199,7 @@ long double RealDivide(long double a, long double b, std::source_location where)
   return q;
 }
 
-long double RealMultiply(long double a, long double b, std::source_location where) {
+long double RealMultiply(long double a, long double b, SourceLocation where) {
   if (std::isnan(a) || std::isnan(b)) RunError(kErrorInvalidOperation, where);
   const long double p = a * b;
   if (std::isnan(p)) RunError(kErrorInvalidOperation, where);  // infinity times zero
@@ -207,7 +207,7 @@ long double RealMultiply(long double a, long double b, std::source_location wher
   return p;
 }
 
-std::int64_t RealToInt64(long double value, std::source_location where) {
+std::int64_t RealToInt64(long double value, SourceLocation where) {
   if (!std::isfinite(value)) RunError(kErrorInvalidOperation, where);
   const long double rounded = std::nearbyint(value);  // the current mode: to nearest, ties to even
   constexpr long double kTwo63 = 9223372036854775808.0L;

@@ -1,6 +1,6 @@
-// std::source_location for every compiler the program is built with.
+// SourceLocation for every compiler the program is built with.
 //
-// libstdc++ 12 declares std::source_location only when the compiler has
+// libstdc++ 12 declares SourceLocation only when the compiler has
 // __builtin_source_location, which g++ 12 has and clang 14 lacks; with clang
 // 14 the standard header is then empty.  In that case this header supplies a
 // class with the same interface, built on the older __builtin_FILE,
@@ -9,10 +9,10 @@
 // site as the standard one does, which is all the run-time error stop needs
 // (the file name and line of the raising site).
 //
-// Include this header instead of <source_location>.  The class goes into
-// namespace std only when the library has none, so every other file keeps
-// naming std::source_location; with a library that has it, this header is
-// just the standard one.
+// Include this header instead of <source_location> and name the type
+// odls::SourceLocation: the standard class where the library has one, the
+// class below where it has none (declaring it in namespace std instead would
+// add to the standard library, which a program may not do).
 #pragma once
 
 #include <version>
@@ -24,14 +24,14 @@
 #if !defined(__cpp_lib_source_location)
 #include <cstdint>
 
-namespace std {
+namespace odls {
 
-struct source_location {
-  static constexpr source_location current(
+struct SourceLocation {
+  static constexpr SourceLocation current(
       const char* file = __builtin_FILE(), const char* function = __builtin_FUNCTION(),
       std::uint_least32_t line = __builtin_LINE(),
       std::uint_least32_t column = __builtin_COLUMN()) noexcept {
-    source_location where;
+    SourceLocation where;
     where.file_ = file;
     where.function_ = function;
     where.line_ = line;
@@ -39,7 +39,7 @@ struct source_location {
     return where;
   }
 
-  constexpr source_location() noexcept = default;
+  constexpr SourceLocation() noexcept = default;
 
   constexpr const char* file_name() const noexcept { return file_; }
   constexpr const char* function_name() const noexcept { return function_; }
@@ -53,5 +53,9 @@ struct source_location {
   std::uint_least32_t column_ = 0;
 };
 
-}  // namespace std
+}  // namespace odls
+#else
+namespace odls {
+using SourceLocation = std::source_location;
+}  // namespace odls
 #endif

@@ -1,10 +1,9 @@
 #include "search/reference/search.h"
 
-#include <source_location>
-
 #include "driver/runtime/clock.h"
 #include "driver/runtime/console.h"
 #include "driver/runtime/run_errors.h"
+#include "driver/runtime/source_location.h"
 #include "search/reference/report.h"
 
 namespace odls {
@@ -13,7 +12,7 @@ namespace {
 // A failed check: run-time error 227 at the caller's site, or the outcome
 // recorded for the caller to unwind.
 void FailCheck(SearchState& state, TSearchOutcome outcome,
-               std::source_location where = std::source_location::current()) {
+               SourceLocation where = SourceLocation::current()) {
   if (state.StopsOnFailure) RunError(kErrorInvariant, where);
   state.Outcome = outcome;
 }

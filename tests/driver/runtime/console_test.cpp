@@ -466,7 +466,7 @@ TEST(RunErrorReportTest, TextAndLayout) {
   }
 }
 
-std::string ReportFor(int code, const std::source_location& where) {
+std::string ReportFor(int code, const SourceLocation& where) {
   char out[29];
   FormatRunErrorReport(code, SiteId(where), out);
   return std::string(out, 29) + "\r\n";
@@ -522,12 +522,12 @@ TEST(RunErrorTest, WorkerErrorIsRaisedByTheConsoleThreadAfterItsOutput) {
 }
 
 TEST(RunErrorTest, HexDigitsNameTheRaisingSite) {
-  const std::source_location here = std::source_location::current();
+  const SourceLocation here = SourceLocation::current();
   const test::TChildResult r = RunInChild("", true, [&] { RunError(7, here); });
   EXPECT_EQ(r.exitCode, 7);
   EXPECT_EQ(Printable(r.output), Printable(ReportFor(7, here)));
 
-  const std::source_location other = std::source_location::current();
+  const SourceLocation other = SourceLocation::current();
   EXPECT_NE(SiteId(here), SiteId(other)) << "two lines, two sites";
 }
 

@@ -1,5 +1,5 @@
 // The run-time error stop names the site that raised it through a defaulted
-// std::source_location argument; with clang 14 and libstdc++ 12 that class
+// SourceLocation argument; with clang 14 and libstdc++ 12 that class
 // comes from the runtime's own header.  Either way, the default must record
 // the caller's file and line, not the callee's or the header's.
 #include "driver/runtime/source_location.h"
@@ -11,14 +11,12 @@
 namespace odls {
 namespace {
 
-std::source_location Caller(std::source_location where = std::source_location::current()) {
-  return where;
-}
+SourceLocation Caller(SourceLocation where = SourceLocation::current()) { return where; }
 
 TEST(SourceLocationTest, TheDefaultArgumentRecordsTheCallersSite) {
   const int firstLine = __LINE__ + 1;
-  const std::source_location first = Caller();
-  const std::source_location second = Caller();
+  const SourceLocation first = Caller();
+  const SourceLocation second = Caller();
   EXPECT_EQ(first.line(), static_cast<std::uint_least32_t>(firstLine));
   EXPECT_EQ(second.line(), first.line() + 1);
   EXPECT_EQ(std::string(first.file_name()), std::string(__FILE__));
@@ -28,10 +26,10 @@ TEST(SourceLocationTest, TheDefaultArgumentRecordsTheCallersSite) {
 }
 
 TEST(SourceLocationTest, CurrentInPlaceRecordsItsOwnLine) {
-  const std::source_location here = std::source_location::current();
+  const SourceLocation here = SourceLocation::current();
   const int line = __LINE__ - 1;
   EXPECT_EQ(here.line(), static_cast<std::uint_least32_t>(line));
-  EXPECT_EQ(std::source_location().line(), 0u);
+  EXPECT_EQ(SourceLocation().line(), 0u);
 }
 
 }  // namespace
