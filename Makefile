@@ -3,7 +3,8 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run build deps-build deps-test test test-release test-sanitize test-windows fuzz-short install clean
+.PHONY: run build deps-build deps-package deps-test test format-check test-release test-clang test-sanitize \
+        test-windows test-package fuzz-short package install clean
 
 run: build
 	./build/program/odls
@@ -14,10 +15,18 @@ build: deps-build
 	cmake --build build/program -j $(JOBS)
 
 test: deps-test
-	$(MAKE) test-release test-sanitize fuzz-short test-windows
+	$(MAKE) format-check test-release test-clang test-sanitize fuzz-short test-windows test-package
+
+# Every tracked C++ source as the repository's .clang-format lays it out.
+CLANG_FORMAT ?= clang-format
+format-check:
+	git ls-files -z '*.cpp' '*.h' | xargs -0 $(CLANG_FORMAT) --dry-run -Werror
 
 deps-build:
 	tools/install-deps.sh build
+
+deps-package:
+	tools/install-deps.sh package
 
 deps-test:
 	tools/install-deps.sh test
@@ -26,6 +35,13 @@ test-release:
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DODLS_WERROR=ON $(CMAKE_FLAGS)
 	cmake --build build/release -j $(JOBS)
 	ctest --test-dir build/release --output-on-failure -j $(JOBS)
+
+# The Release suite built with clang++ (the whole-tree comparison, `slow`,
+# runs in test-release only).
+test-clang:
+	cmake -S . -B build/clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DODLS_WERROR=ON $(CMAKE_FLAGS)
+	cmake --build build/clang -j $(JOBS)
+	ctest --test-dir build/clang --output-on-failure -j $(JOBS) -LE slow
 
 test-sanitize:
 	cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DODLS_SANITIZE=ON -DODLS_WERROR=ON -DODLS_BUILD_BENCH=OFF $(CMAKE_FLAGS)
@@ -66,6 +82,38 @@ test-windows:
 	$(WINE_ENV) wineboot --init </dev/null >/dev/null 2>&1
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	$(WINE_ENV) ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS) -LE slow; \
+	  status=$$?; $(WINE_ENV) wineserver -k </dev/null >/dev/null 2>&1; exit $$status
+
+# The Debian package and the Windows zip (cmake/packaging.cmake), made by
+# CPack from Release builds without tests: build/package-native with the
+# compiler and linker flags of Debian's own packages (dpkg-buildflags, all
+# hardening on), and build/windows-program (the static i686 cross build).
+PACKAGES := build/packages
+DEB_FLAGS := DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+package: deps-package
+	cmake -S . -B build/package-native -DCMAKE_BUILD_TYPE=Release \
+	  -DODLS_BUILD_TESTS=OFF -DODLS_BUILD_BENCH=OFF \
+	  "-DCMAKE_CXX_FLAGS=$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
+	  "-DCMAKE_EXE_LINKER_FLAGS=$$($(DEB_FLAGS) LDFLAGS)"
+	cmake --build build/package-native -j $(JOBS)
+	cmake -S . -B build/windows-program -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DODLS_BUILD_TESTS=OFF -DODLS_BUILD_BENCH=OFF
+	cmake --build build/windows-program -j $(JOBS)
+	rm -rf $(PACKAGES)
+	cd build/package-native && cpack -B $(CURDIR)/$(PACKAGES)
+	cd build/windows-program && cpack -B $(CURDIR)/$(PACKAGES)
+	rm -rf $(PACKAGES)/_CPack_Packages
+	@ls -l $(PACKAGES)
+
+# Both packages tried as a user gets them (tests/package/try_packages.sh):
+# lintian on the .deb, which is then installed, run through the end-to-end
+# and terminal tests of build/release and removed again; the zip unpacked and
+# its odls.exe run through the Windows end-to-end checks under Wine.  Needs
+# test-release and test-windows first (their test programs and Wine prefix),
+# and root or sudo for dpkg.
+test-package: package
+	$(WINE_ENV) wineserver -p </dev/null >/dev/null 2>&1 || true  # fails when one is running
+	$(WINE_ENV) tests/package/try_packages.sh $(PACKAGES) build/release $(WINDOWS_BUILD); \
 	  status=$$?; $(WINE_ENV) wineserver -k </dev/null >/dev/null 2>&1; exit $$status
 
 install: build

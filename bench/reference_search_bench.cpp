@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "schema/sources.h"
-#include "search/search.h"
+#include "search/reference/search.h"
 
 namespace {
 

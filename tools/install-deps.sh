@@ -2,15 +2,23 @@
 # Installs the Debian packages that the build and the tests need, and only
 # those that are missing; does nothing when everything is there.
 #   tools/install-deps.sh build   g++, CMake, make: enough for `make run`
-#   tools/install-deps.sh test    also GoogleTest, Google Benchmark, clang's
-#                                 fuzzing runtime, the mingw-w64 cross compiler
-#                                 and 32-bit Wine
+#   tools/install-deps.sh package also dpkg-shlibdeps and file (CPack's .deb
+#                                 dependencies) and the mingw-w64 cross
+#                                 compiler: enough for `make package`
+#   tools/install-deps.sh test    also GoogleTest, Google Benchmark, clang (the
+#                                 second compiler and the fuzzing runtime),
+#                                 32-bit Wine, and lintian, mandoc and groff
+#                                 for the package and manual page checks
 set -euo pipefail
 
+group=${1:-test}
 packages=(g++ cmake make)
-if [ "${1:-test}" = test ]; then
+if [ "$group" = package ] || [ "$group" = test ]; then
+  packages+=(dpkg-dev file g++-mingw-w64-i686-posix)
+fi
+if [ "$group" = test ]; then
   packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-dev
-             g++-mingw-w64-i686-posix wine wine32:i386)
+             wine wine32:i386 lintian mandoc groff-base)
 fi
 
 need=()

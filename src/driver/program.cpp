@@ -6,6 +6,7 @@
 #include "driver/runtime/console.h"
 #include "driver/runtime/random.h"
 #include "driver/runtime/real.h"
+#include "driver/runtime/run_errors.h"
 #include "schema/sources.h"
 #include "search/engine.h"
 
@@ -22,7 +23,10 @@ void WriteLine(std::string_view text) {
   IoCheck();
 }
 
-void OutOfMemory() { RunError(203); }
+// Every allocation that fails ends here, on whichever thread made it: on a
+// pool worker RunError hands the stop to the console thread (console.h), so
+// the report still follows all the output written before it, exactly once.
+void OutOfMemory() { RunError(kErrorOutOfMemory); }
 
 // The final wait: one line of input, or the end of input.
 int Close() {

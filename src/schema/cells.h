@@ -18,8 +18,9 @@
 //   S2  it is an involution, Schema[Schema[c]] == c;
 //   S3  exactly 8 cells are fixed, so the other 56 form 28 partner pairs;
 //   S4  cell 8 (row 1, column 0) is not fixed.
-// Only S3 is checked at run time (by the search).  While the random builder
-// works, -1 marks an entry not yet assigned; a finished schema holds no -1.
+// The helpers below test S1 to S4; the searches check them before they run.
+// While the random builder works, -1 marks an entry not yet assigned; a
+// finished schema holds no -1.
 #pragma once
 
 #include <array>
@@ -37,6 +38,47 @@ constexpr CellIndex CellOf(std::int32_t row, std::int32_t column) { return row *
 constexpr void SplitCell(std::int32_t cell, std::int32_t& row, std::int32_t& column) {
   row = cell / 8;
   column = cell % 8;
+}
+
+// The cell (j, i) for the cell (i, j): its mirror in the main diagonal.
+constexpr CellIndex TransposedCell(CellIndex cell) { return (cell % 8) * 8 + cell / 8; }
+
+// The cell (1, 0) where both searches take their first step (S4: never fixed).
+constexpr CellIndex kStartCell = CellOf(1, 0);
+
+// The number of fixed cells of a finished schema (S3).
+constexpr std::int32_t kFixedCellCount = 8;
+
+// The cells c with Schema[c] == c, in increasing order: the k-th of them
+// holds the value k in both squares of every search.
+struct TFixedCells {
+  std::int32_t Count = 0;
+  CellIndex Cells[64] = {};
+};
+
+constexpr TFixedCells FixedCellsOf(const Schema& schema) {
+  TFixedCells fixed;
+  for (CellIndex c = 0; c < 64; ++c) {
+    if (schema[c] == c) fixed.Cells[fixed.Count++] = c;
+  }
+  return fixed;
+}
+
+constexpr std::int32_t CountFixedCells(const Schema& schema) { return FixedCellsOf(schema).Count; }
+
+// S1 and S2: every entry is a cell 0..63 and Schema[Schema[c]] == c.
+constexpr bool IsInvolution(const Schema& schema) {
+  for (CellIndex c = 0; c < 64; ++c) {
+    const CellIndex image = schema[c];
+    if (image < 0 || image > 63 || schema[image] != c) return false;
+  }
+  return true;
+}
+
+// S2 to S4 (S1 follows from S2): the schemas that every source builds.
+constexpr bool IsFinishedSchema(const Schema& schema) {
+  return IsInvolution(schema) && CountFixedCells(schema) == kFixedCellCount &&
+         schema[kStartCell] != kStartCell;
 }
 
 // Schema[CellOf(i, j)] = CellOf(j, i): the main diagonal is fixed, B is the

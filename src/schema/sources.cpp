@@ -2,6 +2,7 @@
 
 #include "driver/runtime/console.h"
 #include "driver/runtime/random.h"
+#include "driver/runtime/run_errors.h"
 
 namespace odls {
 
@@ -38,8 +39,8 @@ void RemoveFromPool(CellPool& pool, CellIndex value) {
       break;
     }
   }
-  if (found < 0) RunError(227);
-  if (last < 0) RunError(227);
+  if (found < 0) RunError(kErrorInvariant);
+  if (last < 0) RunError(kErrorInvariant);
   pool.Slots[found] = pool.Slots[last];
   pool.Slots[last] = -1;
 }
@@ -48,7 +49,7 @@ void DrawPartnerPair(Schema& schema, CellPool& pool, std::int32_t k, TRandomBelo
   const std::int32_t p = draw(55 - 2 * k) + 1;
   // The drawn slot must hold a cell other than the one in slot 0; a slot
   // outside 1..63 (a generator out of its range) counts as holding none.
-  if (p < 1 || p > 63 || pool.Slots[p] < 0) RunError(227);
+  if (p < 1 || p > 63 || pool.Slots[p] < 0) RunError(kErrorInvariant);
   const CellIndex a = pool.Slots[p];
   const CellIndex b = pool.Slots[0];
   schema[a] = b;

@@ -1,9 +1,13 @@
 // Bit helpers of the search engines: 8-bit value masks (bit v = value v) and
-// 64-bit cell masks (bit c = CellIndex c, row-major).
+// 64-bit cell masks (bit c = CellIndex c, row-major, so byte r of a cell mask
+// is row r of the grid).  Every loop over the bits of a mask goes through
+// the helpers below (ForEachValue / ForEachCell, or Lowest* with
+// DropLowest* / PopLowest*); nobody clears a lowest bit by hand.
 #pragma once
 
 #include <bit>
 #include <cstdint>
+#include <initializer_list>
 
 namespace odls {
 
@@ -13,8 +17,32 @@ using TCellMask = std::uint64_t;  // bit c set: cell c (0..63)
 constexpr TCellMask CellBit(int cell) { return TCellMask{1} << cell; }
 constexpr TValueMask ValueBit(int value) { return static_cast<TValueMask>(1u << value); }
 
+// ---- Value masks ------------------------------------------------------------
+
+constexpr int CountValues(TValueMask x) { return std::popcount(x); }
+
+// The smallest value of x; x must not be 0.
+constexpr int LowestValue(TValueMask x) { return std::countr_zero(x); }
+
+// x without its smallest value.
+constexpr TValueMask DropLowestValue(TValueMask x) { return static_cast<TValueMask>(x & (x - 1)); }
+
+// The smallest value of x, which is dropped from x; x must not be 0.
+constexpr int PopLowestValue(TValueMask& x) {
+  const int value = LowestValue(x);
+  x = DropLowestValue(x);
+  return value;
+}
+
+// f(v) for every value v of x, smallest first.
+template <class F>
+constexpr void ForEachValue(TValueMask x, F&& f) {
+  for (; x != 0; x = DropLowestValue(x)) f(LowestValue(x));
+}
+
+// ---- Cell masks -------------------------------------------------------------
+
 constexpr int CountBits(std::uint64_t x) { return std::popcount(x); }
-constexpr int CountBits8(TValueMask x) { return std::popcount(static_cast<unsigned>(x)); }
 
 // Index of the lowest set bit; x must not be 0.
 constexpr int LowestBit(std::uint64_t x) { return std::countr_zero(x); }
@@ -22,15 +50,44 @@ constexpr int LowestBit(std::uint64_t x) { return std::countr_zero(x); }
 // x without its lowest set bit.
 constexpr std::uint64_t DropLowestBit(std::uint64_t x) { return x & (x - 1); }
 
+// The lowest set bit of x, which is dropped from x; x must not be 0.
+constexpr int PopLowestBit(std::uint64_t& x) {
+  const int bit = LowestBit(x);
+  x = DropLowestBit(x);
+  return bit;
+}
+
+// True when x has exactly one set bit.
+constexpr bool IsSingleBit(std::uint64_t x) { return x != 0 && DropLowestBit(x) == 0; }
+
+// f(c) for every cell c of x, lowest first.
+template <class F>
+constexpr void ForEachCell(TCellMask x, F&& f) {
+  for (; x != 0; x = DropLowestBit(x)) f(LowestBit(x));
+}
+
 constexpr TCellMask kRow0Cells = 0xFFull;                    // cells 0..7
 constexpr TCellMask kCol0Cells = 0x0101010101010101ull;      // cells 0, 8, ..., 56
 constexpr TCellMask kDiagCells = 0x8040201008040201ull;      // 0, 9, ..., 63
 constexpr TCellMask kAntiDiagCells = 0x0102040810204080ull;  // 7, 14, ..., 56
 
-// True when every row of the 8 x 8 grid holds a cell of x (no zero byte).
-constexpr bool HitsEveryRow(TCellMask x) {
-  return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) == 0;
+// Per-byte constants of the row arithmetic below.
+constexpr std::uint64_t kByteLow = 0x0101010101010101ull;   // bit 0 of every byte
+constexpr std::uint64_t kByteHigh = 0x8080808080808080ull;  // bit 7 of every byte
+constexpr std::uint64_t kByteLow7 = 0x7F7F7F7F7F7F7F7Full;  // bits 0..6 of every byte
+
+// The cells of the row, the column and the diagonals through the cell.
+constexpr TCellMask LinesThrough(int cell) {
+  const int r = cell / 8;
+  const int c = cell % 8;
+  TCellMask lines = (kRow0Cells << (8 * r)) | (kCol0Cells << c);
+  if (r == c) lines |= kDiagCells;
+  if (r + c == 7) lines |= kAntiDiagCells;
+  return lines;
 }
+
+// True when every row of the 8 x 8 grid holds a cell of x (no zero byte).
+constexpr bool HitsEveryRow(TCellMask x) { return ((x - kByteLow) & ~x & kByteHigh) == 0; }
 
 // True when every column of the grid holds a cell of x.
 constexpr bool HitsEveryColumn(TCellMask x) {
@@ -60,5 +117,76 @@ static_assert(TransposeCells(CellBit(1)) == CellBit(8));
 static_assert(TransposeCells(CellBit(7 * 8 + 2)) == CellBit(2 * 8 + 7));
 static_assert(TransposeCells(kRow0Cells) == kCol0Cells);
 static_assert(TransposeCells(kDiagCells) == kDiagCells);
+
+// The cells of `open` that are alone in their row, in rows holding no cell
+// of `placed`.  Branch-free: the bits of every byte are counted in place (a
+// SWAR popcount), a byte whose count is 1 is detected by the zero-byte test
+// on count ^ 1, and a row of `placed` by the nonzero-byte test.
+constexpr TCellMask LoneCellsOfMissingRows(TCellMask open, TCellMask placed) {
+  TCellMask count = open - ((open >> 1) & 0x5555555555555555ull);
+  count = (count & 0x3333333333333333ull) + ((count >> 2) & 0x3333333333333333ull);
+  count = (count + (count >> 4)) & 0x0F0F0F0F0F0F0F0Full;  // bits per byte
+  TCellMask ones = count ^ kByteLow;                       // zero byte: one bit
+  ones = ~(((ones & kByteLow7) + kByteLow7) | ones) & kByteHigh;
+  const TCellMask filled = ((placed & kByteLow7) + kByteLow7) | placed;
+  const TCellMask rows = (ones & ~filled) >> 7;  // 1 in byte r: row r qualifies
+  return open & (rows * 0xFF);
+}
+
+// The same for the two diagonals.
+constexpr TCellMask LoneCellsOfMissingDiagonals(TCellMask open, TCellMask placed) {
+  TCellMask lone = 0;
+  for (TCellMask diag : {kDiagCells, kAntiDiagCells}) {
+    const TCellMask there = open & diag;
+    if (IsSingleBit(there) && (placed & diag) == 0) lone |= there;
+  }
+  return lone;
+}
+
+// The same for the columns: the rows are folded together (32, 16, 8 bits)
+// keeping "seen once" and "seen twice" per column.
+constexpr TCellMask LoneCellsOfMissingColumns(TCellMask open, TCellMask placed) {
+  TCellMask once = open;
+  TCellMask twice = 0;
+  TCellMask seen = placed;
+  for (int shift = 32; shift >= 8; shift >>= 1) {
+    const TCellMask low = (TCellMask{1} << shift) - 1;
+    const TCellMask a = once & low;
+    const TCellMask b = (once >> shift) & low;
+    twice = (twice & low) | ((twice >> shift) & low) | (a & b);
+    once = a | b;
+    seen = (seen & low) | ((seen >> shift) & low);
+  }
+  const TCellMask columns = once & ~twice & ~seen & 0xFF;
+  return open & (columns * kCol0Cells);
+}
+
+// The cells of `open` that are alone in a line (row, column or diagonal)
+// holding no cell of `placed`.
+constexpr TCellMask LoneCellsOfMissingLines(TCellMask open, TCellMask placed) {
+  return LoneCellsOfMissingRows(open, placed) | LoneCellsOfMissingColumns(open, placed) |
+         LoneCellsOfMissingDiagonals(open, placed);
+}
+
+// ---- Pair tables as one word ------------------------------------------------
+// A table of value pairs, row a = the value mask of the b paired with a, read
+// as one word: bit a * 8 + b for the pair (a, b).
+
+// The bits a * 8 + b with a < b: the 28 unordered pairs of distinct values.
+constexpr std::uint64_t kUpperPairs = [] {
+  std::uint64_t bits = 0;
+  for (int a = 0; a < 8; ++a) {
+    for (int b = a + 1; b < 8; ++b) bits |= std::uint64_t{1} << (a * 8 + b);
+  }
+  return bits;
+}();
+static_assert(CountBits(kUpperPairs) == 28);
+
+// The eight rows of a pair table as one word.
+constexpr std::uint64_t PairWord(const TValueMask (&rows)[8]) {
+  std::uint64_t word = 0;
+  for (int a = 0; a < 8; ++a) word |= std::uint64_t{rows[a]} << (8 * a);
+  return word;
+}
 
 }  // namespace odls

@@ -1,444 +1,437 @@
-// The solver of the fast mate search and the plain-order walk around it.
+// The solver of the fast mate search: forced choices followed to a
+// fixpoint by named rules, then a branch on the smallest choice left.
 #include "search/engine.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "search/engine_core.h"
+#include "search/order.h"
 
-namespace odls::fast {
+namespace odls::engine {
 namespace {
-
-TCellMask LinesThrough(int cell) {
-  const int r = cell / 8;
-  const int c = cell % 8;
-  TCellMask lines = (kRow0Cells << (8 * r)) | (kCol0Cells << c);
-  if (r == c) lines |= kDiagCells;
-  if (r + c == 7) lines |= kAntiDiagCells;
-  return lines;
-}
 
 TCellMask MoveBySchema(const Schema& schema, TCellMask cells) {
   TCellMask moved = 0;
-  for (; cells != 0; cells = DropLowestBit(cells)) moved |= CellBit(schema[LowestBit(cells)]);
+  ForEachCell(cells, [&](int cell) { moved |= CellBit(schema[cell]); });
   return moved;
-}
-
-void ClearValue(TValueMask* lines, const std::uint8_t* slots, int value) {
-  const auto keep = static_cast<TValueMask>(~ValueBit(value));
-  lines[slots[0]] &= keep;
-  lines[slots[1]] &= keep;
-  lines[slots[2]] &= keep;
-}
-
-// PlacePair; with kKeepB false the lines of B are left as they are (the
-// solver on the transpose reads B's lines from A's, see FreeInBOf).
-template <bool kKeepB>
-void PlaceValues(const TEngineTables& t, TEngineState& s, int c, int i, int j) {
-  const int m = t.Image[c];
-  ClearValue(s.LineA, t.WriteSlot[c], i);
-  ClearValue(s.LineA, t.WriteSlot[m], j);
-  if (kKeepB) {
-    ClearValue(s.LineB, t.WriteSlot[m], i);
-    ClearValue(s.LineB, t.WriteSlot[c], j);
-  }
-  s.Pairs[i] |= ValueBit(j);
-  s.Pairs[j] |= ValueBit(i);
-  const TCellMask bitC = CellBit(c);
-  const TCellMask bitM = CellBit(m);
-  const TCellMask both = bitC | bitM;
-  s.Empty &= ~both;
-  for (int v = 0; v < 8; ++v) {
-    s.Able[v] &= ~both;
-    s.AbleImage[v] &= ~both;
-  }
-  s.Able[i] = (s.Able[i] & ~t.Kill[c]) | bitC;
-  s.Able[j] = (s.Able[j] & ~t.Kill[m]) | bitM;
-  s.AbleImage[i] = (s.AbleImage[i] & ~t.Kill[m]) | bitM;
-  s.AbleImage[j] = (s.AbleImage[j] & ~t.Kill[c]) | bitC;
 }
 
 // The values free in B at the cell.  With the transpose, B's lines through
 // a cell are A's lines through its image, and LineB is not kept by the
-// solver.
+// solver (measured on the whole transpose tree, one thread: 5.73-5.78 s
+// keeping LineB, 5.64-5.68 s reading A's lines).
 template <bool kMirror>
 inline TValueMask FreeInBOf(const TEngineTables& t, const TEngineState& s, int cell) {
   return kMirror ? FreeInA(t, s, t.Image[cell]) : FreeInB(t, s, cell);
 }
 
-// What Propagate leaves to branch on: the placements of one cell pair (Cell
-// is its leader) or of one value pair (A, B): A at x and B at Schema[x] for
-// every x of Cells.
-struct TBranch {
-  int Cell = -1;
-  int A = 0;
-  int B = 0;
-  TCellMask Cells = 0;
-  int HalfCell = -1;  // or: A at HalfCell is HalfValue, A at its image one of Seconds
-  int HalfValue = 0;
-  unsigned Seconds = 0;
+// One placement of a branch: PlacePair(Cell, First, Second).
+struct TPlacement {
+  std::int8_t Cell;
+  std::int8_t First;   // A at Cell
+  std::int8_t Second;  // A at Schema[Cell]
 };
 
-// The cells of `open` that are alone in their row, in rows holding no cell
-// of `placed`.
-TCellMask LoneCellsOfMissingRows(TCellMask open, TCellMask placed) {
-  TCellMask count = open - ((open >> 1) & 0x5555555555555555ull);
-  count = (count & 0x3333333333333333ull) + ((count >> 2) & 0x3333333333333333ull);
-  count = (count + (count >> 4)) & 0x0F0F0F0F0F0F0F0Full;  // bits per byte
-  TCellMask ones = count ^ 0x0101010101010101ull;          // zero byte: one bit
-  ones = ~(((ones & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | ones) & 0x8080808080808080ull;
-  TCellMask filled = ((placed & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | placed;
-  TCellMask rows = (ones & ~filled) >> 7;  // 1 in byte r: row r qualifies
-  return open & (rows * 0xFF);
+// What the rules leave to branch on.
+struct TBranch {
+  enum class TKind : std::uint8_t {
+    Complete,   // nothing: the square pair is complete
+    CellPair,   // every (i, j) left for the cell pair of leader Cell
+    ValuePair,  // First at x and Second at Schema[x], for every x of Cells
+    LoneValue,  // First at Cell, and at Schema[Cell] one of SecondValues
+  };
+  TKind Kind = TKind::Complete;
+  int Cell = -1;
+  int First = 0;
+  int Second = 0;
+  TCellMask Cells = 0;
+  TValueMask SecondValues = 0;
+};
+
+// The best branch offered so far: the one with the fewest placements.  A
+// later offer wins only with strictly fewer, so among equals the first rule
+// (and within it the first candidate) keeps the branch.
+struct TBestBranch {
+  static constexpr int kNone = 1 << 20;
+  int Least = kNone;
+  TBranch Branch;
+
+  void Offer(int placements, const TBranch& branch) {
+    if (placements < Least) {
+      Least = placements;
+      Branch = branch;
+    }
+  }
+  // Below 3 no rule can offer better: 2 is the least a branch has (1 is
+  // forced and placed at once).
+  bool WantsMore() const { return Least > 2; }
+};
+
+// The outcome of one rule on the state.
+enum class TRule : std::uint8_t {
+  Dead,    // no completion exists
+  Placed,  // forced placements were made: the rules start over
+  Open,    // nothing forced; the rule may have offered a branch
+};
+
+// The placements (i, j) left for the cell pair of leader c: i allowed in A
+// at c and in B at its image m, j in A at m and in B at c, (i, j) unused.
+// Calls f(i, j) for each, in increasing order of i then j.
+template <bool kMirror, class F>
+inline void ForEachCellOption(const TEngineTables& t, const TEngineState& s, int c, F&& f) {
+  const int m = t.Image[c];
+  const TValueMask first = FreeInA(t, s, c) & FreeInBOf<kMirror>(t, s, m);
+  const TValueMask second = FreeInA(t, s, m) & FreeInBOf<kMirror>(t, s, c);
+  ForEachValue(first, [&](int i) {
+    // Pairs[i] holds (i, i), so j == i never counts.
+    ForEachValue(static_cast<TValueMask>(second & ~s.Pairs[i]), [&](int j) { f(i, j); });
+  });
 }
 
-TCellMask LoneCellsOfMissingDiagonals(TCellMask open, TCellMask placed) {
-  TCellMask lone = 0;
-  for (TCellMask diag : {kDiagCells, kAntiDiagCells}) {
-    const TCellMask there = open & diag;
-    if (there != 0 && DropLowestBit(there) == 0 && (placed & diag) == 0) lone |= there;
-  }
-  return lone;
-}
-
-// The cells of `open` that are alone in a line (row, column or diagonal)
-// holding no cell of `placed`.
-TCellMask LoneCellsOfMissingLines(TCellMask open, TCellMask placed) {
-  // Rows: bytes of `open` with one bit, in rows with no placed cell.
-  TCellMask lone = LoneCellsOfMissingRows(open, placed);
-  // Columns: fold rows together keeping "seen once" and "seen twice".
-  TCellMask once = open;
-  TCellMask twice = 0;
-  TCellMask seen = placed;
-  for (int shift = 32; shift >= 8; shift >>= 1) {
-    const TCellMask low = (TCellMask{1} << shift) - 1;
-    const TCellMask a = once & low;
-    const TCellMask b = (once >> shift) & low;
-    twice = (twice & low) | ((twice >> shift) & low) | (a & b);
-    once = a | b;
-    seen = (seen & low) | ((seen >> shift) & low);
-  }
-  const TCellMask columns = once & ~twice & ~seen & 0xFF;
-  lone |= open & (columns * kCol0Cells);
-  return lone | LoneCellsOfMissingDiagonals(open, placed);
-}
-
-// True when value v can still be completed on every line of A and of B.
-// With the transpose the lines of B are those of A, and the columns of
-// Able[v] are the rows of AbleImage[v].
-template <bool kMirror>
-inline bool MeetsEveryLine(const TEngineState& s, int v) {
-  const TCellMask all = s.Able[v];
-  if (kMirror) {
-    return HitsEveryRow(all) && HitsEveryRow(s.AbleImage[v]) && (all & kDiagCells) != 0 &&
-           (all & kAntiDiagCells) != 0;
-  }
-  return HitsEveryLine(all) && HitsEveryLine(s.AbleImage[v]);
-}
-
-// Follows forced choices to a fixpoint and tests the necessary conditions of
-// a completion.  False: no completion exists.  True: `branch` names the cell
-// pair or value pair with the fewest placements left (at least 2), or has
-// Cell = -1 and Cells = 0 when the square pair is complete.  Every rule
-// below holds in every completion of the state, so no completion is lost:
-//  - a cell pair takes exactly one (i, j): i != j, the pair (i, j) unused, i
-//    allowed in A at c and in B at its image m, j in A at m and in B at c;
-//  - every value lies once on every line of A and of B;
-//  - every value pair (a, b), a != b, is held by exactly one cell pair: by
-//    a cell x with A[x] = a allowed and A[Schema[x]] = b allowed.
-//
-// kMirror: the schema is the transpose, B is A transposed, and every test on
-// the lines of B is the same test on the lines of A; it is left out.
-// Bits a * 8 + b with a < b of a pair table read as one word (byte a = Pairs[a]).
-constexpr std::uint64_t kUpperPairs = [] {
-  std::uint64_t bits = 0;
-  for (int a = 0; a < 8; ++a) {
-    for (int b = a + 1; b < 8; ++b) bits |= std::uint64_t{1} << (a * 8 + b);
-  }
-  return bits;
-}();
-
-// The placements (i, j) left for the cell pair of leader c.
+// The number of placements left for the cell pair of leader c, and the
+// last of them in (onlyI, onlyJ).
 template <bool kMirror>
 inline int CellOptions(const TEngineTables& t, const TEngineState& s, int c, int& onlyI,
                        int& onlyJ) {
   const int m = t.Image[c];
-  const unsigned first = FreeInA(t, s, c) & FreeInBOf<kMirror>(t, s, m);
-  const unsigned second = FreeInA(t, s, m) & FreeInBOf<kMirror>(t, s, c);
+  const TValueMask first = FreeInA(t, s, c) & FreeInBOf<kMirror>(t, s, m);
+  const TValueMask second = FreeInA(t, s, m) & FreeInBOf<kMirror>(t, s, c);
   int options = 0;
-  for (unsigned is = first; is != 0; is &= is - 1) {
-    const int i = LowestBit(is);
-    // Pairs[i] holds (i, i), so j == i never counts.
-    const unsigned js = second & ~static_cast<unsigned>(s.Pairs[i]);
+  ForEachValue(first, [&](int i) {
+    const auto js = static_cast<TValueMask>(second & ~s.Pairs[i]);
     if (js != 0) {
-      options += CountBits(js);
+      options += CountValues(js);
       onlyI = i;
-      onlyJ = LowestBit(js);
+      onlyJ = LowestValue(js);
     }
-  }
+  });
   return options;
 }
 
+// Rule 1: every value lies once on every line of A and of B, so it must
+// still have a place on each.  With the transpose the lines of B are those
+// of A, and the columns of Able[v] are the rows of AbleImage[v], so only
+// byte-wise row tests remain (measured on the whole transpose tree, one
+// thread: 6.80-6.85 s with column folds, 6.63-6.68 s with row tests).
+template <bool kMirror>
+inline bool EveryValueMeetsEveryLine(const TEngineState& s) {
+  for (int v = 0; v < 8; ++v) {
+    const TCellMask all = s.Able[v];
+    const bool meets = kMirror ? HitsEveryRow(all) && HitsEveryRow(s.AbleImage[v]) &&
+                                     (all & kDiagCells) != 0 && (all & kAntiDiagCells) != 0
+                               : HitsEveryLine(all) && HitsEveryLine(s.AbleImage[v]);
+    if (!meets) return false;
+  }
+  return true;
+}
+
+// The unused value pairs (a, b), a < b, with the cells x where A[x] = a and
+// A[Schema[x]] = b are allowed (a filled cell never shows for an unused
+// pair).
+struct TOpenValuePairs {
+  int Count = 0;
+  bool AnySingle = false;              // some pair has one cell left
+  int FewestKey = TBestBranch::kNone;  // least of (cells of pair k) * 32 + k
+  TCellMask Cells[28];
+  std::uint8_t First[28];
+  std::uint8_t Second[28];
+};
+
+// Rule 2: every value pair (a, b), a != b, is held by exactly one cell pair.
+// Lists the unused pairs; a pair with no cell left is dead.  The pair table
+// is read as one word, its unused upper half scanned bit by bit (measured
+// on the whole transpose tree, one thread: 6.63-6.68 s with a loop over all
+// (a, b), 6.18-6.60 s on a loaded machine so), and every pair is listed
+// before any is placed, without early branches (7.17-7.29 s placing as
+// found, 6.80-6.85 s listing first).
+inline bool ListOpenValuePairs(const TEngineState& s, TOpenValuePairs& pairs) {
+  for (std::uint64_t open = ~PairWord(s.Pairs) & kUpperPairs; open != 0;) {
+    const int bit = PopLowestBit(open);
+    const int a = bit >> 3;
+    const int b = bit & 7;
+    const TCellMask cells = s.Able[a] & s.AbleImage[b];
+    if (cells == 0) return false;
+    pairs.AnySingle |= IsSingleBit(cells);
+    pairs.FewestKey = std::min(pairs.FewestKey, CountBits(cells) * 32 + pairs.Count);
+    pairs.Cells[pairs.Count] = cells;
+    pairs.First[pairs.Count] = static_cast<std::uint8_t>(a);
+    pairs.Second[pairs.Count] = static_cast<std::uint8_t>(b);
+    ++pairs.Count;
+  }
+  return true;
+}
+
+// Rule 2, forcing: places every listed pair with one cell left, in one
+// sweep.  Every listed pair stays unused until it is placed itself; its
+// cells are read afresh after the placements before it.
+template <bool kMirror>
+inline TRule PlaceSingleValuePairs(const TEngineTables& t, TEngineState& s,
+                                   const TOpenValuePairs& pairs) {
+  for (int k = 0; k < pairs.Count; ++k) {
+    const TCellMask cells = s.Able[pairs.First[k]] & s.AbleImage[pairs.Second[k]];
+    if (cells == 0) return TRule::Dead;
+    if (IsSingleBit(cells))
+      PlacePair<!kMirror>(t, s, LowestBit(cells), pairs.First[k], pairs.Second[k]);
+  }
+  return TRule::Placed;
+}
+
+// Rule 2, choice: the value pair with the fewest cells (the first among
+// equals) is offered as a branch.
+inline void OfferFewestValuePair(const TOpenValuePairs& pairs, TBestBranch& best) {
+  if (pairs.Count == 0) return;
+  const int k = pairs.FewestKey % 32;
+  TBranch branch;
+  branch.Kind = TBranch::TKind::ValuePair;
+  branch.First = pairs.First[k];
+  branch.Second = pairs.Second[k];
+  branch.Cells = pairs.Cells[k];
+  best.Offer(pairs.FewestKey / 32, branch);
+}
+
+// Rule 3: a cell pair takes exactly one (i, j).  The value-pair masks
+// count the placements of every cell pair, bit-sliced: at least one, at
+// least two, at least three.  A cell pair of leader c is placed by (a, b)
+// when c shows for (a, b) or for (b, a); with the transpose, c shows for
+// (b, a) exactly when Schema[c] shows for (a, b), so each mask is taken
+// once and the lower triangle folded onto the leaders by a transposition.
+// A cell pair with none is dead, one with a single placement is placed, and
+// the first with two is offered.
+template <bool kMirror>
+inline TRule ApplyCellPairCounts(const TEngineTables& t, TEngineState& s,
+                                 const TOpenValuePairs& pairs, TBestBranch& best) {
+  const TCellMask open = s.Empty & t.Leaders;
+  TCellMask once = 0;
+  TCellMask twice = 0;
+  TCellMask thrice = 0;
+  for (int k = 0; k < pairs.Count; ++k) {
+    const TCellMask cells = pairs.Cells[k];
+    thrice |= twice & cells;
+    twice |= once & cells;
+    once |= cells;
+    if (!kMirror) {
+      const TCellMask back = s.Able[pairs.Second[k]] & s.AbleImage[pairs.First[k]];
+      thrice |= twice & back;
+      twice |= once & back;
+      once |= back;
+    }
+  }
+  if (kMirror) {
+    const TCellMask once2 = TransposeCells(once);
+    const TCellMask twice2 = TransposeCells(twice);
+    const TCellMask thrice2 = TransposeCells(thrice);
+    thrice = thrice | thrice2 | (twice & once2) | (once & twice2);
+    twice = twice | twice2 | (once & once2);
+    once = once | once2;
+  }
+  once &= open;
+  twice &= open;
+  thrice &= open;
+  if ((open & ~once) != 0) return TRule::Dead;
+  const TCellMask lone = open & ~twice;
+  if (lone != 0) {
+    int i = 0;
+    int j = 0;
+    const int c = LowestBit(lone);
+    CellOptions<kMirror>(t, s, c, i, j);
+    PlacePair<!kMirror>(t, s, c, i, j);
+    return TRule::Placed;
+  }
+  const TCellMask two = twice & ~thrice;
+  if (two != 0) {
+    TBranch branch;
+    branch.Kind = TBranch::TKind::CellPair;
+    branch.Cell = LowestBit(two);
+    best.Offer(2, branch);
+  }
+  return TRule::Open;
+}
+
+// Rule 4: a value missing from a line of A (of B) with one cell left for it
+// there: A at that cell is the value, A at its image one of the values
+// allowed there whose pair with it is unused.  None is dead, one is placed,
+// more are offered.  Applied only while no choice of two is at hand: it then
+// rarely forces or cuts enough to repay the search for such values
+// (measured on the whole transpose tree, one thread: 6.05-6.11 s applied
+// always, 5.70-5.76 s so).
+template <bool kMirror>
+inline TRule ApplyLoneValues(const TEngineTables& t, TEngineState& s, TBestBranch& best) {
+  for (int v = 0; v < 8 && best.WantsMore(); ++v) {
+    for (int side = 0; side < (kMirror ? 1 : 2); ++side) {
+      const TCellMask all = side == 0 ? s.Able[v] : s.AbleImage[v];
+      TCellMask singles;
+      if (kMirror) {
+        // The empty cells are symmetric under the transpose, and the
+        // columns of Able[v] are the rows of AbleImage[v].
+        const TCellMask allT = s.AbleImage[v];
+        singles = LoneCellsOfMissingRows(all & s.Empty, all & ~s.Empty) |
+                  LoneCellsOfMissingDiagonals(all & s.Empty, all & ~s.Empty);
+        const TCellMask columns = LoneCellsOfMissingRows(allT & s.Empty, allT & ~s.Empty);
+        if (columns != 0) singles |= TransposeCells(columns);
+      } else {
+        singles = LoneCellsOfMissingLines(all & s.Empty, all & ~s.Empty);
+      }
+      if (singles == 0) continue;
+      int x = LowestBit(singles);
+      if (side == 1) x = t.Image[x];
+      const int y = t.Image[x];
+      const auto seconds =
+          static_cast<TValueMask>(FreeInA(t, s, y) & FreeInBOf<kMirror>(t, s, x) & ~s.Pairs[v]);
+      const int options = CountValues(seconds);
+      if (options == 0) return TRule::Dead;
+      if (options == 1) {
+        PlacePair<!kMirror>(t, s, x, v, LowestValue(seconds));
+        return TRule::Placed;
+      }
+      TBranch branch;
+      branch.Kind = TBranch::TKind::LoneValue;
+      branch.Cell = x;
+      branch.First = v;
+      branch.SecondValues = seconds;
+      best.Offer(options, branch);
+    }
+  }
+  return TRule::Open;
+}
+
+// Rule 5, the last resort while no choice of two is at hand: the cell pair
+// with the fewest placements, if it beats the offers so far.
+template <bool kMirror>
+inline void OfferFewestCellPair(const TEngineTables& t, const TEngineState& s, TBestBranch& best) {
+  if (!best.WantsMore()) return;
+  ForEachCell(s.Empty & t.Leaders, [&](int c) {
+    int i = 0;
+    int j = 0;
+    TBranch branch;
+    branch.Kind = TBranch::TKind::CellPair;
+    branch.Cell = c;
+    best.Offer(CellOptions<kMirror>(t, s, c, i, j), branch);
+  });
+}
+
+// Follows forced choices to a fixpoint and tests the necessary conditions of
+// a completion.  False: no completion exists.  True: `branch` names the
+// choice with the fewest placements left (at least 2), or is Complete when
+// the square pair is complete.  Every rule holds in every completion of the
+// state, so no completion is lost.
+//
+// kMirror: the schema is the transpose, B is A transposed, and every test on
+// the lines of B is the same test on the lines of A; it is left out.
 template <bool kMirror>
 bool Propagate(const TEngineTables& t, TEngineState& s, TBranch& branch) {
   for (;;) {
-    int least = 1 << 20;
-    branch = TBranch{};
-    for (int v = 0; v < 8; ++v) {
-      if (!MeetsEveryLine<kMirror>(s, v)) return false;
-    }
-    // Unused value pairs (a, b), a < b: the cells x with A[x] = a and
-    // A[Schema[x]] = b allowed (a filled cell never shows for an unused
-    // pair).  A pair with one cell left is placed, and the pass repeated.
-    TCellMask pairCells[28];
-    std::uint8_t pairA[28];
-    std::uint8_t pairB[28];
-    int pairCount = 0;
-    bool single = false;
-    // The pair table read as one word: bit a * 8 + b for the pair (a, b).
-    std::uint64_t pairWord = 0;
-    for (int a = 0; a < 8; ++a) pairWord |= std::uint64_t{s.Pairs[a]} << (8 * a);
-    for (std::uint64_t open = ~pairWord & kUpperPairs; open != 0; open = DropLowestBit(open)) {
-      const int bit = LowestBit(open);
-      const int a = bit >> 3;
-      const int b = bit & 7;
-      const TCellMask cells = s.Able[a] & s.AbleImage[b];
-      if (cells == 0) return false;
-      single |= DropLowestBit(cells) == 0;
-      pairCells[pairCount] = cells;
-      pairA[pairCount] = static_cast<std::uint8_t>(a);
-      pairB[pairCount] = static_cast<std::uint8_t>(b);
-      ++pairCount;
-    }
-    if (single) {
-      // Every listed pair stays unused until it is placed itself; its cells
-      // are read afresh after the placements before it.
-      for (int k = 0; k < pairCount; ++k) {
-        const TCellMask cells = s.Able[pairA[k]] & s.AbleImage[pairB[k]];
-        if (cells == 0) return false;
-        if (DropLowestBit(cells) == 0)
-          PlaceValues<!kMirror>(t, s, LowestBit(cells), pairA[k], pairB[k]);
-      }
+    if (!EveryValueMeetsEveryLine<kMirror>(s)) return false;
+    TOpenValuePairs pairs;
+    if (!ListOpenValuePairs(s, pairs)) return false;
+    if (pairs.AnySingle) {
+      if (PlaceSingleValuePairs<kMirror>(t, s, pairs) == TRule::Dead) return false;
       continue;
     }
-    // The same masks count the placements of every cell pair, bit-sliced:
-    // at least one, at least two, at least three.  A cell pair of leader c
-    // is placed by (a, b) when c shows for (a, b) or for (b, a); with the
-    // transpose, c shows for (b, a) exactly when Schema[c] shows for (a, b).
-    const TCellMask open = s.Empty & t.Leaders;
-    TCellMask once = 0;
-    TCellMask twice = 0;
-    TCellMask thrice = 0;
-    int bestKey = 1 << 20;
-    for (int k = 0; k < pairCount; ++k) {
-      const TCellMask cells = pairCells[k];
-      bestKey = std::min(bestKey, CountBits(cells) * 32 + k);
-      thrice |= twice & cells;
-      twice |= once & cells;
-      once |= cells;
-      if (!kMirror) {
-        const TCellMask back = s.Able[pairB[k]] & s.AbleImage[pairA[k]];
-        thrice |= twice & back;
-        twice |= once & back;
-        once |= back;
-      }
-    }
-    if (kMirror) {
-      const TCellMask once2 = TransposeCells(once);
-      const TCellMask twice2 = TransposeCells(twice);
-      const TCellMask thrice2 = TransposeCells(thrice);
-      thrice = thrice | thrice2 | (twice & once2) | (once & twice2);
-      twice = twice | twice2 | (once & once2);
-      once = once | once2;
-    }
-    once &= open;
-    twice &= open;
-    thrice &= open;
-    if (pairCount > 0) {
-      least = bestKey / 32;
-      const int k = bestKey % 32;
-      branch.A = pairA[k];
-      branch.B = pairB[k];
-      branch.Cells = pairCells[k];
-    }
-    if ((open & ~once) != 0) return false;  // a cell pair with no placement
-    const TCellMask lone = open & ~twice;
-    if (lone != 0) {
-      int i = 0;
-      int j = 0;
-      const int c = LowestBit(lone);
-      CellOptions<kMirror>(t, s, c, i, j);
-      PlaceValues<!kMirror>(t, s, c, i, j);
-      continue;
-    }
-    const TCellMask two = twice & ~thrice;
-    if (two != 0 && least > 2) {
-      least = 2;
-      branch = TBranch{};
-      branch.Cell = LowestBit(two);
-    }
-    // A value missing from a line of A (of B) with one cell left for it there:
-    // A at that cell is the value, A at its image one of the values allowed
-    // there whose pair with it is unused.  Looked for only while no choice
-    // of two is at hand: it then rarely forces or cuts enough to repay the
-    // search for such values.
-    bool forced = false;
-    for (int v = 0; v < 8 && !forced && least > 2; ++v) {
-      for (int side = 0; side < (kMirror ? 1 : 2) && !forced; ++side) {
-        const TCellMask all = side == 0 ? s.Able[v] : s.AbleImage[v];
-        TCellMask singles;
-        if (kMirror) {
-          // The empty cells are symmetric under the transpose.
-          const TCellMask allT = s.AbleImage[v];
-          singles = LoneCellsOfMissingRows(all & s.Empty, all & ~s.Empty) |
-                    LoneCellsOfMissingDiagonals(all & s.Empty, all & ~s.Empty);
-          const TCellMask columns = LoneCellsOfMissingRows(allT & s.Empty, allT & ~s.Empty);
-          if (columns != 0) singles |= TransposeCells(columns);
-        } else {
-          singles = LoneCellsOfMissingLines(all & s.Empty, all & ~s.Empty);
-        }
-        if (singles == 0) continue;
-        int x = LowestBit(singles);
-        if (side == 1) x = t.Image[x];
-        const int y = t.Image[x];
-        const unsigned seconds =
-            FreeInA(t, s, y) & FreeInBOf<kMirror>(t, s, x) & ~static_cast<unsigned>(s.Pairs[v]);
-        const int options = CountBits(seconds);
-        if (options == 0) return false;
-        if (options == 1) {
-          PlaceValues<!kMirror>(t, s, x, v, LowestBit(seconds));
-          forced = true;
-        } else if (options < least) {
-          least = options;
-          branch = TBranch{};
-          branch.HalfCell = x;
-          branch.HalfValue = v;
-          branch.Seconds = seconds;
-        }
-      }
-    }
-    if (forced) continue;
-    if (least > 2) {
-      // No choice of two: the cell pair with the fewest placements, if it
-      // beats the best value pair or lone value.
-      for (TCellMask leaders = open; leaders != 0; leaders = DropLowestBit(leaders)) {
-        int i = 0;
-        int j = 0;
-        const int c = LowestBit(leaders);
-        const int options = CellOptions<kMirror>(t, s, c, i, j);
-        if (options < least) {
-          least = options;
-          branch = TBranch{};
-          branch.Cell = c;
-        }
-      }
-    }
+    TBestBranch best;
+    OfferFewestValuePair(pairs, best);
+    TRule rule = ApplyCellPairCounts<kMirror>(t, s, pairs, best);
+    if (rule == TRule::Open) rule = ApplyLoneValues<kMirror>(t, s, best);
+    if (rule == TRule::Dead) return false;
+    if (rule == TRule::Placed) continue;
+    OfferFewestCellPair<kMirror>(t, s, best);
+    branch = best.Branch;
     return true;
   }
+}
+
+// The placements a branch chooses between, in the order they are solved.
+template <bool kMirror>
+int ListPlacements(const TEngineTables& t, const TEngineState& s, const TBranch& branch,
+                   TPlacement (&list)[64]) {
+  int count = 0;
+  const auto add = [&](int cell, int first, int second) {
+    list[count++] = TPlacement{static_cast<std::int8_t>(cell), static_cast<std::int8_t>(first),
+                               static_cast<std::int8_t>(second)};
+  };
+  switch (branch.Kind) {
+    case TBranch::TKind::Complete:
+      break;
+    case TBranch::TKind::CellPair:
+      ForEachCellOption<kMirror>(t, s, branch.Cell, [&](int i, int j) { add(branch.Cell, i, j); });
+      break;
+    case TBranch::TKind::ValuePair:
+      ForEachCell(branch.Cells, [&](int x) { add(x, branch.First, branch.Second); });
+      break;
+    case TBranch::TKind::LoneValue:
+      ForEachValue(branch.SecondValues, [&](int j) { add(branch.Cell, branch.First, j); });
+      break;
+  }
+  return count;
 }
 
 void RecordSquare(const TEngineState& s, std::vector<TSquare>& found) {
   TSquare square;
   for (int v = 0; v < 8; ++v) {
-    for (TCellMask cells = s.Able[v]; cells != 0; cells = DropLowestBit(cells)) {
-      square[static_cast<std::size_t>(LowestBit(cells))] = static_cast<std::int8_t>(v);
-    }
+    ForEachCell(s.Able[v], [&](int cell) {
+      square[static_cast<std::size_t>(cell)] = static_cast<std::int8_t>(v);
+    });
   }
   found.push_back(square);
+}
+
+template <bool kMirror>
+void Solve(const TEngineTables& t, TEngineState& s, TRootScratch& scratch);
+
+// Solves every placement of the list in turn.  The last is solved in s
+// itself, which is not read again: no copy (measured on the whole transpose
+// tree, one thread: 5.76-5.81 s copying for every child, 5.63-5.66 s so).
+template <bool kMirror>
+void BranchOn(const TEngineTables& t, TEngineState& s, const TPlacement* list, int count,
+              TRootScratch& scratch) {
+  for (int k = 0; k + 1 < count; ++k) {
+    TEngineState child = s;
+    PlacePair<!kMirror>(t, child, list[k].Cell, list[k].First, list[k].Second);
+    Solve<kMirror>(t, child, scratch);
+  }
+  if (count > 0) {
+    PlacePair<!kMirror>(t, s, list[count - 1].Cell, list[count - 1].First, list[count - 1].Second);
+    Solve<kMirror>(t, s, scratch);
+  }
 }
 
 // All completions of s (which it may change), in no particular order.
 template <bool kMirror>
 void Solve(const TEngineTables& t, TEngineState& s, TRootScratch& scratch) {
   ++scratch.SolverNodes;
+  if constexpr (kCheckInvariants) {
+    if (++scratch.NodesSinceCheck >= kCheckEveryNodes) {
+      scratch.NodesSinceCheck = 0;
+      CheckStateMasks(t, s, !kMirror);
+    }
+  }
   TBranch branch;
   if (!Propagate<kMirror>(t, s, branch)) return;
-  // The last child is solved in s itself, which is not read again.
-  if (branch.Cell >= 0) {
-    const int c = branch.Cell;
-    const int m = t.Image[c];
-    const unsigned first = FreeInA(t, s, c) & FreeInBOf<kMirror>(t, s, m);
-    const unsigned second = FreeInA(t, s, m) & FreeInBOf<kMirror>(t, s, c);
-    std::uint8_t options[64];
-    int count = 0;
-    for (unsigned is = first; is != 0; is &= is - 1) {
-      const int i = LowestBit(is);
-      for (unsigned js = second & ~static_cast<unsigned>(s.Pairs[i]); js != 0; js &= js - 1) {
-        options[count++] = static_cast<std::uint8_t>(i * 8 + LowestBit(js));
-      }
-    }
-    for (int k = 0; k + 1 < count; ++k) {
-      TEngineState child = s;
-      PlaceValues<!kMirror>(t, child, c, options[k] / 8, options[k] % 8);
-      Solve<kMirror>(t, child, scratch);
-    }
-    if (count > 0) {
-      PlaceValues<!kMirror>(t, s, c, options[count - 1] / 8, options[count - 1] % 8);
-      Solve<kMirror>(t, s, scratch);
-    }
-  } else if (branch.HalfCell >= 0) {
-    unsigned js = branch.Seconds;
-    for (; DropLowestBit(js) != 0; js &= js - 1) {
-      TEngineState child = s;
-      PlaceValues<!kMirror>(t, child, branch.HalfCell, branch.HalfValue, LowestBit(js));
-      Solve<kMirror>(t, child, scratch);
-    }
-    PlaceValues<!kMirror>(t, s, branch.HalfCell, branch.HalfValue, LowestBit(js));
-    Solve<kMirror>(t, s, scratch);
-  } else if (branch.Cells != 0) {
-    TCellMask cells = branch.Cells;
-    for (; DropLowestBit(cells) != 0; cells = DropLowestBit(cells)) {
-      TEngineState child = s;
-      PlaceValues<!kMirror>(t, child, LowestBit(cells), branch.A, branch.B);
-      Solve<kMirror>(t, child, scratch);
-    }
-    PlaceValues<!kMirror>(t, s, LowestBit(cells), branch.A, branch.B);
-    Solve<kMirror>(t, s, scratch);
-  } else {
+  if (branch.Kind == TBranch::TKind::Complete) {
+    ODLS_ASSERT(s.Empty == 0);
+    CheckStateMasks(t, s, !kMirror);
     RecordSquare(s, scratch.Found);
+    return;
   }
-}
-
-// Appends the children of a plain search node, in the plain order, leaving
-// out those proved dead.  False when the plain step stops with the
-// invariant failure; the failing node is then appended last.
-bool ExpandAsPlain(const TEngineTables& t, const TRootNode& node, std::vector<TRootNode>& out) {
-  const TEngineState& s = node.State;
-  const int c = node.Cell;
-  const int m = t.Image[c];
-  const TValueMask first = FreeInA(t, s, c) & FreeInB(t, s, m);
-  const TValueMask second = FreeInA(t, s, m) & FreeInB(t, s, c);
-  for (int i = 0; i < 8; ++i) {
-    if ((first & ValueBit(i)) == 0) continue;
-    for (int j = 0; j < 8; ++j) {
-      if (j == i || (s.Pairs[i] & ValueBit(j)) != 0) continue;
-      if ((s.Pairs[j] & ValueBit(i)) != 0) {
-        out.push_back(TRootNode{s, static_cast<std::int8_t>(c), true});
-        return false;
-      }
-      if ((second & ValueBit(j)) == 0) continue;
-      TRootNode child{s, -1, false};
-      PlacePair(t, child.State, c, i, j);
-      if (ProvedDead(t, child.State)) continue;
-      child.Cell = static_cast<std::int8_t>(ChooseCellAsPlain(t, child.State));
-      out.push_back(child);
-    }
-  }
-  return true;
+  TPlacement list[64];
+  const int count = ListPlacements<kMirror>(t, s, branch, list);
+  ODLS_ASSERT(count >= 2);
+  BranchOn<kMirror>(t, s, list, count, scratch);
 }
 
 }  // namespace
 
 void BuildEngineTables(const Schema& schema, TEngineTables& t) {
+  ODLS_ASSERT(IsFinishedSchema(schema));
   t.Leaders = 0;
   t.Mirror = true;
   for (int cell = 0; cell < 64; ++cell) {
-    if (schema[static_cast<std::size_t>(cell)] != (cell % 8) * 8 + cell / 8) t.Mirror = false;
+    if (schema[cell] != TransposedCell(cell)) t.Mirror = false;
   }
   for (int cell = 0; cell < 64; ++cell) {
     const int r = cell / 8;
     const int c = cell % 8;
-    const int image = schema[static_cast<std::size_t>(cell)];
+    const int image = schema[cell];
     t.Image[cell] = static_cast<std::int8_t>(image);
     const int diag = r == c ? kDiagSlot : (r + c == 7 ? kAntiSlot : kNoDiagRead);
     t.ReadSlot[cell][0] = static_cast<std::uint8_t>(r);
@@ -450,19 +443,19 @@ void BuildEngineTables(const Schema& schema, TEngineTables& t) {
     t.Kill[cell] = LinesThrough(cell) | MoveBySchema(schema, LinesThrough(image));
     if (image > cell) t.Leaders |= CellBit(cell);
   }
+  t.Fixed = FixedCellsOf(schema);
 }
 
-void SeedState(const Schema& schema, const TEngineTables& t, TEngineState& s) {
+void SeedState(const TEngineTables& t, TEngineState& s) {
   std::memset(s.LineA, 0xFF, sizeof s.LineA);
   std::memset(s.LineB, 0xFF, sizeof s.LineB);
   std::memset(s.Pairs, 0, sizeof s.Pairs);
   s.Empty = ~TCellMask{0};
   for (int v = 0; v < 8; ++v) s.Able[v] = s.AbleImage[v] = ~TCellMask{0};
-  int k = 0;
-  for (int c = 0; c < 64 && k < 8; ++c) {
-    if (schema[static_cast<std::size_t>(c)] != c) continue;
-    ClearValue(s.LineA, t.WriteSlot[c], k);
-    ClearValue(s.LineB, t.WriteSlot[c], k);
+  for (int k = 0; k < t.Fixed.Count && k < kFixedCellCount; ++k) {
+    const int c = t.Fixed.Cells[k];
+    RemoveFromLines(s.LineA, t.WriteSlot[c], k);
+    RemoveFromLines(s.LineB, t.WriteSlot[c], k);
     s.Pairs[k] |= ValueBit(k);
     const TCellMask bit = CellBit(c);
     s.Empty &= ~bit;
@@ -473,31 +466,69 @@ void SeedState(const Schema& schema, const TEngineTables& t, TEngineState& s) {
     // The cell is its own image, so Kill[c] serves both masks.
     s.Able[k] = (s.Able[k] & ~t.Kill[c]) | bit;
     s.AbleImage[k] = (s.AbleImage[k] & ~t.Kill[c]) | bit;
-    ++k;
   }
+  CheckStateMasks(t, s, true);
 }
 
-void PlacePair(const TEngineTables& t, TEngineState& s, int c, int i, int j) {
-  PlaceValues<true>(t, s, c, i, j);
-}
-
-int ChooseCellAsPlain(const TEngineTables& t, const TEngineState& s) {
-  int result = -1;
-  int least = 65;
-  for (TCellMask empty = s.Empty; empty != 0; empty = DropLowestBit(empty)) {
-    const int x = LowestBit(empty);
-    const unsigned inB = FreeInB(t, s, x);
-    int count = 0;
-    for (unsigned is = FreeInA(t, s, x); is != 0; is &= is - 1) {
-      count += CountBits(inB & ~static_cast<unsigned>(s.Pairs[LowestBit(is)]));
+void CheckStateMasks(const TEngineTables& t, const TEngineState& s, bool linesOfBKept) {
+  if constexpr (!kCheckInvariants) {
+    static_cast<void>(t);
+    static_cast<void>(s);
+    static_cast<void>(linesOfBKept);
+  } else {
+    // The squares as the masks hold them: A[x] is the v with x in Able[v],
+    // for every filled x, and exactly one such v.
+    int a[64];
+    for (int x = 0; x < 64; ++x) {
+      a[x] = -1;
+      if ((s.Empty & CellBit(x)) != 0) continue;
+      for (int v = 0; v < 8; ++v) {
+        if ((s.Able[v] & CellBit(x)) == 0) continue;
+        ODLS_ASSERT(a[x] < 0);
+        a[x] = v;
+      }
+      ODLS_ASSERT(a[x] >= 0);
     }
-    if (count < least) {
-      least = count;
-      result = x;
-      if (count < 2) return result;
+    TValueMask lineA[kLineSlots];
+    TValueMask lineB[kLineSlots];
+    TValueMask pairs[8] = {};
+    std::memset(lineA, 0xFF, sizeof lineA);
+    std::memset(lineB, 0xFF, sizeof lineB);
+    for (int x = 0; x < 64; ++x) {
+      const int m = t.Image[x];
+      ODLS_ASSERT(((s.Empty >> x) & 1) == ((s.Empty >> m) & 1));  // pairs fill together
+      if (a[x] < 0) continue;
+      RemoveFromLines(lineA, t.WriteSlot[x], a[x]);
+      RemoveFromLines(lineB, t.WriteSlot[x], a[m]);  // B[x] = A[Schema[x]]
+      pairs[a[x]] |= ValueBit(a[m]);
+    }
+    for (int slot = 0; slot < kNoDiagWrite; ++slot) {
+      ODLS_ASSERT(s.LineA[slot] == lineA[slot]);
+      ODLS_ASSERT(!linesOfBKept || s.LineB[slot] == lineB[slot]);
+    }
+    for (int v = 0; v < 8; ++v) ODLS_ASSERT(s.Pairs[v] == pairs[v]);
+    // The empty cells where A = v is allowed by the lines of A through the
+    // cell and of B through its image.
+    const auto freeIn = [&](const TValueMask* lines, int cell) {
+      const std::uint8_t* k = t.ReadSlot[cell];
+      return static_cast<TValueMask>(lines[k[0]] & lines[k[1]] & lines[k[2]]);
+    };
+    for (int v = 0; v < 8; ++v) {
+      TCellMask able = 0;
+      TCellMask image = 0;
+      for (int x = 0; x < 64; ++x) {
+        const bool holds = a[x] == v;
+        const bool allowed =
+            a[x] < 0 && (freeIn(lineA, x) & freeIn(lineB, t.Image[x]) & ValueBit(v)) != 0;
+        if (holds || allowed) able |= CellBit(x);
+      }
+      for (int x = 0; x < 64; ++x) {
+        if ((able & CellBit(t.Image[x])) != 0) image |= CellBit(x);
+      }
+      ODLS_ASSERT(s.Able[v] == able);
+      ODLS_ASSERT(s.AbleImage[v] == image);
     }
   }
-  return result;
 }
 
 bool ProvedDead(const TEngineTables& t, const TEngineState& s) {
@@ -506,30 +537,9 @@ bool ProvedDead(const TEngineTables& t, const TEngineState& s) {
   return t.Mirror ? !Propagate<true>(t, copy, branch) : !Propagate<false>(t, copy, branch);
 }
 
-void SplitTree(const TEngineTables& t, const TEngineState& seeded, std::size_t target,
-               std::vector<TRootNode>& roots) {
-  roots.clear();
-  // The plain search starts at cell 8 without choosing it.
-  roots.push_back(TRootNode{seeded, 8, false});
-  std::vector<TRootNode> next;
-  while (roots.size() < target) {
-    next.clear();
-    bool grew = false;
-    for (const TRootNode& node : roots) {
-      if (node.Cell < 0 || node.Fails) {
-        next.push_back(node);
-        continue;
-      }
-      grew = true;
-      if (!ExpandAsPlain(t, node, next)) break;
-    }
-    roots.swap(next);
-    if (!grew || (!roots.empty() && roots.back().Fails)) break;
-  }
-}
-
 void SolveCompletions(const TEngineTables& t, const TEngineState& from, TRootScratch& scratch) {
   scratch.Found.clear();
+  CheckStateMasks(t, from, true);
   TEngineState s = from;
   if (t.Mirror) {
     Solve<true>(t, s, scratch);
@@ -544,51 +554,10 @@ void RunRoot(const TEngineTables& t, const TRootNode& root, TRootScratch& scratc
   AppendInPlainOrder(t, root.State, root.Cell, scratch.Found, scratch, out);
 }
 
-void AppendInPlainOrder(const TEngineTables& t, const TEngineState& from, int cell,
-                        const std::vector<TSquare>& squares, TRootScratch& scratch,
-                        std::vector<TSquare>& out) {
-  const std::size_t n = squares.size();
-  if (n == 0) return;
-  if (n == 1) {
-    out.push_back(squares[0]);
-    return;
-  }
-  // The plain search reaches the squares in the order of the (i, j) chosen
-  // along their paths, the cells being chosen by the plain rule.
-  scratch.Keys.resize(n);
-  scratch.Order.resize(n);
-  const std::size_t depth = static_cast<std::size_t>(CountBits(from.Empty)) / 2;
-  for (std::size_t k = 0; k < n; ++k) {
-    const TSquare& square = squares[k];
-    auto& key = scratch.Keys[k];
-    TEngineState walk = from;
-    std::size_t d = 0;
-    for (int x = cell; x >= 0; x = ChooseCellAsPlain(t, walk)) {
-      const int i = square[static_cast<std::size_t>(x)];
-      const int j = square[static_cast<std::size_t>(t.Image[x])];
-      key[d++] = static_cast<std::uint8_t>(i * 8 + j);
-      PlacePair(t, walk, x, i, j);
-    }
-    scratch.Order[k] = static_cast<std::uint32_t>(k);
-  }
-  std::sort(scratch.Order.begin(), scratch.Order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return std::memcmp(scratch.Keys[a].data(), scratch.Keys[b].data(), depth) < 0;
-  });
-  for (std::uint32_t k : scratch.Order) out.push_back(squares[k]);
-}
-
-}  // namespace odls::fast
+}  // namespace odls::engine
 
 namespace odls {
 
-bool SchemaSuitsFastSearch(const Schema& schema) {
-  int fixed = 0;
-  for (int c = 0; c < 64; ++c) {
-    const int image = schema[static_cast<std::size_t>(c)];
-    if (image < 0 || image > 63 || schema[static_cast<std::size_t>(image)] != c) return false;
-    if (image == c) ++fixed;
-  }
-  return fixed == 8 && schema[8] != 8;
-}
+bool SchemaSuitsFastSearch(const Schema& schema) { return IsFinishedSchema(schema); }
 
 }  // namespace odls

@@ -4,13 +4,16 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <type_traits>
 #include <vector>
 
+#include "driver/runtime/contract.h"
 #include "schema/cells.h"
 #include "search/bitutil.h"
 #include "search/engine.h"
 
-namespace odls::fast {
+namespace odls::engine {
 
 // Line slots of one square's free-value masks: rows 0..7, columns 8..15, the
 // main diagonal 16, the anti-diagonal 17, then 18, which is always all free
@@ -26,14 +29,17 @@ struct TEngineTables {
   std::int8_t Image[64];          // Schema[c]
   std::uint8_t ReadSlot[64][3];   // row, column, diagonal-or-18
   std::uint8_t WriteSlot[64][3];  // row, column, diagonal-or-19
-  TCellMask Kill[64];             // cells x where a value placed in A at c can no longer go in A:
-                                  // the lines of c, and the cells whose images lie on B's lines
-                       // through Schema[c].  Kill[Schema[c]] is Kill[c] moved by the schema.
+  // Kill[c]: the cells x where a value placed in A at c can no longer go in
+  // A: the lines of c, and the cells whose images lie on B's lines through
+  // Schema[c].  Kill[Schema[c]] is Kill[c] moved by the schema.
+  TCellMask Kill[64];
   TCellMask Leaders;  // the smaller cell of every partner pair
   bool Mirror;        // the schema is the transpose: B is A transposed
+  TFixedCells Fixed;  // the fixed cells; the k-th holds k
 };
 
-// The state of a partial square pair.  Invariants (kept by PlacePair):
+// The state of a partial square pair.  Invariants (kept by PlacePair,
+// recomputed from the cells by CheckStateMasks where invariants are checked):
 //  - LineA / LineB: bit v of a slot is set while value v is absent from that
 //    line of A / B; slots 18 and 19 play no part.  Exception: inside the
 //    solver on the transpose schema LineB is not kept, since B's lines
@@ -52,6 +58,10 @@ struct TEngineState {
   TCellMask Able[8];
   TCellMask AbleImage[8];
 };
+// The solver copies the state for every child but the last: it must stay
+// small and trivially copyable (184 bytes, three cache lines).
+static_assert(sizeof(TEngineState) == 184);
+static_assert(std::is_trivially_copyable_v<TEngineState>);
 
 inline TValueMask FreeInA(const TEngineTables& t, const TEngineState& s, int cell) {
   const std::uint8_t* k = t.ReadSlot[cell];
@@ -75,30 +85,71 @@ using TSquare = std::array<std::int8_t, 64>;
 // Builds the tables; the schema must suit the fast search.
 void BuildEngineTables(const Schema& schema, TEngineTables& tables);
 
-// The state after the fixed cells are seeded (k-th fixed cell = k).
-void SeedState(const Schema& schema, const TEngineTables& tables, TEngineState& state);
+// The state after the fixed cells are seeded (the k-th fixed cell holds k in
+// both squares).
+void SeedState(const TEngineTables& tables, TEngineState& state);
 
-// A in c and B in Schema[c] get i; A in Schema[c] and B in c get j.
-void PlacePair(const TEngineTables& t, TEngineState& s, int c, int i, int j);
+// Removes the value from the three line masks named by `slots`.
+inline void RemoveFromLines(TValueMask* lines, const std::uint8_t* slots, int value) {
+  const auto keep = static_cast<TValueMask>(~ValueBit(value));
+  lines[slots[0]] &= keep;
+  lines[slots[1]] &= keep;
+  lines[slots[2]] &= keep;
+}
 
-// The plain cell choice: the first empty cell (row-major) with the fewest
-// candidate pairs, at once at a count below 2; -1 when no cell is empty.
-int ChooseCellAsPlain(const TEngineTables& t, const TEngineState& s);
+// Fills the cell pair of c: A in c and B in Schema[c] get i, A in
+// Schema[c] and B in c get j.  c and Schema[c] must be empty and distinct,
+// and (i, j) unused.  With kKeepLinesOfB false the lines of B are left as
+// they are (the solver on the transpose reads B's lines from A's).
+template <bool kKeepLinesOfB = true>
+inline void PlacePair(const TEngineTables& t, TEngineState& s, int c, int i, int j) {
+  const int m = t.Image[c];
+  ODLS_ASSERT(c >= 0 && c < 64 && m != c);
+  ODLS_ASSERT((s.Empty & CellBit(c)) != 0 && (s.Empty & CellBit(m)) != 0);
+  ODLS_ASSERT(i >= 0 && i < 8 && j >= 0 && j < 8 && (s.Pairs[i] & ValueBit(j)) == 0);
+  ODLS_ASSERT((s.Able[i] & CellBit(c)) != 0 && (s.Able[j] & CellBit(m)) != 0);
+  RemoveFromLines(s.LineA, t.WriteSlot[c], i);
+  RemoveFromLines(s.LineA, t.WriteSlot[m], j);
+  if (kKeepLinesOfB) {
+    RemoveFromLines(s.LineB, t.WriteSlot[m], i);
+    RemoveFromLines(s.LineB, t.WriteSlot[c], j);
+  }
+  s.Pairs[i] |= ValueBit(j);
+  s.Pairs[j] |= ValueBit(i);
+  const TCellMask bitC = CellBit(c);
+  const TCellMask bitM = CellBit(m);
+  const TCellMask both = bitC | bitM;
+  s.Empty &= ~both;
+  for (int v = 0; v < 8; ++v) {
+    s.Able[v] &= ~both;
+    s.AbleImage[v] &= ~both;
+  }
+  s.Able[i] = (s.Able[i] & ~t.Kill[c]) | bitC;
+  s.Able[j] = (s.Able[j] & ~t.Kill[m]) | bitM;
+  s.AbleImage[i] = (s.AbleImage[i] & ~t.Kill[m]) | bitM;
+  s.AbleImage[j] = (s.AbleImage[j] & ~t.Kill[c]) | bitC;
+}
 
-// The roots of the subtrees, in the plain search's order, expanded level by
-// level with the plain rules until at least `target` roots exist (or the
-// tree is no deeper).  Roots that the solver's test proves dead are left
-// out.  A root with Fails set is the last one: the plain search stops there.
-void SplitTree(const TEngineTables& t, const TEngineState& seeded, std::size_t target,
-               std::vector<TRootNode>& roots);
+// Recomputes every mask of the state from its filled cells and compares
+// (LineB only when `linesOfBKept`); a difference fails a contract.  Does
+// nothing where invariants are not checked.
+void CheckStateMasks(const TEngineTables& t, const TEngineState& s, bool linesOfBKept);
 
 // Per-thread working storage of RunRoot, reserved once.
 struct TRootScratch {
   std::vector<TSquare> Found;
   std::vector<std::array<std::uint8_t, 28>> Keys;
   std::vector<std::uint32_t> Order;
-  std::uint64_t SolverNodes = 0;
+  std::uint32_t NodesSinceCheck = 0;  // solver nodes since the last CheckStateMasks
+  std::uint64_t SolverNodes = 0;      // solver nodes in all
 };
+
+// Where invariants are checked, the solver recomputes its state at every
+// root, at every complete square and at one node in this many.  At every
+// node the check costs far more than the search; measured on the sanitizer
+// build's whole-transpose-tree test (4 cores): 29 s checking roots and
+// squares only, 39 s with one node in 64, 60 s with one in 16.
+constexpr std::uint32_t kCheckEveryNodes = 64;
 
 // All completions of the state, in no particular order, into scratch.Found
 // (cleared first).
@@ -108,23 +159,30 @@ void SolveCompletions(const TEngineTables& t, const TEngineState& from, TRootScr
 void RunRoot(const TEngineTables& t, const TRootNode& root, TRootScratch& scratch,
              std::vector<TSquare>& out);
 
-// The complete squares below the node (state `from`, plain step at `cell`),
-// appended to `out` in the plain search's order: by the (i, j) chosen along
-// each square's path when the plain rules are replayed on it from the node.
-void AppendInPlainOrder(const TEngineTables& t, const TEngineState& from, int cell,
-                        const std::vector<TSquare>& squares, TRootScratch& scratch,
-                        std::vector<TSquare>& out);
-
 // Solves the roots (on `workers` pool threads, or on the caller for 0) and
 // hands their squares to the sink root by root, in order, on the caller.
 // Stops with InvariantFailed at a last root with Fails set.  With the
 // transpose (and no failing root) the roots whose first step has
 // A(1, 0) > A(0, 1) are not solved: their squares are the transposes of
-// squares handed on before them (see parallel.cpp).
+// squares handed on before them (see TMirrorPlan, order.h).
 TFastOutcome RunRoots(const TEngineTables& tables, const std::vector<TRootNode>& roots, int workers,
                       TSquareSink sink, void* context);
+
+// Runs task(k, worker) for every k in 0..n-1, each once, taken in turn by up
+// to `workers` pool threads (by the caller for 0, or when no thread can
+// start); `worker` is the number of the thread that runs it, 0..workers-1.
+// A task that returns false stops the taking of further ones.  Returns when
+// every thread is done; a run-time error raised on a worker is raised on
+// the caller, as RunRoots does.
+void RunTasks(int workers, std::size_t n, const std::function<bool(std::size_t, int)>& task);
+
+// Tests: in every later pool, the start of thread number `k` (0-based)
+// fails as it does when the system has no thread or memory for it, so the
+// pool runs on the k threads started before it (on the caller alone for
+// k = 0).  -1, the default, lets every start proceed.
+void FailPoolThreadStartAt(int k);
 
 // True when the solver proves that no completion exists.
 bool ProvedDead(const TEngineTables& t, const TEngineState& s);
 
-}  // namespace odls::fast
+}  // namespace odls::engine

@@ -4,6 +4,7 @@
 
 #include "driver/runtime/clock.h"
 #include "driver/runtime/console.h"
+#include "driver/runtime/run_errors.h"
 #include "search/engine.h"
 #include "search/report.h"
 
@@ -29,7 +30,7 @@ void SearchMatesFastOn(const Schema& schema, int workers) {
   MarkStart();
   TPrintSink sink;
   if (EnumerateMatesFast(schema, workers, PrintFound, &sink) != TFastOutcome::Exhausted)
-    RunError(227);
+    RunError(kErrorInvariant);
 }
 
 void SearchMatesFast(const Schema& schema) {

@@ -1,18 +1,13 @@
 #include "search/report.h"
 
-#include <cstddef>
-
 #include "driver/runtime/clock.h"
 #include "driver/runtime/console.h"
 #include "driver/runtime/real.h"
 
 namespace odls {
-namespace {
 
-// One row of n cells: each cell a statement of its own, " -" for an empty
-// cell, then CR LF as a statement of its own.
-void PrintRow(const std::int32_t* cells, std::size_t n) {
-  for (std::size_t c = 0; c < n; ++c) {
+void PrintSquareRow(const std::int32_t* cells, std::int32_t n) {
+  for (std::int32_t c = 0; c < n; ++c) {
     if (cells[c] < 0) {
       WriteText(" -");
     } else {
@@ -26,16 +21,8 @@ void PrintRow(const std::int32_t* cells, std::size_t n) {
   IoCheck();
 }
 
-}  // namespace
-
 void PrintSquareCells(const std::int32_t* cells) {
-  for (std::size_t r = 0; r < 8; ++r) PrintRow(cells + r * 8, 8);
-}
-
-void PrintSquare(const TLatinSquare& square) {
-  // The row count bounds the column loop as well.
-  const std::size_t n = square.size();
-  for (std::size_t r = 0; r < n; ++r) PrintRow(square[r].data(), n);
+  for (std::int32_t r = 0; r < 8; ++r) PrintSquareRow(cells + r * 8, 8);
 }
 
 void WriteFoundLine(std::int32_t foundCount) {
@@ -57,13 +44,6 @@ void WriteCountLine(std::int32_t foundCount, std::int64_t ticks) {
   WriteLineEnd();
   EndStatement();
   IoCheck();
-}
-
-void ReportFound(SearchState& state) {
-  if (!IsComplete(state.A)) return;
-  PrintSquare(state.A);
-  state.FoundCount = state.FoundCount + 1;
-  WriteFoundLine(state.FoundCount);
 }
 
 }  // namespace odls

@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <thread>
 
-namespace odls::fast {
+#include "search/order.h"
+
+namespace odls::engine {
 namespace {
 
 constexpr std::size_t kMaxOpen = 21;  // 3 bits a cell in a 64-bit key
@@ -179,25 +180,12 @@ struct TWorkerShare {
   std::vector<TSquare> Found;
 };
 
-// Runs task(k, share) for k = 0..n-1 on `workers` threads (the caller for
-// 0), each taking the next k in turn with a share of its own; a task that
-// returns false stops the others from taking more.
+// RunTasks with the worker's share.
 template <typename TTask>
 void RunOnPool(int workers, std::size_t n, std::vector<TWorkerShare>& shares, const TTask& task) {
-  std::atomic<std::size_t> next{0};
-  const auto loop = [&](TWorkerShare& share) {
-    for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < n;) {
-      if (!task(k, share)) next.store(n, std::memory_order_relaxed);
-    }
-  };
-  if (workers <= 0) {
-    loop(shares[0]);
-    return;
-  }
-  std::vector<std::thread> threads;
-  threads.reserve(shares.size());
-  for (TWorkerShare& share : shares) threads.emplace_back(loop, std::ref(share));
-  for (std::thread& thread : threads) thread.join();
+  RunTasks(workers, n, [&](std::size_t k, int worker) {
+    return task(k, shares[static_cast<std::size_t>(worker)]);
+  });
 }
 
 // The roots split for the workers, each root on a worker of its own, into
@@ -469,4 +457,4 @@ bool SearchReduced(const Schema& schema, const TEngineTables& t, const TEngineSt
   return RunReducedSearch(t, seeded, plan, workers, sink, context, path);
 }
 
-}  // namespace odls::fast
+}  // namespace odls::engine

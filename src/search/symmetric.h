@@ -32,7 +32,7 @@
 #include "search/bitutil.h"
 #include "search/engine_core.h"
 
-namespace odls::fast {
+namespace odls::engine {
 
 struct TReduction {
   std::vector<TSymmetry> Group;     // all symmetries of the schema, identity first
@@ -125,4 +125,4 @@ bool SearchReduced(const Schema& schema, const TEngineTables& t, const TEngineSt
 TFastOutcome EnumerateMatesWith(const Schema& schema, int workers, TSquareSink sink, void* context,
                                 bool reduce, TSearchPath* path);
 
-}  // namespace odls::fast
+}  // namespace odls::engine

@@ -4,7 +4,10 @@
 // each table costs about one frequency measurement of wall time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -14,8 +17,9 @@
 #include "driver/text_match.h"
 #include "schema/cells.h"
 #include "schema/sources.h"
+#include "search/known_squares.h"
 #include "search/mate_checker.h"
-#include "search/transpose_data.h"
+#include "search/transpose_order.h"
 
 namespace odls {
 namespace {
@@ -44,7 +48,8 @@ enum class TSquares {
   kAny,        // none expected (random schema): each square is a diagonal Latin
                // square with 0..7 in row 0
   kFixed,      // the two squares of the fixed table
-  kTranspose,  // the 1152 self-orthogonal squares, each once, each a mate of its transpose
+  kTranspose,  // the 1152 self-orthogonal squares, each once, each a mate of its transpose,
+               // in the committed order
 };
 
 struct TCase {
@@ -55,7 +60,7 @@ struct TCase {
   TSquares squares = TSquares::kAny;
 };
 
-using odls_test::TCells;
+using odls::test::TCells;
 
 // The squares of the reports in `middle` (already checked by AreReports).
 std::vector<TCells> ReportedSquares(const std::string& middle) {
@@ -74,53 +79,42 @@ std::vector<TCells> ReportedSquares(const std::string& middle) {
   return squares;
 }
 
-TCells Rows(const char* text) {  // 64 digits, blanks ignored
-  TCells cells{};
-  int n = 0;
-  for (const char* p = text; *p != '\0'; ++p)
-    if (*p != ' ') cells[n++] = *p - '0';
-  return cells;
-}
-
 void CheckSquares(TSquares which, const std::vector<TCells>& squares) {
   switch (which) {
     case TSquares::kAny: {
       for (const TCells& a : squares) {
-        const std::string why = odls_test::CheckDiagonalLatin(a, "A");
-        EXPECT_EQ(why, "") << odls_test::CellsText(a);
-        for (int c = 0; c < 8; ++c) EXPECT_EQ(a[c], c) << odls_test::CellsText(a);
+        const std::string why = odls::test::CheckDiagonalLatin(a, "A");
+        EXPECT_EQ(why, "") << odls::test::CellsText(a);
+        for (int c = 0; c < 8; ++c) EXPECT_EQ(a[c], c) << odls::test::CellsText(a);
       }
       break;
     }
     case TSquares::kFixed: {
       ASSERT_EQ(squares.size(), 2u);
-      EXPECT_EQ(squares[0], Rows("01234567 12057634 76341205 45670123 "
-                                 "53716042 37562410 24103756 60425371"));
+      EXPECT_EQ(squares[0], test::kFixedSquares[0]);
+      EXPECT_EQ(squares[1], test::kFixedSquares[1]);
       std::array<std::int32_t, 64> schema{};
       for (int c = 0; c < 64; ++c) schema[c] = FixedOdlsSchema[c];
-      for (const TCells& a : squares) EXPECT_EQ(odls_test::CheckMatePair(a, schema), "");
+      for (const TCells& a : squares) EXPECT_EQ(odls::test::CheckMatePair(a, schema), "");
       EXPECT_NE(squares[0], squares[1]);
       break;
     }
     case TSquares::kTranspose: {
       ASSERT_EQ(squares.size(), 1152u);
-      EXPECT_EQ(squares[0], Rows("03571624 21753406 74206153 60435712 "
-                                 "56024371 42617530 17342065 35160247"));
+      EXPECT_EQ(squares[0], test::kFirstTransposeSquare);
+      // In the reference search's order, as committed.
+      const std::vector<TCells> committed = test::TransposeOrder();
+      for (std::size_t k = 0; k < squares.size(); ++k) {
+        ASSERT_EQ(squares[k], committed[k]) << "square " << k + 1 << " out of order";
+      }
       Schema transpose{};
       BuildTransposeSchema(transpose);
       std::array<std::int32_t, 64> schema{};
       for (int c = 0; c < 64; ++c) schema[c] = transpose[c];
       std::set<TCells> seen;
       for (const TCells& a : squares) {
-        ASSERT_EQ(odls_test::CheckMatePair(a, schema), "") << odls_test::CellsText(a);
-        ASSERT_TRUE(seen.insert(a).second) << "reported twice:\n" << odls_test::CellsText(a);
-      }
-      // In the reference search's order, as committed.
-      const auto& committed = odls_test::TransposeSquaresInOrder();
-      for (std::size_t k = 0; k < squares.size(); ++k) {
-        TCells want{};
-        for (int x = 0; x < 64; ++x) want[x] = committed[k][static_cast<std::size_t>(x)];
-        ASSERT_EQ(squares[k], want) << "square " << k + 1;
+        ASSERT_EQ(odls::test::CheckMatePair(a, schema), "") << odls::test::CellsText(a);
+        ASSERT_TRUE(seen.insert(a).second) << "reported twice:\n" << odls::test::CellsText(a);
       }
       break;
     }
@@ -194,6 +188,11 @@ void CheckRun(const TCase& c, const TRunResult& r) {
   ASSERT_FALSE(r.timedOut) << "the program did not end; output so far:\n" << Printable(r.output);
   EXPECT_EQ(r.signal, 0) << "ended by a signal";
   EXPECT_EQ(r.exitCode, c.exitCode);
+  if (c.setup.holdFinalLine) {
+    EXPECT_EQ(Printable(r.outputBeforeFinalLine), "")
+        << "output to a pipe arrived before the final line was read";
+  }
+  EXPECT_EQ(Printable(r.errorOutput), "") << "standard error";
   if (c.ending == TEnding::kNothing) return;
   std::string rest, why;
   ASSERT_TRUE(StripHead(r.output, rest, why)) << why << "; output:\n" << Printable(r.output);
@@ -218,6 +217,16 @@ void CheckRun(const TCase& c, const TRunResult& r) {
   }
 }
 
+std::vector<TRunResult> RunEach(const std::vector<TRunSetup>& setups) {
+  std::vector<TRunResult> results(setups.size());
+  std::vector<std::thread> runs;
+  for (std::size_t k = 0; k < setups.size(); ++k) {
+    runs.emplace_back([&, k] { results[k] = RunOdls(setups[k]); });
+  }
+  for (std::thread& t : runs) t.join();
+  return results;
+}
+
 void RunAll(const std::vector<TCase>& cases) {
   std::vector<TRunResult> results(cases.size());
   std::vector<std::thread> runs;
@@ -229,12 +238,21 @@ void RunAll(const std::vector<TCase>& cases) {
 }
 
 TRunSetup In(std::string input, TStdin in = TStdin::kPipe, TStdout out = TStdout::kPipe,
-             std::vector<std::string> args = {}) {
+             std::vector<std::string> args = {}, double timeoutSeconds = 300) {
   TRunSetup setup;
   setup.input = std::move(input);
   setup.in = in;
   setup.out = out;
   setup.args = std::move(args);
+  setup.timeoutSeconds = timeoutSeconds;
+  return setup;
+}
+
+// The input, then the final line only once the program waits for it.
+TRunSetup Held(std::string input, std::string finalLine) {
+  TRunSetup setup = In(std::move(input));
+  setup.holdFinalLine = true;
+  setup.finalLine = std::move(finalLine);
   return setup;
 }
 
@@ -278,6 +296,17 @@ TEST(EndToEndTest, SchemaChoices) {
   });
 }
 
+// Output to a pipe leaves at the buffer's end or at exit: a run whose output
+// fits in the buffer sends nothing before the final wait has read its line,
+// and everything after.
+TEST(EndToEndTest, PipedOutputLeavesAfterTheFinalLine) {
+  RunAll({
+      {"4, then the final line", Held("4\n", "bye\n"), TEnding::kUnsupported, 0},
+      {"2, then the final line", Held("2\n", "\n"), TEnding::kSearchThenOk, 0, TSquares::kFixed},
+      {"4, then the end of input", Held("4\n", ""), TEnding::kUnsupported, 0},
+  });
+}
+
 TEST(EndToEndTest, InvalidChoicesStopWith106) {
   RunAll({
       {"abc", In("abc\n"), TEnding::kRunError, 106},
@@ -297,6 +326,14 @@ TEST(EndToEndTest, InputOutputFaults) {
       {"standard input a directory", In("", TStdin::kDirectory), TEnding::kRunError, 21},
       {"standard output closed", In("4\n", TStdin::kPipe, TStdout::kClosed), TEnding::kNothing,
        105},
+      // 105 at the first line, before the frequency measurement and the read:
+      // with the input held open, a program that went on to read would never end
+      {"standard output closed, input open and silent",
+       In("", TStdin::kPipeHeldOpen, TStdout::kClosed, {}, 30), TEnding::kNothing, 105},
+      {"standard output closed, input open, choice 3",
+       In("3\n", TStdin::kPipeHeldOpen, TStdout::kClosed, {}, 30), TEnding::kNothing, 105},
+      {"standard input and output closed", In("", TStdin::kClosed, TStdout::kClosed),
+       TEnding::kNothing, 105},
       {"standard output /dev/full", In("4\n", TStdin::kPipe, TStdout::kDevFull), TEnding::kNothing,
        28},
       {"standard output /dev/full, choice 3", In("3\n", TStdin::kPipe, TStdout::kDevFull),
@@ -307,6 +344,157 @@ TEST(EndToEndTest, InputOutputFaults) {
       {"standard output a pipe without reader, bad choice",
        In("abc\n", TStdin::kPipe, TStdout::kBrokenPipe), TEnding::kNothing, 106},
   });
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A write past the file-size limit fails with EFBIG (27) instead of killing
+// the program with SIGXFSZ.  The write that crosses the limit puts out the
+// bytes up to it, so the file holds exactly the first `limit` bytes of the
+// output; the report cannot follow, the file being full.
+TEST(EndToEndTest, FileSizeLimitStopsWith27) {
+  struct TLimitCase {
+    const char* choice;
+    rlim_t limit;
+  };
+  const TLimitCase cases[] = {
+      {"4\n", 100},   // inside the menu, written at the final flush
+      {"2\n", 200},   // inside the first square, written at the final flush
+      {"3\n", 200},   // inside the first square, written when the buffer fills
+      {"3\n", 4096},  // exactly one buffer: the next write puts out nothing
+  };
+  std::vector<TRunSetup> setups;
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    TRunSetup setup = In(cases[k].choice, TStdin::kPipe, TStdout::kFile);
+    setup.outputFile = "e2e_file_size_" + std::to_string(k) + ".out";
+    setup.limits = {{RLIMIT_FSIZE, cases[k].limit}};
+    setups.push_back(setup);
+  }
+  setups.push_back(In("3\n"));  // the whole output, for the squares after the first
+  const std::vector<TRunResult> results = RunEach(setups);
+  const TRunResult& whole = results.back();
+  ASSERT_EQ(whole.exitCode, 0) << Printable(whole.output);
+  std::string wholeRest, why;
+  ASSERT_TRUE(StripHead(whole.output, wholeRest, why)) << why;
+  const std::vector<TCells> transposeSquares =
+      ReportedSquares(wholeRest.substr(0, wholeRest.size() - 4));
+
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const TLimitCase& c = cases[k];
+    const TRunResult& r = results[k];
+    SCOPED_TRACE(std::string("choice ") + c.choice + " limit " + std::to_string(c.limit));
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    EXPECT_EQ(r.signal, 0) << "ended by a signal";
+    EXPECT_EQ(r.exitCode, 27);
+    EXPECT_EQ(Printable(r.errorOutput), "");
+    const std::string file = ReadWholeFile(setups[k].outputFile);
+    ASSERT_EQ(file.size(), c.limit) << Printable(file);
+    const std::size_t frequencyEnd = file.find("\r\n", kFirstLine.size());
+    ASSERT_NE(frequencyEnd, std::string::npos) << Printable(file);
+    const std::string frequencyLine =
+        file.substr(kFirstLine.size(), frequencyEnd + 2 - kFirstLine.size());
+    ASSERT_TRUE(test::IsFrequencyLine(frequencyLine)) << Printable(file);
+    const std::string head = kFirstLine + frequencyLine + kMenu;
+    if (c.limit == 4096) {
+      // Whole reports, then the start of the next one, of the whole run's squares.
+      ASSERT_EQ(file.compare(0, head.size(), head), 0) << Printable(file);
+      const std::string rest = file.substr(head.size());
+      const std::size_t lastReportEnd = rest.rfind("\r\n\r\n");
+      ASSERT_NE(lastReportEnd, std::string::npos);
+      const std::string reports = rest.substr(0, lastReportEnd + 4);
+      ASSERT_TRUE(AreReports(reports, why)) << why;
+      const std::vector<TCells> squares = ReportedSquares(reports);
+      ASSERT_LT(squares.size(), transposeSquares.size());
+      for (std::size_t n = 0; n < squares.size(); ++n) EXPECT_EQ(squares[n], transposeSquares[n]);
+      const std::string next = test::RowsText(transposeSquares[squares.size()]) +
+                               "ODLS found: " + std::to_string(squares.size() + 1) + ", pace: ";
+      const std::string tail = rest.substr(reports.size());
+      EXPECT_EQ(Printable(tail.substr(0, next.size())),
+                Printable(next.substr(0, std::min(next.size(), tail.size()))));
+      continue;
+    }
+    std::string expected = head;
+    if (c.choice[0] == '4') expected += kUnsupported;
+    if (c.choice[0] == '2') expected += test::RowsText(test::kFixedSquares[0]);
+    if (c.choice[0] == '3') expected += test::RowsText(transposeSquares[0]);
+    ASSERT_GE(expected.size(), c.limit);
+    EXPECT_EQ(Printable(file), Printable(expected.substr(0, c.limit)));
+  }
+}
+
+// Limits on the address space.  The sanitizers reserve far more address space
+// than any limit here leaves, so those builds cannot run the program at all.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ODLS_E2E_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ODLS_E2E_SANITIZED 1
+#endif
+#endif
+
+#ifndef ODLS_E2E_SANITIZED
+// The same with a limit on the child's address space, in bytes.
+TRunSetup WithAddressSpace(std::string input, rlim_t bytes) {
+  TRunSetup setup = In(std::move(input));
+  setup.limits = {{RLIMIT_AS, bytes}};
+  return setup;
+}
+
+constexpr rlim_t kKiB = 1024;
+constexpr rlim_t kMiB = 1024 * kKiB;
+
+// The least address space, to 16 KiB, in which the dialogue runs to its
+// normal end (the unsupported choice 4: no search, nothing allocated); 0 when
+// 64 MiB are not enough.  Two rounds of runs at once, 1 MiB steps then 16 KiB.
+rlim_t LeastAddressSpaceForTheDialogue() {
+  const auto firstThatRuns = [](rlim_t from, rlim_t step, int count) -> rlim_t {
+    std::vector<TRunSetup> setups;
+    for (int k = 1; k <= count; ++k) setups.push_back(WithAddressSpace("4\n", from + step * k));
+    const std::vector<TRunResult> results = RunEach(setups);
+    for (int k = 0; k < count; ++k) {
+      if (results[k].exitCode == 0) return from + step * (k + 1);
+    }
+    return 0;
+  };
+  const rlim_t coarse = firstThatRuns(0, kMiB, 64);
+  if (coarse == 0) return 0;
+  return firstThatRuns(coarse - kMiB, 16 * kKiB, 64);
+}
+#endif
+
+// Worker threads that cannot start (no address space for their stacks) leave
+// the output as it is; only memory that runs out for the search itself stops
+// the program, with 203 after the menu.
+TEST(EndToEndTest, AddressSpaceLimits) {
+#ifdef ODLS_E2E_SANITIZED
+  GTEST_SKIP() << "a sanitized program cannot run under these limits";
+#else
+  const rlim_t least = LeastAddressSpaceForTheDialogue();
+  ASSERT_GT(least, 0u) << "the dialogue does not run in 64 MiB";
+  const TEnding search = TEnding::kSearchThenOk;
+  RunAll({
+      {"choice 4 in the least space", WithAddressSpace("4\n", least), TEnding::kUnsupported, 0},
+      {"choice 1, no room for the search", WithAddressSpace("1\n", least), TEnding::kRunError, 203},
+      {"choice 2, no room for the search", WithAddressSpace("2\n", least), TEnding::kRunError, 203},
+      {"choice 3, no room for the search", WithAddressSpace("3\n", least), TEnding::kRunError, 203},
+      // less than one thread stack (8 MiB) to spare: the calling thread alone
+      {"choice 3, no room for a worker", WithAddressSpace("3\n", least + 6 * kMiB), search, 0,
+       TSquares::kTranspose},
+      {"choice 2, no room for a worker", WithAddressSpace("2\n", least + 6 * kMiB), search, 0,
+       TSquares::kFixed},
+      {"choice 1, room for a few workers", WithAddressSpace("1\n", least + 40 * kMiB), search, 0,
+       TSquares::kAny},
+      {"choice 2, room for a few workers", WithAddressSpace("2\n", least + 40 * kMiB), search, 0,
+       TSquares::kFixed},
+      {"choice 3, room for a few workers", WithAddressSpace("3\n", least + 40 * kMiB), search, 0,
+       TSquares::kTranspose},
+      {"choice 3, room for more workers", WithAddressSpace("3\n", least + 160 * kMiB), search, 0,
+       TSquares::kTranspose},
+  });
+#endif
 }
 
 }  // namespace

@@ -65,8 +65,9 @@ bool Start(TTerminalRun& run) {
   sigaddset(&defaults, SIGPIPE);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
-  char* argv[] = {const_cast<char*>(ODLS_EXE), nullptr};
-  const int spawned = posix_spawn(&run.pid, ODLS_EXE, &actions, &attr, argv, environ);
+  char* argv[] = {const_cast<char*>(test::ProgramUnderTest()), nullptr};
+  const int spawned =
+      posix_spawn(&run.pid, test::ProgramUnderTest(), &actions, &attr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   close(slave);

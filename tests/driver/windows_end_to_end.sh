@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # End-to-end checks of the Windows build: runs odls.exe under Wine with piped
 # input and compares the bytes written and the exit code.
-#   windows_end_to_end.sh WINE_RUN ODLS_EXE LAUNCHER [NATIVE_ODLS]
+#   windows_end_to_end.sh WINE_RUN ODLS_EXE LAUNCHER ORDER [NATIVE_ODLS]
 # WINE_RUN is cmake/wine-run.sh (WINEPREFIX set by the caller), LAUNCHER
-# null_handle_launcher.exe (starts a program without stdin or stdout).  With
-# NATIVE_ODLS, a run of the fixed schema is compared with the native build's
-# run of the same input.  The frequency, the pace and the error site differ
+# null_handle_launcher.exe (starts a program without stdin or stdout), ORDER
+# the committed order of the 1152 transpose squares (one square a line, 64
+# digits), against which the whole output of choice 3 is compared.  With
+# NATIVE_ODLS, runs of the fixed and the transpose schema are compared with
+# the native build's runs of the same input.  The frequency, the pace and the error site differ
 # from run to run and build to build, and are masked before comparing.
 set -u
 run=$1
 exe=$2
 launcher=$3
-native=${4:-}
+order=$4
+native=${5:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 passed=0
@@ -93,12 +96,42 @@ printf '4\n' | "$run" "$launcher" stdout "$exe" >"$work/raw"
 code=$?
 report "no standard output: exit code 105" "$code" 105 "$work/raw" "$work/none"
 
+# The same with an input that stays open and silent: 105 comes at the first
+# line, before the measurement and the read, so the program ends long before
+# the input does (a program that went on to read would be stopped by timeout).
+exec 3< <(exec sleep 90 2>/dev/null)
+sleeper=$!
+timeout 60 "$run" "$launcher" stdout "$exe" <&3 >"$work/raw"
+code=$?
+exec 3<&-
+kill "$sleeper" 2>/dev/null
+report "no standard output, input open: exit code 105 at once" "$code" 105 "$work/raw" "$work/none"
+
+# Choice 3: the whole transpose tree, every report in the committed order.
+printf '3\n' | "$run" "$exe" >"$work/raw"
+code=$?
+mask <"$work/raw" >"$work/got"
+{
+  printf '%s' "$menu"
+  awk '{
+    for (r = 0; r < 8; ++r) {
+      for (c = 1; c <= 8; ++c) printf " %s", substr($0, r * 8 + c, 1)
+      printf "\r\n"
+    }
+    printf "ODLS found: %d, pace: P ODLS/s\r\n\r\n", NR
+  }' "$order"
+  printf 'OK\r\n'
+} >"$work/want"
+report "choice 3: the 1152 squares in the committed order" "$code" 0 "$work/got" "$work/want"
+
 if [ -n "$native" ]; then
-  printf '2\n' | "$native" | mask >"$work/want"
-  want=${PIPESTATUS[1]}
-  printf '2\n' | "$run" "$exe" | mask >"$work/got"
-  code=${PIPESTATUS[1]}
-  report "choice 2 (fixed schema) as the native build" "$code" "$want" "$work/got" "$work/want"
+  for choice in "2 (fixed schema)" "3 (transpose schema)"; do
+    printf '%s\n' "${choice%% *}" | "$native" | mask >"$work/want"
+    want=${PIPESTATUS[1]}
+    printf '%s\n' "${choice%% *}" | "$run" "$exe" | mask >"$work/got"
+    code=${PIPESTATUS[1]}
+    report "choice $choice as the native build" "$code" "$want" "$work/got" "$work/want"
+  done
 fi
 
 echo "$passed passed, $failed failed"

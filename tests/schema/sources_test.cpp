@@ -1,26 +1,17 @@
 // The fixed ODLS table and the random schema builder.
 #include "schema/sources.h"
 
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <fstream>
 #include <random>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-// Windows opens files in text mode unless told otherwise, which would turn
-// every LF the console writes into CR LF.
-#ifndef O_BINARY
-#define O_BINARY 0
-#endif
-
 #include "driver/runtime/console.h"
+#include "driver/runtime/console_harness.h"
 #include "driver/runtime/random.h"
 #include "driver/text_match.h"
 #include "schema/cells.h"
@@ -172,26 +163,8 @@ TEST(RandomSchema, EverySeedGivesAValidSchema) {
 
 // ---- The bookkeeping checks ------------------------------------------------
 
-bool FdWrite(const std::uint8_t* buf, std::size_t n, int* error) {
-  *error = 0;
-  return write(STDOUT_FILENO, buf, n) == static_cast<ssize_t>(n);
-}
-std::ptrdiff_t NoInput(std::uint8_t*, std::size_t, int* error) {
-  *error = 0;
-  return 0;
-}
-void RedirectStdoutTo(const std::string& path) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, 0600);
-  dup2(fd, STDOUT_FILENO);
-  close(fd);
-  odls::ConsoleReset(NoInput, FdWrite, false);
-}
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using odls::test::ReadFile;
+using odls::test::RedirectStdoutTo;
 
 std::int32_t OutOfRange(std::int32_t n) { return n; }  // one past the last slot
 std::int32_t Negative(std::int32_t) { return -1; }     // would draw slot 0

@@ -1,6 +1,6 @@
-// The fast engine against the plain search: the same squares in the same
+// The fast engine against the reference search: the same squares in the same
 // order, on the fixed table, on random schemas, on schemas built around
-// known squares, and on the whole transpose tree.
+// known squares, and on the whole transpose tree against its committed order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstdint>
 #include <random>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -16,15 +15,20 @@
 
 #include "driver/runtime/clock.h"
 #include "driver/runtime/console.h"
+#include "driver/runtime/console_harness.h"
+#include "driver/text_match.h"
 #include "schema/cells.h"
 #include "schema/sources.h"
+#include "search/bad_schemas.h"
 #include "search/engine.h"
 #include "search/engine_core.h"
+#include "search/known_squares.h"
 #include "search/mate_checker.h"
-#include "search/plain_oracle.h"
-#include "search/search.h"
+#include "search/order.h"
+#include "search/reference/search.h"
 #include "search/search_support.h"
 #include "search/symmetric.h"
+#include "search/transpose_order.h"
 
 namespace odls {
 namespace {
@@ -51,41 +55,31 @@ TSquares RunFast(const Schema& schema, int workers) {
   return squares;
 }
 
-// The reference search of the program, through its found-square hook.
-TSquares* gReferenceSquares = nullptr;
-void CollectReference(SearchState& state) {
+TSquare SquareOf(const test::TCells& cells) {
   TSquare square;
-  for (int x = 0; x < 64; ++x)
-    square[static_cast<std::size_t>(x)] = static_cast<std::int8_t>(state.A[x / 8][x % 8]);
-  gReferenceSquares->push_back(square);
+  for (std::size_t x = 0; x < 64; ++x) square[x] = static_cast<std::int8_t>(cells[x]);
+  return square;
 }
-TSquares RunReference(const Schema& schema) {
+
+TSquares SquaresOf(const std::vector<test::TCells>& cells) {
   TSquares squares;
-  gReferenceSquares = &squares;
-  SearchState state;
-  SearchMatesWith(schema, state, CollectReference);
-  gReferenceSquares = nullptr;
+  for (const test::TCells& c : cells) squares.push_back(SquareOf(c));
   return squares;
 }
 
-// The transcription in plain_oracle.h, checked against the reference.
+// The whole reference search, which must run to its end.
 TSquares RunPlain(const Schema& schema) {
-  TSquares squares;
-  const test::TOracleResult result = test::RunPlainOracle(schema, [&](const std::int8_t* cells) {
-    TSquare square;
-    std::copy(cells, cells + 64, square.begin());
-    squares.push_back(square);
-  });
-  EXPECT_FALSE(result.InvariantFailed);
-  EXPECT_EQ(squares, RunReference(schema)) << "the oracle and the reference disagree";
-  return squares;
+  const test::TReferenceRun run = test::RunReference(schema);
+  EXPECT_EQ(run.Outcome, TSearchOutcome::Exhausted);
+  for (const std::string& e : run.Errors) ADD_FAILURE() << e;
+  return SquaresOf(run.Squares);
 }
 
 // The independent checker on a square of the engine's cell type.
 std::string CheckMate(const Schema& schema, const TSquare& square) {
-  odls_test::TCells cells{};
+  test::TCells cells{};
   std::copy(square.begin(), square.end(), cells.begin());
-  return odls_test::CheckMatePair(cells, schema);
+  return test::CheckMatePair(cells, schema);
 }
 
 std::string Show(const TSquare& s) {
@@ -107,12 +101,8 @@ void ExpectSameSequence(const TSquares& got, const TSquares& want, const std::st
   EXPECT_EQ(got.size(), want.size()) << what;
 }
 
-constexpr TSquare kFirstTransposeSquare = {
-    0, 3, 5, 7, 1, 6, 2, 4, 2, 1, 7, 5, 3, 4, 0, 6, 7, 4, 2, 0, 6, 1, 5, 3, 6, 0, 4, 3, 5, 7, 1, 2,
-    5, 6, 0, 2, 4, 3, 7, 1, 4, 2, 6, 1, 7, 5, 3, 0, 1, 7, 3, 4, 2, 0, 6, 5, 3, 5, 1, 6, 0, 2, 4, 7};
-constexpr TSquare kFirstFixedSquare = {
-    0, 1, 2, 3, 4, 5, 6, 7, 1, 2, 0, 5, 7, 6, 3, 4, 7, 6, 3, 4, 1, 2, 0, 5, 4, 5, 6, 7, 0, 1, 2, 3,
-    5, 3, 7, 1, 6, 0, 4, 2, 3, 7, 5, 6, 2, 4, 1, 0, 2, 4, 1, 0, 3, 7, 5, 6, 6, 0, 4, 2, 5, 3, 7, 1};
+const TSquare kFirstTransposeSquare = SquareOf(test::kFirstTransposeSquare);
+const TSquare kFirstFixedSquare = SquareOf(test::kFixedSquares[0]);
 
 TEST(FastEngine, FixedTableMatchesPlainSearch) {
   const TSquares plain = RunPlain(FixedOdlsSchema);
@@ -206,6 +196,7 @@ TEST(FastEngine, WholeTransposeTreeGivesTheKnownSquares) {
   const TSquares one = RunFast(schema, 0);
   ASSERT_EQ(one.size(), 1152u);
   EXPECT_EQ(one[0], kFirstTransposeSquare);
+  ExpectSameSequence(one, SquaresOf(test::TransposeOrder()), "the reference's committed order");
   std::set<TSquare> distinct(one.begin(), one.end());
   EXPECT_EQ(distinct.size(), one.size());
   for (const TSquare& square : one) {
@@ -221,21 +212,21 @@ TEST(FastEngine, WholeTransposeTreeGivesTheKnownSquares) {
   for (std::size_t k = 1; k < one.size(); ++k) {
     ASSERT_LE(one[k - 1][8] * 8 + one[k - 1][1], one[k][8] * 8 + one[k][1]) << "square " << k;
   }
-  fast::TEngineTables tables;
-  fast::BuildEngineTables(schema, tables);
+  engine::TEngineTables tables;
+  engine::BuildEngineTables(schema, tables);
   ASSERT_TRUE(tables.Mirror);
-  fast::TEngineState seeded;
-  fast::SeedState(schema, tables, seeded);
-  std::vector<fast::TRootNode> roots;
-  fast::SplitTree(tables, seeded, 1024, roots);
-  std::vector<std::vector<fast::TSquare>> perRoot(roots.size());
+  engine::TEngineState seeded;
+  engine::SeedState(tables, seeded);
+  std::vector<engine::TRootNode> roots;
+  engine::SplitTree(tables, seeded, 1024, roots);
+  std::vector<std::vector<engine::TSquare>> perRoot(roots.size());
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> threads;
   for (int w = 0; w < 4; ++w) {
     threads.emplace_back([&] {
-      fast::TRootScratch scratch;
+      engine::TRootScratch scratch;
       for (std::size_t k; (k = next.fetch_add(1)) < roots.size();) {
-        const fast::TEngineState& s = roots[k].State;
+        const engine::TEngineState& s = roots[k].State;
         const auto valueAt = [&](int cell) {
           int v = 0;
           while (v < 8 && (s.Able[v] & CellBit(cell)) == 0) ++v;
@@ -243,7 +234,7 @@ TEST(FastEngine, WholeTransposeTreeGivesTheKnownSquares) {
         };
         EXPECT_EQ(s.Empty & (CellBit(8) | CellBit(1)), 0u) << "a root above the first step";
         if (valueAt(8) < valueAt(1)) continue;
-        fast::RunRoot(tables, roots[k], scratch, perRoot[k]);
+        engine::RunRoot(tables, roots[k], scratch, perRoot[k]);
       }
     });
   }
@@ -251,8 +242,8 @@ TEST(FastEngine, WholeTransposeTreeGivesTheKnownSquares) {
   TSquares direct;
   for (const auto& squares : perRoot) direct.insert(direct.end(), squares.begin(), squares.end());
   TSquares unreduced;
-  fast::TSearchPath path;
-  EXPECT_EQ(fast::EnumerateMatesWith(schema, 7, Collect, &unreduced, false, &path),
+  engine::TSearchPath path;
+  EXPECT_EQ(engine::EnumerateMatesWith(schema, 7, Collect, &unreduced, false, &path),
             TFastOutcome::Exhausted);
   EXPECT_FALSE(path.Reduced);
   ExpectSameSequence(unreduced, one, "unreduced, pool of 7");
@@ -265,60 +256,39 @@ TEST(FastEngine, WholeTransposeTreeGivesTheKnownSquares) {
 }
 
 TEST(FastEngine, RejectsSchemasTheSearchCannotRun) {
-  Schema identity;
-  for (int c = 0; c < 64; ++c) identity[static_cast<std::size_t>(c)] = c;
-  Schema nine = FixedOdlsSchema;  // fix 8 and its partner too
-  const int partner = nine[8];
-  nine[8] = 8;
-  nine[static_cast<std::size_t>(partner)] = partner;
-  Schema noInvolution = FixedOdlsSchema;
-  std::swap(noInvolution[8], noInvolution[9]);  // 8 -> 40 but 40 -> 9
-  Schema cellEightFixed = FixedOdlsSchema;      // fix 8 and its partner, free 0 and 1
-  cellEightFixed[0] = 1;
-  cellEightFixed[1] = 0;
-  cellEightFixed[8] = 8;
-  cellEightFixed[static_cast<std::size_t>(partner)] = partner;
-  struct {
-    const char* name;
-    const Schema* schema;
-    TFastOutcome want;
-  } cases[] = {
-      {"identity", &identity, TFastOutcome::WrongFixedCount},
-      {"ten fixed", &nine, TFastOutcome::WrongFixedCount},
-      {"not an involution", &noInvolution, TFastOutcome::Unsuitable},
-      {"cell 8 fixed", &cellEightFixed, TFastOutcome::Unsuitable},
-  };
-  for (const auto& c : cases) {
+  for (const test::TBadSchema& bad : test::BadSchemas()) {
+    const TFastOutcome want =
+        bad.WrongFixedCount ? TFastOutcome::WrongFixedCount : TFastOutcome::Unsuitable;
+    EXPECT_FALSE(SchemaSuitsFastSearch(bad.Table)) << bad.Name;
     for (int workers : {0, 2}) {
       TFastOutcome outcome;
-      EXPECT_TRUE(RunFast(*c.schema, workers, outcome).empty()) << c.name;
-      EXPECT_EQ(outcome, c.want) << c.name << " workers " << workers;
+      EXPECT_TRUE(RunFast(bad.Table, workers, outcome).empty()) << bad.Name;
+      EXPECT_EQ(outcome, want) << bad.Name << " workers " << workers;
     }
   }
-  EXPECT_TRUE(test::RunPlainOracle(identity, [](const std::int8_t*) {}).FixedCountWrong);
 }
 
 // A stop inside the tree (the plain search's invariant failure) hands on
 // exactly the squares before it, in order, however many workers run ahead.
 TEST(FastEngine, StopAtARootHandsOnExactlyTheSquaresBeforeIt) {
   const Schema& schema = FixedOdlsSchema;
-  fast::TEngineTables tables;
-  fast::BuildEngineTables(schema, tables);
-  fast::TEngineState seeded;
-  fast::SeedState(schema, tables, seeded);
-  std::vector<fast::TRootNode> roots;
-  fast::SplitTree(tables, seeded, 256, roots);
+  engine::TEngineTables tables;
+  engine::BuildEngineTables(schema, tables);
+  engine::TEngineState seeded;
+  engine::SeedState(tables, seeded);
+  std::vector<engine::TRootNode> roots;
+  engine::SplitTree(tables, seeded, 256, roots);
   ASSERT_GT(roots.size(), 100u);
   const TSquares all = RunFast(schema, 0);
   ASSERT_EQ(all.size(), 2u);
   // Squares before each root, and the cuts around the roots holding squares.
   std::vector<std::size_t> before(roots.size() + 1, 0);
   std::vector<std::size_t> cuts = {0, roots.size() - 1};
-  fast::TRootScratch scratch;
-  std::vector<fast::TSquare> squares;
+  engine::TRootScratch scratch;
+  std::vector<engine::TSquare> squares;
   for (std::size_t k = 0; k < roots.size(); ++k) {
     squares.clear();
-    fast::RunRoot(tables, roots[k], scratch, squares);
+    engine::RunRoot(tables, roots[k], scratch, squares);
     before[k + 1] = before[k] + squares.size();
     if (!squares.empty()) {
       cuts.push_back(k);
@@ -328,12 +298,12 @@ TEST(FastEngine, StopAtARootHandsOnExactlyTheSquaresBeforeIt) {
   ASSERT_EQ(before.back(), all.size());
   for (std::size_t cut : cuts) {
     if (cut >= roots.size()) continue;
-    std::vector<fast::TRootNode> stopped(roots.begin(),
-                                         roots.begin() + static_cast<std::ptrdiff_t>(cut) + 1);
+    std::vector<engine::TRootNode> stopped(roots.begin(),
+                                           roots.begin() + static_cast<std::ptrdiff_t>(cut) + 1);
     stopped.back().Fails = true;
     for (int workers : {0, 5}) {
       TSquares got;
-      EXPECT_EQ(fast::RunRoots(tables, stopped, workers, Collect, &got),
+      EXPECT_EQ(engine::RunRoots(tables, stopped, workers, Collect, &got),
                 TFastOutcome::InvariantFailed);
       const TSquares want(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(before[cut]));
       ExpectSameSequence(got, want,
@@ -342,21 +312,155 @@ TEST(FastEngine, StopAtARootHandsOnExactlyTheSquaresBeforeIt) {
   }
 }
 
+// The same on the transpose schema, where an unstopped run takes half of the
+// squares from the mirrored groups: a stop hands on the squares of the roots
+// before it, every root solved, and nothing of the groups beyond it.
+TEST(FastEngine, StopAtARootOfTheTransposeTreeHandsOnExactlyTheSquaresBeforeIt) {
+  Schema schema;
+  BuildTransposeSchema(schema);
+  engine::TEngineTables tables;
+  engine::BuildEngineTables(schema, tables);
+  ASSERT_TRUE(tables.Mirror);
+  engine::TEngineState seeded;
+  engine::SeedState(tables, seeded);
+  std::vector<engine::TRootNode> roots;
+  engine::SplitTree(tables, seeded, 1024, roots);
+  ASSERT_GT(roots.size(), 100u);
+
+  // Every root solved on its own: together the committed order.
+  std::vector<std::vector<engine::TSquare>> perRoot(roots.size());
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> threads;
+  for (int w = 0; w < 4; ++w) {
+    threads.emplace_back([&] {
+      engine::TRootScratch scratch;
+      for (std::size_t k; (k = next.fetch_add(1)) < roots.size();)
+        engine::RunRoot(tables, roots[k], scratch, perRoot[k]);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  const TSquares order = SquaresOf(test::TransposeOrder());
+  TSquares solved;
+  std::vector<std::size_t> before(roots.size() + 1, 0);
+  for (std::size_t k = 0; k < roots.size(); ++k) {
+    solved.insert(solved.end(), perRoot[k].begin(), perRoot[k].end());
+    before[k + 1] = solved.size();
+  }
+  ExpectSameSequence(solved, order, "every root solved");
+
+  // The cuts: the first root holding squares, the first mirrored one holding
+  // squares and the root after it, each on the caller and on a pool; the
+  // last root on a pool alone (a whole tree solved without the mirror).
+  const auto isMirrored = [&](std::size_t k) {
+    const engine::TEngineState& s = roots[k].State;
+    const auto valueAt = [&](int cell) {
+      int v = 0;
+      while (v < 8 && (s.Able[v] & CellBit(cell)) == 0) ++v;
+      return v;
+    };
+    return valueAt(8) > valueAt(1);
+  };
+  std::size_t firstHolding = roots.size(), firstMirrored = roots.size();
+  for (std::size_t k = 0; k < roots.size(); ++k) {
+    if (perRoot[k].empty()) continue;
+    if (firstHolding == roots.size()) firstHolding = k;
+    if (firstMirrored == roots.size() && isMirrored(k)) firstMirrored = k;
+  }
+  ASSERT_LT(firstMirrored, roots.size() - 1);
+  struct {
+    std::size_t Cut;
+    std::vector<int> Workers;
+  } cuts[] = {
+      {firstHolding, {0, 5}},
+      {firstMirrored, {0, 5}},
+      {firstMirrored + 1, {0, 5}},
+      {roots.size() - 1, {7}},
+  };
+  for (const auto& [cut, workerCounts] : cuts) {
+    std::vector<engine::TRootNode> stopped(roots.begin(),
+                                           roots.begin() + static_cast<std::ptrdiff_t>(cut) + 1);
+    stopped.back().Fails = true;
+    const TSquares want(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(before[cut]));
+    for (int workers : workerCounts) {
+      TSquares got;
+      EXPECT_EQ(engine::RunRoots(tables, stopped, workers, Collect, &got),
+                TFastOutcome::InvariantFailed);
+      ExpectSameSequence(got, want,
+                         "cut " + std::to_string(cut) + " workers " + std::to_string(workers));
+    }
+  }
+}
+
+// The report text with every pace ("pace: " d+.dd " ODLS/s") masked.
+std::string MaskPaces(const std::string& text) {
+  static const std::string kPace = "pace: ";
+  std::string masked;
+  std::size_t from = 0;
+  for (std::size_t at; (at = text.find(kPace, from)) != std::string::npos;) {
+    std::string_view rest(text);
+    rest.remove_prefix(at + kPace.size());
+    const std::size_t before = rest.size();
+    test::Eat(rest, "-");
+    if (!test::EatReal2(rest) || !test::Eat(rest, " ODLS/s")) {
+      masked.append(text, from, at + kPace.size() - from);
+      from = at + kPace.size();
+      continue;
+    }
+    masked.append(text, from, at - from);
+    masked += "pace: * ODLS/s";
+    from = at + kPace.size() + (before - rest.size());
+  }
+  masked.append(text, from, std::string::npos);
+  return masked;
+}
+
+// Worker threads that cannot be started (no memory for a stack, a process
+// limit) cost nothing but speed: the pool runs on the threads it has, down to
+// the caller alone, and hands on the one-thread search's squares, in order.
+TEST(FastEngine, PoolRunsOnTheThreadsThatStart) {
+  Schema transpose;
+  BuildTransposeSchema(transpose);
+  const TSquares one = RunFast(transpose, 0);
+  ASSERT_EQ(one.size(), 1152u);
+  ASSERT_EQ(one[0], kFirstTransposeSquare);
+  struct {
+    int workers;
+    int failingStart;  // the first thread start that fails
+  } const cases[] = {{4, 0}, {4, 1}, {8, 3}, {3, 2}};
+  for (const auto& c : cases) {
+    // The reduced search's pools, and the pool of the whole tree.
+    for (bool reduce : {true, false}) {
+      TSquares got;
+      engine::TSearchPath path;
+      engine::FailPoolThreadStartAt(c.failingStart);
+      EXPECT_EQ(engine::EnumerateMatesWith(transpose, c.workers, Collect, &got, reduce, &path),
+                TFastOutcome::Exhausted);
+      engine::FailPoolThreadStartAt(-1);
+      EXPECT_EQ(path.Reduced, reduce);
+      ExpectSameSequence(got, one,
+                         std::to_string(c.workers) + " workers, start " +
+                             std::to_string(c.failingStart) + " fails, reduce " +
+                             std::to_string(reduce));
+    }
+  }
+  // The seam is off again: every start proceeds.
+  ExpectSameSequence(RunFast(FixedOdlsSchema, 3), RunFast(FixedOdlsSchema, 0), "no failure");
+}
+
 // The printing entry writes what the reference writes, report by report;
 // only the paces, taken at the moment of printing, may differ.
 TEST(FastEngine, PrintsTheReportsOfTheReferenceSearch) {
   CpuFrequency = 1000000000;
-  const std::regex pace("pace: -?[0-9]+\\.[0-9]{2} ODLS/s");
-  odls_test::StartCapture();
+  test::StartCapture();
   SearchMates(FixedOdlsSchema);
-  const std::string reference =
-      std::regex_replace(odls_test::StopCapture(), pace, "pace: * ODLS/s");
-  ASSERT_NE(reference.find("ODLS found: 2, pace: * ODLS/s\r\n\r\n"), std::string::npos);
+  const std::string reference = MaskPaces(test::StopCapture());
+  ASSERT_EQ(reference,
+            test::RowsText(test::kFixedSquares[0]) + "ODLS found: 1, pace: * ODLS/s\r\n\r\n" +
+                test::RowsText(test::kFixedSquares[1]) + "ODLS found: 2, pace: * ODLS/s\r\n\r\n");
   for (int workers : {0, 3}) {
-    odls_test::StartCapture();
+    test::StartCapture();
     SearchMatesFastOn(FixedOdlsSchema, workers);
-    EXPECT_EQ(std::regex_replace(odls_test::StopCapture(), pace, "pace: * ODLS/s"), reference)
-        << "workers " << workers;
+    EXPECT_EQ(MaskPaces(test::StopCapture()), reference) << "workers " << workers;
   }
 }
 
@@ -365,11 +469,11 @@ TEST(FastEngineDeathTest, WrongSchemaStopsWithError227BeforePrinting) {
   for (int c = 0; c < 64; ++c) identity[static_cast<std::size_t>(c)] = c;
   EXPECT_EXIT(
       {
-        odls_test::RedirectStdoutTo("fast_engine_death.out");
+        test::RedirectStdoutTo("fast_engine_death.out");
         SearchMatesFast(identity);
       },
       testing::ExitedWithCode(227), "");
-  const std::string out = odls_test::ReadFile("fast_engine_death.out");
+  const std::string out = test::ReadFile("fast_engine_death.out");
   EXPECT_EQ(out.rfind("Runtime error 227 at ", 0), 0u) << out;
   EXPECT_EQ(out.size(), 31u) << out;
 }

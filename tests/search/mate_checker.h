@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-namespace odls_test {
+namespace odls::test {
 
 using TCells = std::array<std::int32_t, 64>;  // row-major, [r * 8 + c]
 
@@ -75,4 +75,4 @@ inline std::string CellsText(const TCells& g) {
   return s;
 }
 
-}  // namespace odls_test
+}  // namespace odls::test

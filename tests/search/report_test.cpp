@@ -1,5 +1,6 @@
-// The found-square report: the rows of the square, the count and pace line,
-// and the run-time errors of the pace divisions.
+// The found-square printer (the rows of a square, the count and pace line,
+// the run-time errors of the pace divisions) and the reference's report
+// through it.
 #include "search/report.h"
 
 #include <gmock/gmock.h>
@@ -9,27 +10,19 @@
 #include <string>
 
 #include "driver/runtime/clock.h"
-#include "search/search_support.h"
-#include "search/state.h"
+#include "driver/runtime/console_harness.h"
+#include "driver/text_match.h"
+#include "search/known_squares.h"
+#include "search/reference/report.h"
+#include "search/reference/state.h"
 
 namespace {
 
-using odls_test::StartCapture;
-using odls_test::StopCapture;
+using odls::test::StartCapture;
+using odls::test::StopCapture;
 
-const char* const kFirstTransposeRows =
-    " 0 3 5 7 1 6 2 4\r\n"
-    " 2 1 7 5 3 4 0 6\r\n"
-    " 7 4 2 0 6 1 5 3\r\n"
-    " 6 0 4 3 5 7 1 2\r\n"
-    " 5 6 0 2 4 3 7 1\r\n"
-    " 4 2 6 1 7 5 3 0\r\n"
-    " 1 7 3 4 2 0 6 5\r\n"
-    " 3 5 1 6 0 2 4 7\r\n";
-
-const std::int32_t kFirstTransposeCells[64] = {
-    0, 3, 5, 7, 1, 6, 2, 4, 2, 1, 7, 5, 3, 4, 0, 6, 7, 4, 2, 0, 6, 1, 5, 3, 6, 0, 4, 3, 5, 7, 1, 2,
-    5, 6, 0, 2, 4, 3, 7, 1, 4, 2, 6, 1, 7, 5, 3, 0, 1, 7, 3, 4, 2, 0, 6, 5, 3, 5, 1, 6, 0, 2, 4, 7};
+const std::string kFirstTransposeRows = odls::test::kFirstTransposeRows;
+const std::int32_t* const kFirstTransposeCells = odls::test::kFirstTransposeSquare.data();
 
 odls::TLatinSquare SquareOf(const std::int32_t* cells) {
   odls::TLatinSquare sq;
@@ -39,6 +32,7 @@ odls::TLatinSquare SquareOf(const std::int32_t* cells) {
 }
 
 TEST(PrintSquare, WritesEightRowsOfSixteenCharacters) {
+  ASSERT_EQ(odls::test::RowsText(odls::test::kFirstTransposeSquare), kFirstTransposeRows);
   StartCapture();
   odls::PrintSquare(SquareOf(kFirstTransposeCells));
   EXPECT_EQ(StopCapture(), kFirstTransposeRows);
@@ -111,7 +105,7 @@ TEST(ReportFound, PrintsACompleteSquareAndCountsIt) {
   odls::ReportFound(state);
   const std::string text = StopCapture();
   EXPECT_EQ(state.FoundCount, 42);
-  EXPECT_EQ(text, std::string(kFirstTransposeRows) + "ODLS found: 42, pace: 0.00 ODLS/s\r\n\r\n");
+  EXPECT_EQ(text, kFirstTransposeRows + "ODLS found: 42, pace: 0.00 ODLS/s\r\n\r\n");
   int lines = 0;
   for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
   EXPECT_EQ(lines, 10);
@@ -147,14 +141,14 @@ TEST(WriteCountLineDeathTest, UnguardedDivisionsStopTheProgram) {
   for (const auto& c : cases) {
     EXPECT_EXIT(
         {
-          odls_test::RedirectStdoutTo(path);
+          odls::test::RedirectStdoutTo(path);
           odls::CpuFrequency = c.Frequency;
           odls::WriteCountLine(1, c.Ticks);
         },
         testing::ExitedWithCode(c.Code), "")
         << c.Name;
     const int code = c.Code;
-    EXPECT_THAT(odls_test::ReadFile(path), testing::Truly([code](const std::string& s) {
+    EXPECT_THAT(odls::test::ReadFile(path), testing::Truly([code](const std::string& s) {
                   return odls::test::IsRunErrorReport(s, code);
                 }))
         << c.Name;

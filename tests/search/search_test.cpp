@@ -1,6 +1,6 @@
 // The reference mate search on the fixed and random schemas, its choice of
 // the next cell, its candidate count, and the schema checks at set-up.
-#include "search/search.h"
+#include "search/reference/search.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,9 +13,14 @@
 #include <vector>
 
 #include "driver/runtime/clock.h"
+#include "driver/runtime/console_harness.h"
+#include "driver/text_match.h"
 #include "schema/cells.h"
 #include "schema/sources.h"
+#include "search/bad_schemas.h"
+#include "search/known_squares.h"
 #include "search/mate_checker.h"
+#include "search/naive_mates.h"
 #include "search/report.h"
 #include "search/search_support.h"
 
@@ -26,22 +31,27 @@ using odls::PairTable;
 using odls::Schema;
 using odls::SearchState;
 using odls::TCellPos;
-using odls_test::TCells;
+using odls::test::TCells;
+
+// ExtendPair calls of the whole search of the fixed table, the one-step
+// placement count of the plain tree (any change to the cell choice or the
+// value order moves it).
+constexpr std::uint64_t kFixedSchemaSteps = 107177;
 
 // Runs the whole search with the collecting hook on a fresh state.
 std::vector<TCells> RunCollecting(const Schema& schema, SearchState& state) {
-  odls_test::Collected() = {};
-  odls::SearchMatesWith(schema, state, odls_test::CollectSquare);
-  for (const std::string& e : odls_test::Collected().Errors) ADD_FAILURE() << e;
-  return odls_test::Collected().Squares;
+  odls::test::Collected() = {};
+  odls::SearchMatesWith(schema, state, odls::test::CollectSquare);
+  for (const std::string& e : odls::test::Collected().Errors) ADD_FAILURE() << e;
+  return odls::test::Collected().Squares;
 }
 
 // Every square passes the independent check and none comes twice.
 void ExpectAllValidAndDistinct(const Schema& schema, const std::vector<TCells>& squares) {
   std::set<TCells> seen;
   for (std::size_t k = 0; k < squares.size(); ++k) {
-    const std::string err = odls_test::CheckMatePair(squares[k], schema);
-    EXPECT_EQ(err, "") << "square " << k + 1 << ":\n" << odls_test::CellsText(squares[k]);
+    const std::string err = odls::test::CheckMatePair(squares[k], schema);
+    EXPECT_EQ(err, "") << "square " << k + 1 << ":\n" << odls::test::CellsText(squares[k]);
     EXPECT_TRUE(seen.insert(squares[k]).second) << "square " << k + 1 << " found twice";
   }
 }
@@ -66,25 +76,27 @@ void ExpectBackToSetUp(const Schema& schema, const SearchState& after) {
   }
 }
 
-const TCells kFirstFixedSquare = odls_test::CellsFromRows({{
-    {0, 1, 2, 3, 4, 5, 6, 7},
-    {1, 2, 0, 5, 7, 6, 3, 4},
-    {7, 6, 3, 4, 1, 2, 0, 5},
-    {4, 5, 6, 7, 0, 1, 2, 3},
-    {5, 3, 7, 1, 6, 0, 4, 2},
-    {3, 7, 5, 6, 2, 4, 1, 0},
-    {2, 4, 1, 0, 3, 7, 5, 6},
-    {6, 0, 4, 2, 5, 3, 7, 1},
-}});
-
 TEST(SearchMates, FixedSchemaFindsExactlyTwoSquares) {
   SearchState state;
   const std::vector<TCells> squares = RunCollecting(odls::FixedOdlsSchema, state);
   ASSERT_EQ(squares.size(), 2u);
   EXPECT_EQ(state.FoundCount, 2);
-  EXPECT_EQ(squares[0], kFirstFixedSquare) << odls_test::CellsText(squares[0]);
+  EXPECT_EQ(squares,
+            std::vector<TCells>(odls::test::kFixedSquares.begin(), odls::test::kFixedSquares.end()))
+      << odls::test::CellsText(squares[0]);
+  EXPECT_EQ(state.Steps, kFixedSchemaSteps);
   ExpectAllValidAndDistinct(odls::FixedOdlsSchema, squares);
   ExpectBackToSetUp(odls::FixedOdlsSchema, state);
+}
+
+// The naive model (row-major cells, constraints recomputed, a set) finds
+// exactly the reference's squares.
+TEST(SearchMates, FixedSchemaSquaresAreThoseOfTheNaiveModel) {
+  SearchState state;
+  const std::vector<TCells> squares = RunCollecting(odls::FixedOdlsSchema, state);
+  const std::set<TCells> naive = odls::test::TNaiveMates(odls::FixedOdlsSchema).Run();
+  EXPECT_EQ(naive.size(), 2u);
+  EXPECT_EQ(std::set<TCells>(squares.begin(), squares.end()), naive);
 }
 
 // A scripted generator standing in for the run's one, so that the schemas are
@@ -194,9 +206,9 @@ TEST(SearchMates, ReportsEverySquareThroughTheConsole) {
   ASSERT_EQ(squares.size(), 2u);
 
   odls::CpuFrequency = 1000000000;
-  odls_test::StartCapture();
+  odls::test::StartCapture();
   odls::SearchMates(odls::FixedOdlsSchema);
-  const std::string text = odls_test::StopCapture();
+  const std::string text = odls::test::StopCapture();
 
   std::vector<std::string> lines;
   std::size_t from = 0;
@@ -349,47 +361,50 @@ TEST(CountCandidates, CountsFreePairsAtTheCellItself) {
 
 // ---- Schemas the search refuses --------------------------------------------
 
-Schema Modified(const Schema& base, const std::vector<std::pair<int, int>>& entries) {
-  Schema s = base;
-  for (auto [cell, partner] : entries) s[cell] = partner;
-  return s;
+// With the stop turned off, each refusal is an outcome, before any step.
+TEST(SearchMates, RefusesABadSchemaWithItsOutcome) {
+  for (const odls::test::TBadSchema& bad : odls::test::BadSchemas()) {
+    const odls::test::TReferenceRun run = odls::test::RunReference(bad.Table);
+    EXPECT_EQ(run.Outcome, bad.WrongFixedCount ? odls::TSearchOutcome::WrongFixedCount
+                                               : odls::TSearchOutcome::Unsuitable)
+        << bad.Name;
+    EXPECT_TRUE(run.Squares.empty()) << bad.Name;
+    EXPECT_EQ(run.Steps, 0u) << bad.Name;
+  }
+}
+
+// A pair marked without its mirror is the invariant failure of the step:
+// with the stop turned off it ends the search at once, with its outcome.
+TEST(SearchMates, AMirrorMarkedAloneEndsTheSearchWithItsOutcome) {
+  SearchState state;
+  state.StopsOnFailure = false;
+  odls::SetUpSearch(odls::FixedOdlsSchema, state);
+  ASSERT_EQ(state.Outcome, odls::TSearchOutcome::Exhausted);
+  for (int i = 0; i < 8; ++i) {
+    for (int j = 0; j < i; ++j) state.Pairs[i][j] = 1;  // (i, j) marked, (j, i) not
+  }
+  odls::test::Collected() = {};
+  odls::ExtendPair(state, 1, 0, odls::test::CollectSquare);
+  EXPECT_EQ(state.Outcome, odls::TSearchOutcome::InvariantFailed);
+  EXPECT_EQ(state.Steps, 1u);
+  EXPECT_TRUE(odls::test::Collected().Squares.empty());
 }
 
 TEST(SearchMatesDeathTest, RefusesABadSchemaBeforeAnySquare) {
-  Schema identity{};
-  for (int c = 0; c < 64; ++c) identity[c] = c;
-  Schema noneFixed{};
-  for (int c = 0; c < 64; ++c) noneFixed[c] = c ^ 1;
-  const Schema& fixed = odls::FixedOdlsSchema;
-  struct TCase {
-    const char* Name;
-    Schema Table;
-  };
-  const std::vector<TCase> cases = {
-      {"64 fixed cells", identity},
-      {"no fixed cell", noneFixed},
-      {"6 fixed cells", Modified(fixed, {{6, 7}, {7, 6}})},
-      {"10 fixed cells", Modified(fixed, {{22, 22}, {23, 23}})},
-      {"8 fixed cells, not an involution", Modified(fixed, {{8, 40}, {40, 45}, {45, 9}, {9, 8}})},
-      {"8 fixed cells, cell (1, 0) among them",
-       Modified(fixed, {{0, 1}, {1, 0}, {8, 8}, {45, 45}})},
-      {"an entry outside the grid", Modified(fixed, {{63, 64}})},
-      {"a negative entry", Modified(fixed, {{39, -1}})},
-  };
   const std::string path = testing::TempDir() + "odls_search_refuses.txt";
-  for (const TCase& c : cases) {
+  for (const odls::test::TBadSchema& bad : odls::test::BadSchemas()) {
     EXPECT_EXIT(
         {
-          odls_test::RedirectStdoutTo(path);
+          odls::test::RedirectStdoutTo(path);
           odls::CpuFrequency = 1000000000;
-          odls::SearchMates(c.Table);
+          odls::SearchMates(bad.Table);
         },
         testing::ExitedWithCode(227), "")
-        << c.Name;
-    EXPECT_THAT(odls_test::ReadFile(path), testing::Truly([](const std::string& s) {
+        << bad.Name;
+    EXPECT_THAT(odls::test::ReadFile(path), testing::Truly([](const std::string& s) {
                   return odls::test::IsRunErrorReport(s, 227);
                 }))
-        << c.Name;
+        << bad.Name;
   }
 }
 

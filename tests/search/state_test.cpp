@@ -1,5 +1,5 @@
 // The square pair state: squares, free-value flags, the pair table.
-#include "search/state.h"
+#include "search/reference/state.h"
 
 #include <gtest/gtest.h>
 

@@ -12,27 +12,30 @@
 #include <cstdint>
 #include <map>
 #include <random>
-#include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/runtime/clock.h"
+#include "driver/runtime/console_harness.h"
+#include "driver/text_match.h"
 #include "schema/cells.h"
 #include "schema/sources.h"
 #include "search/engine.h"
 #include "search/engine_core.h"
 #include "search/mate_checker.h"
-#include "search/search.h"
+#include "search/order.h"
+#include "search/reference/search.h"
 #include "search/search_support.h"
 #include "search/symmetric.h"
-#include "search/transpose_data.h"
+#include "search/transpose_order.h"
 
 namespace odls {
 namespace {
 
-using fast::TSearchPath;
-using fast::TSquare;
+using engine::TSearchPath;
+using engine::TSquare;
 using TSquares = std::vector<TSquare>;
 
 void Collect(const std::int8_t* cells, void* context) {
@@ -44,7 +47,7 @@ void Collect(const std::int8_t* cells, void* context) {
 TSquares RunEngine(const Schema& schema, int workers, bool reduce, TSearchPath& path) {
   TSquares squares;
   path = {};
-  EXPECT_EQ(fast::EnumerateMatesWith(schema, workers, Collect, &squares, reduce, &path),
+  EXPECT_EQ(engine::EnumerateMatesWith(schema, workers, Collect, &squares, reduce, &path),
             TFastOutcome::Exhausted);
   return squares;
 }
@@ -54,26 +57,38 @@ TSquares RunEngine(const Schema& schema, int workers, bool reduce) {
   return RunEngine(schema, workers, reduce, path);
 }
 
-TSquares* gReferenceSquares = nullptr;
-void CollectReference(SearchState& state) {
-  TSquare square;
-  for (int x = 0; x < 64; ++x)
-    square[static_cast<std::size_t>(x)] = static_cast<std::int8_t>(state.A[x / 8][x % 8]);
-  gReferenceSquares->push_back(square);
-}
+// The whole reference search, which must run to its end.
 TSquares RunReference(const Schema& schema) {
+  const test::TReferenceRun run = test::RunReference(schema);
+  EXPECT_EQ(run.Outcome, TSearchOutcome::Exhausted);
+  for (const std::string& e : run.Errors) ADD_FAILURE() << e;
   TSquares squares;
-  gReferenceSquares = &squares;
-  SearchState state;
-  SearchMatesWith(schema, state, CollectReference);
-  gReferenceSquares = nullptr;
+  for (const test::TCells& cells : run.Squares) {
+    TSquare square;
+    for (std::size_t x = 0; x < 64; ++x) square[x] = static_cast<std::int8_t>(cells[x]);
+    squares.push_back(square);
+  }
+  return squares;
+}
+
+// The committed order of the transpose squares.
+const TSquares& TransposeSquaresInOrder() {
+  static const TSquares squares = [] {
+    TSquares all;
+    for (const test::TCells& cells : test::TransposeOrder()) {
+      TSquare square;
+      for (std::size_t x = 0; x < 64; ++x) square[x] = static_cast<std::int8_t>(cells[x]);
+      all.push_back(square);
+    }
+    return all;
+  }();
   return squares;
 }
 
 std::string CheckMate(const Schema& schema, const TSquare& square) {
-  odls_test::TCells cells{};
+  test::TCells cells{};
   std::copy(square.begin(), square.end(), cells.begin());
-  return odls_test::CheckMatePair(cells, schema);
+  return test::CheckMatePair(cells, schema);
 }
 
 std::string Show(const TSquare& s) {
@@ -149,7 +164,7 @@ TSquare MoveAndRename(const TSymmetry& g, const TSquare& in, const Schema& schem
 }
 
 bool KeepsTheLines(const TSymmetry& g) {
-  const auto lines = odls_test::GridLines();
+  const auto lines = test::GridLines();
   std::set<std::array<int, 8>> sorted;
   for (auto line : lines) {
     std::sort(line.begin(), line.end());
@@ -216,7 +231,7 @@ TEST(Symmetries, TransposeGroupHas768MapsAndIsClosedUnderComposition) {
 TEST(Symmetries, MapTheKnownTransposeSquaresOntoThemselves) {
   const Schema schema = Transpose();
   const std::vector<TSymmetry> group = SchemaSymmetries(schema);
-  TSquares known = odls_test::TransposeSquaresInOrder();
+  TSquares known = TransposeSquaresInOrder();
   ASSERT_EQ(known.size(), 1152u);
   std::sort(known.begin(), known.end());
   std::vector<bool> classified(known.size(), false);
@@ -253,7 +268,7 @@ TEST(Symmetries, ConjugateSchemaHasTheConjugateGroupAndTheMovedSquares) {
   std::set<std::array<std::int8_t, 64>> maps;
   for (const TSymmetry& g : group) maps.insert(g.To);
   EXPECT_EQ(maps, conjugated);
-  for (const TSquare& square : odls_test::TransposeSquaresInOrder()) {
+  for (const TSquare& square : TransposeSquaresInOrder()) {
     ASSERT_EQ(CheckMate(anti, MoveAndRename(m, square, anti)), "") << Show(square);
   }
 }
@@ -300,7 +315,7 @@ struct TTwisted {
 // by a fixed linear congruential sequence; at most `perSize` of each group
 // size from 2 up to `maxGroup`.
 std::vector<TTwisted> TwistedSchemas(std::size_t perSize, std::size_t maxGroup) {
-  const TSquares& known = odls_test::TransposeSquaresInOrder();
+  const TSquares& known = TransposeSquaresInOrder();
   std::uint32_t state = 12345;
   const auto next = [&] {
     state = state * 1664525u + 1013904223u;
@@ -349,7 +364,7 @@ TEST(Symmetries, MoveTheKnownSquareOfTwistedSchemasOntoSquares) {
 // ---- The reduced search ---------------------------------------------------------
 
 TEST(ReducedSearch, TransposeTreeGivesTheReferenceOrder) {
-  const TSquares& reference = odls_test::TransposeSquaresInOrder();
+  const TSquares& reference = TransposeSquaresInOrder();
   for (int workers : {0, 1, 3, 15}) {
     TSearchPath path;
     const TSquares got = RunEngine(Transpose(), workers, true, path);
@@ -369,7 +384,7 @@ TEST(ReducedSearch, TransposeTreeGivesTheReferenceOrder) {
 // The yardstick of the schemas whose reference run takes minutes.
 TEST(ReducedSearch, UnreducedTransposeTreeGivesTheReferenceOrder) {
   TSearchPath path;
-  ExpectSameSequence(RunEngine(Transpose(), 8, false, path), odls_test::TransposeSquaresInOrder(),
+  ExpectSameSequence(RunEngine(Transpose(), 8, false, path), TransposeSquaresInOrder(),
                      "unreduced");
   EXPECT_FALSE(path.Reduced);
 }
@@ -378,7 +393,7 @@ TEST(ReducedSearch, AntiTransposeMatchesTheUnreducedEngine) {
   const Schema anti = AntiTranspose();
   const TSquares unreduced = RunEngine(anti, 8, false);
   std::set<TSquare> moved;
-  for (const TSquare& square : odls_test::TransposeSquaresInOrder())
+  for (const TSquare& square : TransposeSquaresInOrder())
     moved.insert(MoveAndRename(Mirror(), square, anti));
   EXPECT_EQ(std::set<TSquare>(unreduced.begin(), unreduced.end()), moved);
   for (int workers : {0, 4}) {
@@ -446,12 +461,12 @@ TEST(ReducedSearch, TrivialGroupSolvesTheWholeTree) {
     schemas.push_back(RandomSchema(seed));
   }
   for (const Schema& schema : schemas) {
-    fast::TEngineTables tables;
-    fast::BuildEngineTables(schema, tables);
-    fast::TEngineState seeded;
-    fast::SeedState(schema, tables, seeded);
-    std::vector<fast::TRootNode> roots;
-    fast::SplitTree(tables, seeded, 4096, roots);
+    engine::TEngineTables tables;
+    engine::BuildEngineTables(schema, tables);
+    engine::TEngineState seeded;
+    engine::SeedState(tables, seeded);
+    std::vector<engine::TRootNode> roots;
+    engine::SplitTree(tables, seeded, 4096, roots);
     const TSquares reference = RunReference(schema);
     for (int workers : {0, 2}) {
       TSearchPath path;
@@ -470,33 +485,33 @@ TEST(ReducedSearch, TrivialGroupSolvesTheWholeTree) {
 // search down the unreduced path, with nothing handed on.
 TEST(ReducedSearch, AsymmetricPairTableIsLeftToTheUnreducedPath) {
   const Schema schema = Transpose();
-  fast::TEngineTables tables;
-  fast::BuildEngineTables(schema, tables);
-  fast::TEngineState seeded;
-  fast::SeedState(schema, tables, seeded);
+  engine::TEngineTables tables;
+  engine::BuildEngineTables(schema, tables);
+  engine::TEngineState seeded;
+  engine::SeedState(tables, seeded);
   TSquares got;
-  ASSERT_TRUE(fast::SearchReduced(schema, tables, seeded, 0, Collect, &got));
+  ASSERT_TRUE(engine::SearchReduced(schema, tables, seeded, 0, Collect, &got));
   EXPECT_EQ(got.size(), 1152u);
   got.clear();
   seeded.Pairs[2] |= ValueBit(5);  // (2, 5) used, (5, 2) free
-  EXPECT_FALSE(fast::SearchReduced(schema, tables, seeded, 0, Collect, &got));
+  EXPECT_FALSE(engine::SearchReduced(schema, tables, seeded, 0, Collect, &got));
   EXPECT_TRUE(got.empty());
 }
 
 // Every square's orbit has exactly one root: the least filling of R.
 TEST(ReducedSearch, RootsAreOneLeastFillingPerOrbitOfEveryKnownSquare) {
   const Schema schema = Transpose();
-  fast::TEngineTables tables;
-  fast::BuildEngineTables(schema, tables);
-  fast::TEngineState seeded;
-  fast::SeedState(schema, tables, seeded);
+  engine::TEngineTables tables;
+  engine::BuildEngineTables(schema, tables);
+  engine::TEngineState seeded;
+  engine::SeedState(tables, seeded);
   for (int line : {0, 17}) {
-    fast::TReduction plan;
-    ASSERT_TRUE(fast::PlanReduction(schema, SchemaSymmetries(schema),
-                                    fast::LineWithPartners(schema, line), plan));
-    std::vector<fast::TRootNode> roots;
-    fast::TReductionStats stats;
-    ASSERT_TRUE(fast::ReducedRoots(tables, seeded, plan, roots, &stats));
+    engine::TReduction plan;
+    ASSERT_TRUE(engine::PlanReduction(schema, SchemaSymmetries(schema),
+                                      engine::LineWithPartners(schema, line), plan));
+    std::vector<engine::TRootNode> roots;
+    engine::TReductionStats stats;
+    ASSERT_TRUE(engine::ReducedRoots(tables, seeded, plan, roots, &stats));
     EXPECT_EQ(stats.Roots, roots.size());
     const auto fillingOf = [&](const TSquare& square) {
       std::vector<std::int8_t> values;
@@ -515,7 +530,7 @@ TEST(ReducedSearch, RootsAreOneLeastFillingPerOrbitOfEveryKnownSquare) {
       rootOf[values] = k;
     }
     ASSERT_EQ(rootOf.size(), roots.size());
-    for (const TSquare& square : odls_test::TransposeSquaresInOrder()) {
+    for (const TSquare& square : TransposeSquaresInOrder()) {
       std::vector<std::int8_t> least = fillingOf(square);
       for (const std::uint16_t k : plan.Keep) {
         TSquare moved;
@@ -532,23 +547,23 @@ TEST(ReducedSearch, RootsAreOneLeastFillingPerOrbitOfEveryKnownSquare) {
 // orbits outgrow the bound.
 TEST(ReducedSearch, GivesUpPastTheSquaresItMayHold) {
   const Schema schema = Transpose();
-  fast::TEngineTables tables;
-  fast::BuildEngineTables(schema, tables);
-  fast::TEngineState seeded;
-  fast::SeedState(schema, tables, seeded);
-  fast::TReduction plan;
-  ASSERT_TRUE(fast::ChooseReduction(schema, SchemaSymmetries(schema), plan));
+  engine::TEngineTables tables;
+  engine::BuildEngineTables(schema, tables);
+  engine::TEngineState seeded;
+  engine::SeedState(tables, seeded);
+  engine::TReduction plan;
+  ASSERT_TRUE(engine::ChooseReduction(schema, SchemaSymmetries(schema), plan));
   for (int workers : {0, 4}) {
     TSearchPath path;
     TSquares got;
     plan.MaxSquares = 1152;
-    ASSERT_TRUE(fast::RunReducedSearch(tables, seeded, plan, workers, Collect, &got, &path));
+    ASSERT_TRUE(engine::RunReducedSearch(tables, seeded, plan, workers, Collect, &got, &path));
     EXPECT_EQ(got.size(), 1152u);
     ASSERT_LT(path.Found, 1000u);
     for (std::size_t limit : {std::size_t{1151}, path.Found - 1, std::size_t{0}}) {
       got.clear();
       plan.MaxSquares = limit;
-      EXPECT_FALSE(fast::RunReducedSearch(tables, seeded, plan, workers, Collect, &got, &path))
+      EXPECT_FALSE(engine::RunReducedSearch(tables, seeded, plan, workers, Collect, &got, &path))
           << limit;
       EXPECT_FALSE(path.Reduced);
       EXPECT_TRUE(got.empty());
@@ -558,15 +573,15 @@ TEST(ReducedSearch, GivesUpPastTheSquaresItMayHold) {
 
 TEST(ReducedSearch, OrbitSetHoldsWholeOrbitsOnce) {
   const std::vector<TSymmetry> group = SchemaSymmetries(Transpose());
-  const TSquares& known = odls_test::TransposeSquaresInOrder();
-  fast::TOrbitSet set;
+  const TSquares& known = TransposeSquaresInOrder();
+  engine::TOrbitSet set;
   set.Group = &group;
-  fast::AddOrbitOf(set, known[0]);
+  engine::AddOrbitOf(set, known[0]);
   const std::size_t orbit = set.Squares.size();
   EXPECT_TRUE(orbit == 96 || orbit == 192) << orbit;
-  for (const TSquare& member : TSquares(set.Squares)) fast::AddOrbitOf(set, member);
+  for (const TSquare& member : TSquares(set.Squares)) engine::AddOrbitOf(set, member);
   EXPECT_EQ(set.Squares.size(), orbit);
-  for (const TSquare& square : known) fast::AddOrbitOf(set, square);
+  for (const TSquare& square : known) engine::AddOrbitOf(set, square);
   EXPECT_EQ(std::set<TSquare>(set.Squares.begin(), set.Squares.end()),
             std::set<TSquare>(known.begin(), known.end()));
   EXPECT_EQ(set.Squares.size(), known.size());
@@ -574,23 +589,42 @@ TEST(ReducedSearch, OrbitSetHoldsWholeOrbitsOnce) {
 
 TEST(ReducedSearch, HandOnInPlainOrderSortsAsThePlainSearch) {
   const Schema schema = Transpose();
-  fast::TEngineTables tables;
-  fast::BuildEngineTables(schema, tables);
-  fast::TEngineState seeded;
-  fast::SeedState(schema, tables, seeded);
-  const TSquares& reference = odls_test::TransposeSquaresInOrder();
+  engine::TEngineTables tables;
+  engine::BuildEngineTables(schema, tables);
+  engine::TEngineState seeded;
+  engine::SeedState(tables, seeded);
+  const TSquares& reference = TransposeSquaresInOrder();
   for (std::uint32_t seed : {1u, 2u}) {
     TSquares shuffled = reference;
     std::mt19937 random(seed);
     std::shuffle(shuffled.begin(), shuffled.end(), random);
     TSquares got;
-    fast::HandOnInPlainOrder(tables, seeded, shuffled, Collect, &got);
+    engine::HandOnInPlainOrder(tables, seeded, shuffled, Collect, &got);
     ExpectSameSequence(got, reference, "seed " + std::to_string(seed));
     TSquares one(shuffled.begin(), shuffled.begin() + 1);
     got.clear();
-    fast::HandOnInPlainOrder(tables, seeded, one, Collect, &got);
+    engine::HandOnInPlainOrder(tables, seeded, one, Collect, &got);
     EXPECT_EQ(got, one);
   }
+}
+
+// The text with every pace ("pace: " [-]d+.dd " ODLS/s") as "pace: * ODLS/s".
+std::string MaskPaces(const std::string& text) {
+  static const std::string kPace = "pace: ";
+  std::string masked;
+  std::size_t from = 0;
+  for (std::size_t at; (at = text.find(kPace, from)) != std::string::npos;) {
+    std::string_view rest(text);
+    rest.remove_prefix(at + kPace.size());
+    const std::size_t before = rest.size();
+    test::Eat(rest, "-");
+    const bool pace = test::EatReal2(rest) && test::Eat(rest, " ODLS/s");
+    masked.append(text, from, at - from);
+    masked += pace ? "pace: * ODLS/s" : kPace;
+    from = at + kPace.size() + (pace ? before - rest.size() : 0);
+  }
+  masked.append(text, from, std::string::npos);
+  return masked;
 }
 
 // Every printed byte but the paces: the reports of the reduced search are
@@ -598,7 +632,7 @@ TEST(ReducedSearch, HandOnInPlainOrderSortsAsThePlainSearch) {
 TEST(ReducedSearch, PrintsTheReferenceReportsForTheTranspose) {
   std::string want;
   std::int32_t count = 0;
-  for (const TSquare& square : odls_test::TransposeSquaresInOrder()) {
+  for (const TSquare& square : TransposeSquaresInOrder()) {
     for (int x = 0; x < 64; ++x) {
       want += ' ';
       want += static_cast<char>('0' + square[static_cast<std::size_t>(x)]);
@@ -607,11 +641,10 @@ TEST(ReducedSearch, PrintsTheReferenceReportsForTheTranspose) {
     want += "ODLS found: " + std::to_string(++count) + ", pace: * ODLS/s\r\n\r\n";
   }
   CpuFrequency = 1000000000;
-  const std::regex pace("pace: -?[0-9]+\\.[0-9]{2} ODLS/s");
   for (int workers : {0, 3}) {
-    odls_test::StartCapture();
+    test::StartCapture();
     SearchMatesFastOn(Transpose(), workers);
-    const std::string got = std::regex_replace(odls_test::StopCapture(), pace, "pace: * ODLS/s");
+    const std::string got = MaskPaces(test::StopCapture());
     EXPECT_EQ(got.size(), want.size());
     EXPECT_TRUE(got == want) << "workers " << workers;
   }

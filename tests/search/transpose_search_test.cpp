@@ -1,8 +1,8 @@
 // The whole search tree of the transpose schema: every self-orthogonal
 // diagonal Latin square of order 8 with 0..7 on the main diagonal, found by
-// the reference search, the committed copy of its squares, and the fast
-// engine (one thread and a pool, with the symmetry reduction and without)
-// giving exactly the same squares in the same order.  The reference takes
+// the reference search, and the fast engine (one thread and a pool, with
+// its symmetry reduction and without) giving exactly the same squares in
+// the same order, which is the order committed in data/transpose_order.txt.  The reference takes
 // minutes and runs once; labelled `slow`.
 #include <gtest/gtest.h>
 
@@ -13,14 +13,14 @@
 #include "schema/cells.h"
 #include "search/engine.h"
 #include "search/mate_checker.h"
-#include "search/search.h"
+#include "search/reference/search.h"
 #include "search/search_support.h"
 #include "search/symmetric.h"
-#include "search/transpose_data.h"
+#include "search/transpose_order.h"
 
 namespace {
 
-using odls_test::TCells;
+using odls::test::TCells;
 
 void CollectFast(const std::int8_t* cells, void* context) {
   TCells square{};
@@ -31,29 +31,28 @@ void CollectFast(const std::int8_t* cells, void* context) {
 TEST(SearchMatesTranspose, Finds1152SquaresEachOnce) {
   odls::Schema transpose{};
   odls::BuildTransposeSchema(transpose);
-  odls_test::Collected() = {};
+  odls::test::Collected() = {};
   odls::SearchState state;
-  odls::SearchMatesWith(transpose, state, odls_test::CollectSquare);
-  for (const std::string& e : odls_test::Collected().Errors) ADD_FAILURE() << e;
-  const std::vector<TCells>& squares = odls_test::Collected().Squares;
+  EXPECT_EQ(odls::SearchMatesWith(transpose, state, odls::test::CollectSquare),
+            odls::TSearchOutcome::Exhausted);
+  for (const std::string& e : odls::test::Collected().Errors) ADD_FAILURE() << e;
+  const std::vector<TCells>& squares = odls::test::Collected().Squares;
 
   ASSERT_EQ(squares.size(), 1152u);
   EXPECT_EQ(state.FoundCount, 1152);
-  const TCells first = odls_test::CellsFromRows({{
-      {0, 3, 5, 7, 1, 6, 2, 4},
-      {2, 1, 7, 5, 3, 4, 0, 6},
-      {7, 4, 2, 0, 6, 1, 5, 3},
-      {6, 0, 4, 3, 5, 7, 1, 2},
-      {5, 6, 0, 2, 4, 3, 7, 1},
-      {4, 2, 6, 1, 7, 5, 3, 0},
-      {1, 7, 3, 4, 2, 0, 6, 5},
-      {3, 5, 1, 6, 0, 2, 4, 7},
-  }});
-  EXPECT_EQ(squares[0], first) << odls_test::CellsText(squares[0]);
+  // The steps of the plain tree: any change to the cell choice, the value
+  // order or the pruning moves them.
+  EXPECT_EQ(state.Steps, 188765421u);
+  EXPECT_EQ(squares[0], odls::test::kFirstTransposeSquare) << odls::test::CellsText(squares[0]);
+  const std::vector<TCells> committed = odls::test::TransposeOrder();
+  ASSERT_EQ(committed.size(), squares.size());
+  for (std::size_t k = 0; k < squares.size(); ++k) {
+    ASSERT_EQ(squares[k], committed[k]) << "square " << k + 1 << " is not the committed one";
+  }
 
   std::set<TCells> seen;
   for (std::size_t k = 0; k < squares.size(); ++k) {
-    EXPECT_EQ(odls_test::CheckMatePair(squares[k], transpose), "") << "square " << k + 1;
+    EXPECT_EQ(odls::test::CheckMatePair(squares[k], transpose), "") << "square " << k + 1;
     EXPECT_TRUE(seen.insert(squares[k]).second) << "square " << k + 1 << " found twice";
   }
   // A is orthogonal to its transpose exactly when the transpose is orthogonal
@@ -78,21 +77,22 @@ TEST(SearchMatesTranspose, Finds1152SquaresEachOnce) {
   EXPECT_TRUE(state.FlagsA == fresh.FlagsA);
   EXPECT_TRUE(state.FlagsB == fresh.FlagsB);
 
-  // The committed order data, which the faster tests compare with.
-  const auto& committed = odls_test::TransposeSquaresInOrder();
-  ASSERT_EQ(committed.size(), squares.size());
-  for (std::size_t k = 0; k < committed.size(); ++k) {
-    TCells square{};
-    for (int x = 0; x < 64; ++x) square[x] = committed[k][static_cast<std::size_t>(x)];
-    ASSERT_EQ(square, squares[k]) << "committed square " << k + 1;
+  for (int workers : {0, 15}) {
+    std::vector<TCells> fast;
+    EXPECT_EQ(odls::EnumerateMatesFast(transpose, workers, CollectFast, &fast),
+              odls::TFastOutcome::Exhausted);
+    ASSERT_EQ(fast.size(), squares.size()) << "workers " << workers;
+    for (std::size_t k = 0; k < fast.size(); ++k) {
+      ASSERT_EQ(fast[k], squares[k]) << "square " << k + 1 << ", workers " << workers;
+    }
   }
-
+  // With the symmetry reduction (the program's path) and without it.
   for (bool reduce : {true, false}) {
     for (int workers : {0, 15}) {
       std::vector<TCells> fast;
-      odls::fast::TSearchPath path;
+      odls::engine::TSearchPath path;
       EXPECT_EQ(
-          odls::fast::EnumerateMatesWith(transpose, workers, CollectFast, &fast, reduce, &path),
+          odls::engine::EnumerateMatesWith(transpose, workers, CollectFast, &fast, reduce, &path),
           odls::TFastOutcome::Exhausted);
       EXPECT_EQ(path.Reduced, reduce);
       ASSERT_EQ(fast.size(), squares.size()) << "workers " << workers << ", reduce " << reduce;
@@ -102,10 +102,6 @@ TEST(SearchMatesTranspose, Finds1152SquaresEachOnce) {
       }
     }
   }
-  std::vector<TCells> entry;
-  EXPECT_EQ(odls::EnumerateMatesFast(transpose, 15, CollectFast, &entry),
-            odls::TFastOutcome::Exhausted);
-  EXPECT_TRUE(entry == squares);
 }
 
 }  // namespace

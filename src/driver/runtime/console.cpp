@@ -1,9 +1,11 @@
 #include "driver/runtime/console.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "driver/runtime/platform.h"
 #include "driver/runtime/real.h"
+#include "driver/runtime/run_errors.h"
 
 namespace odls {
 namespace {
@@ -17,7 +19,7 @@ constexpr std::size_t kNumberRunLimit = 32;
 
 std::ptrdiff_t PlatformRead(std::uint8_t* buf, std::size_t n, int* error) {
   if (!platform::StdinIsOpen()) {
-    *error = 104;
+    *error = kErrorInputNotOpen;
     return -1;
   }
   const platform::TIoResult r = platform::ReadStdin(buf, n);
@@ -27,7 +29,7 @@ std::ptrdiff_t PlatformRead(std::uint8_t* buf, std::size_t n, int* error) {
 
 bool PlatformWrite(const std::uint8_t* buf, std::size_t n, int* error) {
   if (!platform::StdoutIsOpen()) {
-    *error = 105;
+    *error = kErrorOutputNotOpen;
     return false;
   }
   const platform::TIoResult r = platform::WriteStdout(buf, n);
@@ -42,6 +44,7 @@ struct TConsole {
   TReadFn read = PlatformRead;
   TWriteFn write = PlatformWrite;
   bool outputIsConsole = false;
+  bool outputIsOpen = true;
   int status = 0;
   std::size_t outLen = 0;
   std::uint8_t out[kOutputCapacity];
@@ -53,6 +56,14 @@ struct TConsole {
 };
 
 TConsole gConsole;
+
+// A run-time error raised on a worker thread, for the console thread to
+// raise: the code in the high half, the site id in the low half; 0 while
+// there is none.  Workers only ever set it (once), the console thread reads it.
+std::atomic<std::uint64_t> gPendingRunError{0};
+thread_local bool tIsWorker = false;
+TWakeFn gWake = nullptr;
+void* gWakeContext = nullptr;
 
 void SetStatus(int code) {
   if (gConsole.status == 0) gConsole.status = code;
@@ -70,6 +81,10 @@ void WriteOutBuffer() {
 
 void PutBytes(const char* bytes, std::size_t n) {
   if (gConsole.status != 0) return;
+  if (!gConsole.outputIsOpen) {
+    SetStatus(105);
+    return;
+  }
   while (n > 0) {
     const std::size_t room = kOutputCapacity - gConsole.outLen;
     const std::size_t take = n < room ? n : room;
@@ -212,7 +227,7 @@ std::int32_t ReadInt() {
   }
   std::int32_t value = 0;
   if (!ParseNumber(run, len, value)) {
-    SetStatus(106);
+    SetStatus(kErrorInvalidNumber);
     return 0;
   }
   return value;
@@ -228,7 +243,7 @@ void SkipLine() {
 
 int IoStatus() { return gConsole.status; }
 
-void IoCheck(std::source_location where) {
+void IoCheck(SourceLocation where) {
   if (gConsole.status == 0) return;
   // The exit code is the low 8 bits of the status; an OS code that is a
   // multiple of 256 must still end with a failure code, never with 0.
@@ -236,7 +251,7 @@ void IoCheck(std::source_location where) {
   RunError(code != 0 ? code : 255, where);
 }
 
-std::uint32_t SiteId(const std::source_location& where) {
+std::uint32_t SiteId(const SourceLocation& where) {
   // FNV-1a over "file:line" with the file's directories stripped, so the id
   // names the raising site and does not depend on where the tree was built.
   const char* file = where.file_name();
@@ -270,10 +285,12 @@ void FormatRunErrorReport(int code, std::uint32_t site, char out[29]) {
   for (int k = 0; k < 8; ++k) out[28 - k] = kHex[(site >> (4 * k)) & 0xF];
 }
 
-void RunError(int code, std::source_location where) {
+namespace {
+
+[[noreturn]] void StopWith(int code, std::uint32_t site) {
   WriteOutBuffer();
   char report[31];
-  FormatRunErrorReport(code, SiteId(where), report);
+  FormatRunErrorReport(code, site, report);
   report[29] = '\r';
   report[30] = '\n';
   int error = 0;
@@ -281,10 +298,44 @@ void RunError(int code, std::source_location where) {
   platform::ExitProcessNow(code);
 }
 
-void ConsoleReset(TReadFn reader, TWriteFn writer, bool outputIsConsole) {
+// A worker must not touch the console, which the console thread may be
+// writing at this moment: the error waits for the console thread, and the
+// worker for the end of the process.
+[[noreturn]] void HandToConsoleThread(int code, std::uint32_t site) {
+  std::uint64_t none = 0;
+  gPendingRunError.compare_exchange_strong(none, (static_cast<std::uint64_t>(code) << 32) | site,
+                                           std::memory_order_acq_rel);
+  if (gWake != nullptr) gWake(gWakeContext);
+  for (;;) platform::SleepMilliseconds(1000);
+}
+
+}  // namespace
+
+void RunError(int code, SourceLocation where) {
+  if (tIsWorker) HandToConsoleThread(code, SiteId(where));
+  StopWith(code, SiteId(where));
+}
+
+void BecomeWorkerThread() { tIsWorker = true; }
+
+void SetRunErrorWaker(TWakeFn wake, void* context) {
+  gWake = wake;
+  gWakeContext = context;
+}
+
+bool RunErrorPending() { return gPendingRunError.load(std::memory_order_acquire) != 0; }
+
+void RaisePendingRunError() {
+  const std::uint64_t pending = gPendingRunError.load(std::memory_order_acquire);
+  if (pending == 0) return;
+  StopWith(static_cast<int>(pending >> 32), static_cast<std::uint32_t>(pending));
+}
+
+void ConsoleReset(TReadFn reader, TWriteFn writer, bool outputIsConsole, bool outputIsOpen) {
   gConsole.read = reader;
   gConsole.write = writer;
   gConsole.outputIsConsole = outputIsConsole;
+  gConsole.outputIsOpen = outputIsOpen;
   gConsole.status = 0;
   gConsole.outLen = 0;
   gConsole.inPos = 0;
@@ -295,7 +346,7 @@ void ConsoleReset(TReadFn reader, TWriteFn writer, bool outputIsConsole) {
 
 void ConsoleResetToPlatform() {
   platform::InitStdHandles();
-  ConsoleReset(PlatformRead, PlatformWrite, platform::StdoutIsConsole());
+  ConsoleReset(PlatformRead, PlatformWrite, platform::StdoutIsConsole(), platform::StdoutIsOpen());
 }
 
 std::size_t InputBytesConsumed() { return gConsole.consumed; }

@@ -18,8 +18,9 @@ struct TIoResult {
   int error;
 };
 
-// Prepares the standard handles: ignores SIGPIPE (a broken pipe is reported
-// as a failed write, not a signal), records whether each handle is open.
+// Prepares the standard handles: ignores SIGPIPE and SIGXFSZ (a broken pipe
+// and a write past the file-size limit are reported as failed writes, not
+// signals), records whether each handle is open.
 void InitStdHandles();
 
 bool StdinIsOpen();   // false: every read fails with status 104

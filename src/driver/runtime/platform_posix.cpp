@@ -16,9 +16,11 @@ bool HandleIsOpen(int fd) { return fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
 }  // namespace
 
 void InitStdHandles() {
-  // A write to a pipe whose reader has gone must fail with EPIPE and be
-  // reported as a run-time error, not kill the process.
+  // A write to a pipe whose reader has gone must fail with EPIPE, and a
+  // write past the file-size limit with EFBIG, and be reported as a run-time
+  // error, not kill the process.
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
   gStdinOpen = HandleIsOpen(STDIN_FILENO);
   gStdoutOpen = HandleIsOpen(STDOUT_FILENO);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "driver/runtime/console.h"
+#include "driver/runtime/run_errors.h"
 
 namespace odls {
 namespace {
@@ -189,28 +190,28 @@ void FormatRealTo(long double value, int width, int decimals, TTextSink sink) {
   sink(t.text, static_cast<std::size_t>(t.length));
 }
 
-long double RealDivide(long double a, long double b, std::source_location where) {
-  if (std::isnan(a) || std::isnan(b)) RunError(207, where);
-  if (b == 0) RunError(a == 0 ? 207 : 200, where);
-  if (std::isinf(a) && std::isinf(b)) RunError(207, where);
+long double RealDivide(long double a, long double b, SourceLocation where) {
+  if (std::isnan(a) || std::isnan(b)) RunError(kErrorInvalidOperation, where);
+  if (b == 0) RunError(a == 0 ? kErrorInvalidOperation : kErrorDivisionByZero, where);
+  if (std::isinf(a) && std::isinf(b)) RunError(kErrorInvalidOperation, where);
   const long double q = a / b;
-  if (std::isinf(q) && !std::isinf(a)) RunError(205, where);
+  if (std::isinf(q) && !std::isinf(a)) RunError(kErrorOverflow, where);
   return q;
 }
 
-long double RealMultiply(long double a, long double b, std::source_location where) {
-  if (std::isnan(a) || std::isnan(b)) RunError(207, where);
+long double RealMultiply(long double a, long double b, SourceLocation where) {
+  if (std::isnan(a) || std::isnan(b)) RunError(kErrorInvalidOperation, where);
   const long double p = a * b;
-  if (std::isnan(p)) RunError(207, where);  // infinity times zero
-  if (std::isinf(p) && !std::isinf(a) && !std::isinf(b)) RunError(205, where);
+  if (std::isnan(p)) RunError(kErrorInvalidOperation, where);  // infinity times zero
+  if (std::isinf(p) && !std::isinf(a) && !std::isinf(b)) RunError(kErrorOverflow, where);
   return p;
 }
 
-std::int64_t RealToInt64(long double value, std::source_location where) {
-  if (!std::isfinite(value)) RunError(207, where);
+std::int64_t RealToInt64(long double value, SourceLocation where) {
+  if (!std::isfinite(value)) RunError(kErrorInvalidOperation, where);
   const long double rounded = std::nearbyint(value);  // the current mode: to nearest, ties to even
   constexpr long double kTwo63 = 9223372036854775808.0L;
-  if (rounded >= kTwo63 || rounded < -kTwo63) RunError(207, where);
+  if (rounded >= kTwo63 || rounded < -kTwo63) RunError(kErrorInvalidOperation, where);
   return static_cast<std::int64_t>(rounded);
 }
 

@@ -9,8 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
 #include <string>
+
+#include "driver/runtime/source_location.h"
 
 namespace odls {
 
@@ -36,16 +37,15 @@ void FormatRealTo(long double value, int width, int decimals, TTextSink sink);
 // a / b, stopping with 200 (b == 0, a != 0), 207 (both 0, or a NaN operand)
 // or 205 (a finite quotient out of range).
 long double RealDivide(long double a, long double b,
-                       std::source_location where = std::source_location::current());
+                       SourceLocation where = SourceLocation::current());
 
 // a * b, stopping with 207 for a NaN operand and 205 on overflow.
 long double RealMultiply(long double a, long double b,
-                         std::source_location where = std::source_location::current());
+                         SourceLocation where = SourceLocation::current());
 
 // Rounds to the nearest signed 64-bit integer, ties to even; 207 when the
 // value is not finite or out of range (the x87 invalid-operation case).
-std::int64_t RealToInt64(long double value,
-                         std::source_location where = std::source_location::current());
+std::int64_t RealToInt64(long double value, SourceLocation where = SourceLocation::current());
 
 // Sets the x87 precision control of the calling thread to the 64-bit
 // significand (round to nearest unchanged) on 32-bit x86, where a thread the

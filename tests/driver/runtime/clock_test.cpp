@@ -12,17 +12,13 @@ namespace odls {
 namespace {
 
 TEST(ClockTest, TicksToFrequencyGivesTheCountBack) {
-  const std::int64_t cases[] = {3192615027LL,
-                                0,
-                                1,
-                                -1,
-                                999999999LL,
-                                3195000000LL,
-                                1LL << 40,
-                                18014398509481984LL /* 2^54 */,
-                                100000000000000000LL /* 1e17 */,
+  const std::int64_t cases[] = {3192615027LL, 0, 1, -1, 999999999LL, 3195000000LL, 1LL << 40,
+                                18014398509481984LL /* 2^54 */, 100000000000000000LL /* 1e17 */,
                                 140000000000000000LL /* just below the exact bound */,
-                                -3192615027LL};
+                                // counts a double cannot hold: the conversion is exact only
+                                // in the 64-bit significand
+                                9007199254740993LL /* 2^53 + 1 */, 123456789012345679LL,
+                                140000000000000001LL, -9007199254740993LL, -3192615027LL};
   for (const std::int64_t ticks : cases) {
     EXPECT_EQ(TicksToFrequency(ticks), ticks) << "ticks " << ticks;
   }

@@ -1,16 +1,30 @@
-// Scripted byte source and sink for the console runtime, and a way to run a
-// piece of code that ends the process (the run-time error stop) in a child
-// and capture what it wrote and its exit code.
+// The one console harness of the tests: a scripted byte source and a
+// collecting sink for the console runtime, the capture of what a piece of
+// code prints, the redirection of a death-test child's output into a file,
+// and (POSIX) a way to run a piece of code that ends the process in a forked
+// child and capture what it wrote and its exit code.
 #pragma once
 
-#include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+// Windows opens files in text mode unless told otherwise, which would turn
+// every LF the console writes into CR LF.
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
 
 #include "driver/runtime/console.h"
 
@@ -84,6 +98,49 @@ inline void UseScript(const std::string& input, std::size_t chunk = 4096,
   ConsoleReset(ScriptedRead, CollectingWrite, outputIsConsole);
 }
 
+// Captures everything the console writes from here on (as to a console: every
+// statement is written out at its end); the input is empty.
+inline void StartCapture() { UseScript("", 4096, true); }
+
+// Ends the capture: what was written, with the console back on the platform.
+inline std::string StopCapture() {
+  FlushOutput();
+  std::string text = gSink.bytes;
+  ConsoleResetToPlatform();
+  return text;
+}
+
+// Sends everything the console writes (through its sink or straight to the
+// standard output handle) into the file at `path`, as to a file; for the
+// children of death tests, which run on every platform.
+inline bool DescriptorWrite(const std::uint8_t* buf, std::size_t n, int* error) {
+  *error = 0;
+  while (n > 0) {
+    const auto put = write(STDOUT_FILENO, buf, static_cast<unsigned>(n));
+    if (put <= 0) {
+      *error = 5;
+      return false;
+    }
+    buf += put;
+    n -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+inline void RedirectStdoutTo(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, 0600);
+  dup2(fd, STDOUT_FILENO);
+  close(fd);
+  gScript = TScript{};
+  ConsoleReset(ScriptedRead, DescriptorWrite, false);
+}
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+#ifndef _WIN32
 struct TChildResult {
   std::string output;  // bytes the child's console wrote
   int exitCode = -1;   // -1 when it did not exit normally
@@ -120,5 +177,6 @@ inline TChildResult RunInChild(const std::string& input, bool outputIsConsole,
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
 }
+#endif
 
 }  // namespace odls::test

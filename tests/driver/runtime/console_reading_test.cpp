@@ -5,48 +5,23 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "driver/runtime/console.h"
+#include "driver/runtime/console_harness.h"
 #include "driver/text_match.h"
 #include "models/read_model.h"
 
 namespace {
 
-// The byte source: `data` in reads of at most `chunk` bytes (0: as many as
-// asked), then the end of input, or a failure with `failCode`.
-struct TSource {
-  std::string data;
-  std::size_t chunk = 0;
-  int failCode = 0;
-  std::size_t delivered = 0;
-  int reads = 0;
-};
-TSource gSource;
-
-std::ptrdiff_t SourceRead(std::uint8_t* buf, std::size_t n, int* error) {
-  ++gSource.reads;
-  std::size_t left = gSource.data.size() - gSource.delivered;
-  if (left == 0) {
-    if (gSource.failCode == 0) return 0;
-    *error = gSource.failCode;
-    return -1;
-  }
-  std::size_t take = left < n ? left : n;
-  if (gSource.chunk != 0 && take > gSource.chunk) take = gSource.chunk;
-  std::memcpy(buf, gSource.data.data() + gSource.delivered, take);
-  gSource.delivered += take;
-  return static_cast<std::ptrdiff_t>(take);
-}
-
-bool SinkWrite(const std::uint8_t*, std::size_t, int*) { return true; }
-
+// The console on the harness's script: `data` in reads of at most `chunk`
+// bytes (0: as many as asked), then the end of input, or a failure with
+// `failCode`.
 void Open(const std::string& data, std::size_t chunk, int failCode) {
-  gSource = TSource{data, chunk, failCode, 0, 0};
-  odls::ConsoleReset(SourceRead, SinkWrite, false);
+  odls::test::UseScript(data, chunk == 0 ? data.size() + 1 : chunk, false);
+  odls::test::gScript.endError = failCode;
 }
 
 // A run of exactly 32 bytes ends the number without a look at the byte after
@@ -79,7 +54,7 @@ TEST(ConsoleReading, RunOfThirtyTwoBytesEndsWithoutReadingAhead) {
       EXPECT_EQ(value, c.value);
     }
     EXPECT_EQ(odls::InputBytesConsumed(), c.consumed);
-    EXPECT_EQ(gSource.reads, 1) << "the number was read in one read of 32 bytes";
+    EXPECT_EQ(odls::test::gScript.reads, 1) << "the number was read in one read of 32 bytes";
     odls::SkipLine();
     EXPECT_EQ(odls::IoStatus(), c.statusAfterSkip);
     EXPECT_EQ(odls::InputBytesConsumed(), c.consumedAfterSkip);

@@ -4,15 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <optional>
-#include <source_location>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver/runtime/console_harness.h"
 #include "driver/runtime/real.h"
+#include "driver/runtime/source_location.h"
 #include "driver/text_match.h"
 
 namespace odls {
@@ -414,6 +417,27 @@ TEST(StatusTest, ConsoleResetClearsTheStatus) {
   EXPECT_EQ(ReadInt(), 2);
 }
 
+// An output that cannot be opened fails the first write operation itself, on
+// a console and to a file alike, so the check after the first statement
+// stops the program; the writer is never called, not even at the flush.
+TEST(StatusTest, OutputNotOpenSets105AtTheFirstWrite) {
+  for (const bool console : {false, true}) {
+    SCOPED_TRACE(console ? "console" : "file or pipe");
+    UseScript("3\n");
+    ConsoleReset(test::ScriptedRead, test::CollectingWrite, console, false);
+    EXPECT_EQ(IoStatus(), 0);
+    WriteText("Measuring CPU frequency...");
+    EXPECT_EQ(IoStatus(), 105);
+    WriteLineEnd();
+    EndStatement();
+    FlushOutput();
+    EXPECT_EQ(IoStatus(), 105);
+    EXPECT_EQ(gSink.calls, 0);
+    EXPECT_EQ(ReadInt(), 0) << "nothing is read once the status is set";
+    EXPECT_EQ(gScript.reads, 0);
+  }
+}
+
 // ---- The run-time error stop -------------------------------------------------
 
 TEST(RunErrorReportTest, TextAndLayout) {
@@ -442,7 +466,7 @@ TEST(RunErrorReportTest, TextAndLayout) {
   }
 }
 
-std::string ReportFor(int code, const std::source_location& where) {
+std::string ReportFor(int code, const SourceLocation& where) {
   char out[29];
   FormatRunErrorReport(code, SiteId(where), out);
   return std::string(out, 29) + "\r\n";
@@ -466,13 +490,44 @@ TEST(RunErrorTest, BufferedTextFirstThenTheReportThenTheExit) {
   }
 }
 
+// A run-time error on a worker thread (memory exhausted there) is raised by
+// the console thread: its own output goes out first, in order, then the one
+// report; the worker itself writes nothing.
+std::atomic<bool> gWoken{false};
+void NoteWake(void* context) { static_cast<std::atomic<bool>*>(context)->store(true); }
+
+TEST(RunErrorTest, WorkerErrorIsRaisedByTheConsoleThreadAfterItsOutput) {
+  const test::TChildResult r = RunInChild("", false, [] {
+    SetRunErrorWaker(NoteWake, &gWoken);
+    WriteText("Schema: ");
+    EndStatement();
+    if (RunErrorPending()) _exit(1);
+    RaisePendingRunError();  // none pending: returns
+    std::thread([] {
+      BecomeWorkerThread();
+      RunError(203);
+    }).detach();
+    while (!gWoken.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!RunErrorPending()) _exit(2);  // the waker runs once the error is pending
+    WriteText("the rest of the line");
+    WriteLineEnd();
+    EndStatement();
+    RaisePendingRunError();
+    _exit(3);
+  });
+  const std::string text = "Schema: the rest of the line\r\n";
+  EXPECT_EQ(r.exitCode, 203) << "signal " << r.signal;
+  ASSERT_EQ(r.output.substr(0, text.size()), text) << Printable(r.output);
+  EXPECT_TRUE(test::IsRunErrorReport(r.output.substr(text.size()), 203)) << Printable(r.output);
+}
+
 TEST(RunErrorTest, HexDigitsNameTheRaisingSite) {
-  const std::source_location here = std::source_location::current();
+  const SourceLocation here = SourceLocation::current();
   const test::TChildResult r = RunInChild("", true, [&] { RunError(7, here); });
   EXPECT_EQ(r.exitCode, 7);
   EXPECT_EQ(Printable(r.output), Printable(ReportFor(7, here)));
 
-  const std::source_location other = std::source_location::current();
+  const SourceLocation other = SourceLocation::current();
   EXPECT_NE(SiteId(here), SiteId(other)) << "two lines, two sites";
 }
 

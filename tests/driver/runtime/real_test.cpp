@@ -73,6 +73,15 @@ TEST(FormatRealTest, Cases) {
       {"9.995", 9.995L, 2, 2, "10.00"},
       {"999.999", 999.999L, 2, 2, "1000.00"},
       {"999999999.995 (binary below the half)", 999999999.995L, 2, 2, "1000000000.00"},
+      // the carry out of the 18 digits into a new leading digit: one ulp below
+      // 1, 10 and 100 has 18 nines and more, and rounds at 18 digits to 1, 10, 100
+      {"1 minus one ulp", std::nextafter(1.0L, 0.0L), 2, 2, "1.00"},
+      {"10 minus one ulp", std::nextafter(10.0L, 0.0L), 2, 2, "10.00"},
+      {"100 minus one ulp", std::nextafter(100.0L, 0.0L), 2, 2, "100.00"},
+      {"1 minus one ulp, 20 decimals", std::nextafter(1.0L, 0.0L), 0, 20, "1.00000000000000000000"},
+      {"100 minus one ulp, 20 decimals", std::nextafter(100.0L, 0.0L), 0, 20,
+       "100.00000000000000000000"},
+      {"-10 plus one ulp", std::nextafter(-10.0L, 0.0L), 2, 2, "-10.00"},
       // the 18-digit step decides: one ulp below 0.125 is 0.12499999999999999999322...,
       // whose 18 significant digits are 0.125000000000000000
       {"0.125 minus one ulp", std::nextafter(0.125L, 0.0L), 2, 2, "0.13"},

@@ -1,4 +1,4 @@
-#include "search/state.h"
+#include "search/reference/state.h"
 
 #include <cstddef>
 

@@ -39,6 +39,15 @@ struct SquareFlags {
 // A[x] == a together with B[x] == b.
 using PairTable = TFlagTable;
 
+// What a search met.  The program's path stops with run-time error 227 at a
+// failed check instead (SearchState::StopsOnFailure).
+enum class TSearchOutcome : std::int32_t {
+  Exhausted = 0,        // the whole tree was searched
+  WrongFixedCount = 1,  // the schema does not fix exactly 8 cells; nothing searched
+  Unsuitable = 2,       // not an involution of the cells 0..63, or cell (1, 0) fixed
+  InvariantFailed = 3,  // a free pair whose mirror is marked; the search unwound there
+};
+
 // The state of one search.  Invariants, kept between the steps of the search
 // (every step restores what it placed before it returns):
 //   1. cell x of A is empty exactly when cell x of B is empty, and a cell is
@@ -58,6 +67,13 @@ struct SearchState {
   SquareFlags FlagsB{};
   PairTable Pairs{};            // the maintained pair table
   std::int32_t FoundCount = 0;  // squares found so far in this search
+
+  // At a failed check: true stops the program with run-time error 227 (the
+  // program's path); false records the failure in Outcome and unwinds the
+  // recursion at once, leaving the squares as they were at the failure.
+  bool StopsOnFailure = true;
+  TSearchOutcome Outcome = TSearchOutcome::Exhausted;
+  std::uint64_t Steps = 0;  // ExtendPair calls since SetUpSearch
 };
 
 // n rows of n cells, every cell -1.

@@ -1,10 +1,23 @@
-#include "search/search.h"
+#include "search/reference/search.h"
 
 #include "driver/runtime/clock.h"
 #include "driver/runtime/console.h"
-#include "search/report.h"
+#include "driver/runtime/run_errors.h"
+#include "driver/runtime/source_location.h"
+#include "search/reference/report.h"
 
 namespace odls {
+namespace {
+
+// A failed check: run-time error 227 at the caller's site, or the outcome
+// recorded for the caller to unwind.
+void FailCheck(SearchState& state, TSearchOutcome outcome,
+               SourceLocation where = SourceLocation::current()) {
+  if (state.StopsOnFailure) RunError(kErrorInvariant, where);
+  state.Outcome = outcome;
+}
+
+}  // namespace
 
 void SearchMates(const Schema& schema) {
   SearchState state;
@@ -13,37 +26,45 @@ void SearchMates(const Schema& schema) {
   state.B = TLatinSquare();
 }
 
-void SearchMatesWith(const Schema& schema, SearchState& state, TFoundHook onFound) {
+TSearchOutcome SearchMatesWith(const Schema& schema, SearchState& state, TFoundHook onFound) {
   MarkStart();
   SetUpSearch(schema, state);
-  ExtendPair(state, 1, 0, onFound);
+  if (state.Outcome == TSearchOutcome::Exhausted) {
+    std::int32_t row = 0;
+    std::int32_t column = 0;
+    SplitCell(kStartCell, row, column);
+    ExtendPair(state, row, column, onFound);
+  }
+  return state.Outcome;
 }
 
 void SetUpSearch(const Schema& schema, SearchState& state) {
   state.Mapping = &schema;
+  state.Outcome = TSearchOutcome::Exhausted;
+  state.Steps = 0;
+  state.FoundCount = 0;
   CreateSquare(8, state.A);
   CreateSquare(8, state.B);
 
-  std::int32_t k = 0;
-  for (CellIndex c = 0; c < 64; ++c) {
-    if (schema[c] == c) {
-      std::int32_t r = 0;
-      std::int32_t col = 0;
-      SplitCell(c, r, col);
-      state.A[r][col] = k;
-      state.B[r][col] = k;
-      k = k + 1;
-    }
+  const TFixedCells fixed = FixedCellsOf(schema);
+  for (std::int32_t k = 0; k < fixed.Count; ++k) {
+    std::int32_t r = 0;
+    std::int32_t col = 0;
+    SplitCell(fixed.Cells[k], r, col);
+    state.A[r][col] = k;
+    state.B[r][col] = k;
   }
-  if (k != 8) RunError(227);
+  if (fixed.Count != kFixedCellCount) {
+    FailCheck(state, TSearchOutcome::WrongFixedCount);
+    return;
+  }
 
   // The recursion relies on S1, S2 and S4: every image is a cell, partners
   // come in pairs, and the fixed first step at (1, 0) is not on a fixed cell.
-  for (CellIndex c = 0; c < 64; ++c) {
-    const CellIndex m = schema[c];
-    if (m < 0 || m > 63 || schema[m] != c) RunError(227);
+  if (!IsInvolution(schema) || schema[kStartCell] == kStartCell) {
+    FailCheck(state, TSearchOutcome::Unsuitable);
+    return;
   }
-  if (schema[CellOf(1, 0)] == CellOf(1, 0)) RunError(227);
 
   InitFlags(state.A, state.FlagsA);
   InitFlags(state.B, state.FlagsB);
@@ -52,11 +73,10 @@ void SetUpSearch(const Schema& schema, SearchState& state) {
     for (std::int32_t j = 0; j < 8; ++j) state.Pairs[i][j] = 0;
   }
   for (std::int32_t v = 0; v < 8; ++v) state.Pairs[v][v] = 1;
-
-  state.FoundCount = 0;
 }
 
 void ExtendPair(SearchState& state, std::int32_t row, std::int32_t column, TFoundHook onFound) {
+  state.Steps = state.Steps + 1;
   if (row < 0 && column < 0) {
     onFound(state);
     return;
@@ -80,7 +100,10 @@ void ExtendPair(SearchState& state, std::int32_t row, std::int32_t column, TFoun
       // m holds (j, i).
       if (j == i) continue;
       if (state.Pairs[i][j] == 1) continue;
-      if (state.Pairs[j][i] != 0) RunError(227);
+      if (state.Pairs[j][i] != 0) {
+        FailCheck(state, TSearchOutcome::InvariantFailed);
+        return;
+      }
       if (!IsFree(state.FlagsA, mr, mc, j) || !IsFree(state.FlagsB, row, column, j)) continue;
       PlaceValue(state.A, mr, mc, j, state.FlagsA);
       PlaceValue(state.B, row, column, j, state.FlagsB);
@@ -89,6 +112,7 @@ void ExtendPair(SearchState& state, std::int32_t row, std::int32_t column, TFoun
 
       const TCellPos next = ChooseNextCell(state);
       ExtendPair(state, next.Row, next.Column, onFound);
+      if (state.Outcome != TSearchOutcome::Exhausted) return;
 
       RemoveValue(state.A, mr, mc, state.FlagsA);
       RemoveValue(state.B, row, column, state.FlagsB);

@@ -9,12 +9,14 @@
 // order; the search never stops early.
 //
 // No allocation once the squares exist, no I/O but the hook.  Main thread only.
+// The program runs the fast engine (search/engine.h); this search is its
+// yardstick in the tests and the benchmark.
 #pragma once
 
 #include <cstdint>
 
 #include "schema/cells.h"
-#include "search/state.h"
+#include "search/reference/state.h"
 
 namespace odls {
 
@@ -35,22 +37,30 @@ void SearchMates(const Schema& schema);
 
 // The whole search on a caller-owned state: MarkStart, SetUpSearch, then the
 // recursion from cell (1, 0), calling onFound at every complete square.  When
-// it returns the state is back to its set-up state (apart from FoundCount,
-// which the hook may have raised), and the squares are still allocated.
-void SearchMatesWith(const Schema& schema, SearchState& state, TFoundHook onFound);
+// it returns Exhausted the state is back to its set-up state (apart from
+// FoundCount, which the hook may have raised), and the squares are still
+// allocated.  state.Steps then holds the number of ExtendPair calls.  A
+// failed check stops the program with 227, or, when state.StopsOnFailure is
+// false, ends the search with the outcome, every square before the failure
+// having been handed to onFound.
+TSearchOutcome SearchMatesWith(const Schema& schema, SearchState& state, TFoundHook onFound);
 
 // Creates both squares 8 x 8, seeds the fixed cells (the k-th fixed cell in
 // increasing cell order gets k in A and B), checks the schema, computes the
-// flags, marks the pairs (k, k) and sets FoundCount to 0.  A schema with a
-// number of fixed cells other than 8 stops the program with run-time error
-// 227; so does one that is not an involution of the cells 0..63 or that fixes
-// cell (1, 0), on which the recursion would write into filled cells.
+// flags, marks the pairs (k, k) and sets FoundCount, Steps and Outcome to 0.
+// A schema with a number of fixed cells other than 8 fails its check
+// (WrongFixedCount); so does one that is not an involution of the cells 0..63
+// or that fixes cell (1, 0), on which the recursion would write into filled
+// cells (Unsuitable).  A failed check stops the program with run-time error
+// 227, or, with StopsOnFailure false, sets Outcome and returns at once.
 void SetUpSearch(const Schema& schema, SearchState& state);
 
 // One step: fills the empty, non-fixed cell (row, column) and its image with
 // every allowed pair of values in turn and recurses; (-1, -1) means the square
-// is complete and calls onFound.  Restores everything it placed.  A marked
-// mirror of a free pair in Pairs stops the program with run-time error 227.
+// is complete and calls onFound.  Counts itself in Steps and restores
+// everything it placed.  A marked mirror of a free pair in Pairs stops the
+// program with run-time error 227, or, with StopsOnFailure false, sets
+// Outcome to InvariantFailed and returns at once through every level.
 void ExtendPair(SearchState& state, std::int32_t row, std::int32_t column, TFoundHook onFound);
 
 // The first empty cell of A in row-major order whose candidate count is 0 or

@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# Tries the two packages of `make package` as a user gets them:
+#   try_packages.sh PACKAGES RELEASE_BUILD WINDOWS_BUILD
+# PACKAGES holds exactly one odls_<version>_amd64.deb and one
+# odls-<version>-win32.zip.  The .deb must pass lintian without errors and
+# ship its files where Debian expects them; it is installed with dpkg, the
+# installed /usr/bin/odls runs the end-to-end and terminal tests of
+# RELEASE_BUILD (ODLS_TEST_PROGRAM points them at it), and the package is
+# removed again.  The zip is unpacked; its odls.exe must be a static 32-bit
+# program and pass tests/driver/windows_end_to_end.sh under Wine
+# (WINEPREFIX set by the caller, the prefix of WINDOWS_BUILD, whose
+# null_handle_launcher.exe is used), with its runs of choices 2 and 3
+# compared with RELEASE_BUILD's odls.
+set -u
+packages=$1
+release=$2
+windows=$3
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d)
+installed=0
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+cleanup() {
+  if [ "$installed" -eq 1 ]; then "${sudo[@]}" dpkg -r odls >/dev/null; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failed=0
+fail() {
+  echo "FAIL $*"
+  failed=$((failed + 1))
+}
+ok() { echo "ok   $*"; }
+
+one() {  # the single file matching a pattern in $packages
+  # shellcheck disable=SC2206  # $1 is a glob pattern, expanded here on purpose
+  local matches=("$packages"/$1)
+  if [ ${#matches[@]} -ne 1 ] || [ ! -f "${matches[0]}" ]; then
+    echo "expected one $1 in $packages, found: ${matches[*]}" >&2
+    exit 1
+  fi
+  echo "${matches[0]}"
+}
+for needed in "$release/odls" "$release/tests/driver/driver_e2e_test" \
+              "$release/tests/driver/driver_pty_test" \
+              "$windows/tests/driver/null_handle_launcher.exe"; do
+  [ -x "$needed" ] || { echo "$needed is missing: build it first (make test-release test-windows)" >&2; exit 1; }
+done
+deb=$(one 'odls_*_amd64.deb') || exit 1
+zip=$(one 'odls-*-win32.zip') || exit 1
+version=$(sed -nE 's/^project\(odls VERSION ([0-9.]+) .*/\1/p' "$source_dir/CMakeLists.txt")
+[ "$deb" = "$packages/odls_${version}_amd64.deb" ] || fail "the .deb is not of version $version: $deb"
+[ "$zip" = "$packages/odls-${version}-win32.zip" ] || fail "the zip is not of version $version: $zip"
+
+# --- the Debian package ----------------------------------------------------
+# Errors fail; warnings and the rest are listed.
+if lintian --fail-on error --display-info "$deb" >"$work/lintian" 2>&1; then
+  ok "lintian: no errors"
+else
+  fail "lintian"
+fi
+sed 's/^/  lintian: /' "$work/lintian"
+
+dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's,^\./,/,' >"$work/contents"
+for path in /usr/bin/odls /usr/share/man/man1/odls.1.gz /usr/share/doc/odls/README.md \
+            /usr/share/doc/odls/copyright /usr/share/doc/odls/changelog.gz; do
+  grep -qx "$path" "$work/contents" || fail "the .deb lacks $path"
+done
+[ "$(grep -vc '/$' "$work/contents")" = 5 ] || fail "the .deb ships other files: $(grep -v '/$' "$work/contents")"
+for field in Maintainer Description Section; do
+  [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "the .deb has no $field"
+done
+# dpkg-shlibdeps found the C and C++ libraries that the binary links.
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libc6 libstdc++6 libgcc-s1; do
+  [[ $depends == *"$lib ("* ]] || fail "Depends lacks $lib: $depends"
+done
+ok "the .deb's files and fields (Depends: $depends)"
+
+if "${sudo[@]}" dpkg -i "$deb" >"$work/dpkg" 2>&1; then
+  installed=1
+  ok "dpkg -i"
+else
+  fail "dpkg -i"
+  cat "$work/dpkg"
+fi
+if [ "$installed" -eq 1 ]; then
+  [ "$(dpkg-query -W -f '${Version}' odls)" = "$version" ] || fail "installed version differs"
+  man_warnings=$(zcat /usr/share/man/man1/odls.1.gz | groff -ww -man -z 2>&1)
+  [ -z "$man_warnings" ] || fail "the installed manual page: $man_warnings"
+  for suite in driver_e2e_test driver_pty_test; do
+    if ODLS_TEST_PROGRAM=/usr/bin/odls "$release/tests/driver/$suite" >"$work/$suite" 2>&1; then
+      ok "/usr/bin/odls: $suite ($(grep -c '^\[       OK \]' "$work/$suite") tests)"
+    else
+      fail "/usr/bin/odls: $suite"
+      grep -v '^\[ RUN      \]' "$work/$suite" | tail -40
+    fi
+  done
+  if "${sudo[@]}" dpkg -r odls >"$work/dpkg" 2>&1; then
+    installed=0
+    ok "dpkg -r"
+  else
+    fail "dpkg -r"
+    cat "$work/dpkg"
+  fi
+  dpkg-query -W -f '${db:Status-Status}' odls 2>/dev/null | grep -qx installed &&
+    fail "odls is still installed"
+  for path in /usr/bin/odls /usr/share/man/man1/odls.1.gz /usr/share/doc/odls; do
+    [ ! -e "$path" ] || fail "$path is left after dpkg -r"
+  done
+fi
+
+# --- the Windows zip --------------------------------------------------------
+top=odls-${version}-win32
+(cd "$work" && cmake -E tar xf "$OLDPWD/$zip") || fail "unpacking the zip"
+(cd "$work" && find "$top" -type f | sort) >"$work/files"
+printf '%s\n' "$top/README.txt" "$top/odls.exe" | cmp -s - "$work/files" ||
+  fail "the zip holds: $(tr '\n' ' ' <"$work/files")"
+# README.txt is README.md with CR LF line ends.
+readme=$work/$top/README.txt
+if [ "$(grep -c $'\r$' "$readme")" = "$(wc -l <"$readme")" ] && [ -s "$readme" ] &&
+   tr -d '\r' <"$readme" | cmp -s - "$source_dir/README.md"; then
+  ok "README.txt: the README with CR LF line ends"
+else
+  fail "README.txt is not the README with CR LF line ends"
+fi
+exe=$work/$top/odls.exe
+file -b "$exe" | grep -q '^PE32 executable (console) Intel 80386' || fail "odls.exe: $(file -b "$exe")"
+# Static: no DLLs beyond those of Windows itself.
+dlls=$(i686-w64-mingw32-objdump -p "$exe" | sed -n 's/^\tDLL Name: //p' | tr '[:upper:]' '[:lower:]')
+[ -n "$dlls" ] || fail "odls.exe: no DLL imports found"
+if grep -vqxE 'kernel32\.dll|msvcrt\.dll|advapi32\.dll|user32\.dll|api-ms-win-.*\.dll' <<<"$dlls"; then
+  fail "odls.exe needs other DLLs: $(tr '\n' ' ' <<<"$dlls")"
+else
+  ok "odls.exe: a static 32-bit console program ($(tr '\n' ' ' <<<"$dlls"))"
+fi
+if bash "$source_dir/tests/driver/windows_end_to_end.sh" "$source_dir/cmake/wine-run.sh" "$exe" \
+     "$windows/tests/driver/null_handle_launcher.exe" "$source_dir/tests/search/data/transpose_order.txt" \
+     "$release/odls" >"$work/wine" 2>&1; then
+  ok "odls.exe under Wine: $(tail -n 1 "$work/wine")"
+else
+  fail "odls.exe under Wine"
+  cat "$work/wine"
+fi
+
+echo "package checks: $failed failed"
+[ "$failed" -eq 0 ]
