@@ -4,8 +4,8 @@
 // ("other 1..255"); the codes are compared as sets, in their written form.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -24,10 +24,23 @@ std::string ReadFile(const std::string& path) {
 
 // Every code or range of codes ("1..255") in `cell`.
 void AddCodes(const std::string& cell, TCodes& codes) {
-  static const std::regex code(R"(\d+(\.\.\d+)?)");
-  for (auto it = std::sregex_iterator(cell.begin(), cell.end(), code); it != std::sregex_iterator();
-       ++it)
-    codes.insert(it->str());
+  const auto isDigit = [&](std::size_t at) {
+    return at < cell.size() && std::isdigit(static_cast<unsigned char>(cell[at])) != 0;
+  };
+  const auto digitsFrom = [&](std::size_t at) {
+    while (isDigit(at)) ++at;
+    return at;
+  };
+  for (std::size_t at = 0; at < cell.size();) {
+    if (!isDigit(at)) {
+      ++at;
+      continue;
+    }
+    std::size_t end = digitsFrom(at);
+    if (cell.compare(end, 2, "..") == 0 && isDigit(end + 2)) end = digitsFrom(end + 2);
+    codes.insert(cell.substr(at, end - at));
+    at = end;
+  }
 }
 
 // The first cells of the table under the heading "## Input and exit codes".
