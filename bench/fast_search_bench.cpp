@@ -1,9 +1,14 @@
 // Timing of the whole transpose tree: the reference search, the fast engine
 // on one thread and on a pool of hardware_concurrency() workers.
 //
-//   bench_fast_search [--no-reference] [--repeat N] [--workers W]
+//   bench_fast_search [--no-reference] [--repeat N] [--workers W] [--unreduced]
+//                     [--choices] [--others]
 //
 // --workers W times the fast engine on W workers only (0: the calling thread).
+// --unreduced adds the engine with its symmetry reduction off.
+// --choices times the reduced search from each cell set R it could use.
+// --others times the fixed schema and random schemas (choices 2 and 1),
+// whose groups are trivial, through the entry and with the reduction off.
 // Any other argument, or a count that is not a number, prints this usage and
 // exits with 2 before any search starts.
 //
@@ -19,11 +24,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "schema/cells.h"
+#include "schema/sources.h"
+#include "schema/symmetry.h"
 #include "search/engine.h"
 #include "search/reference/search.h"
+#include "search/symmetric.h"
 
 namespace {
 
@@ -55,7 +66,7 @@ double Seconds(std::chrono::steady_clock::time_point from) {
 
 // One line of figures; false when the count is wrong.
 bool Line(const char* name, double seconds, std::int32_t found, double reference) {
-  std::printf("%-22s %9.3f s  %5d squares", name, seconds, found);
+  std::printf("%-28s %9.4f s  %5d squares", name, seconds, found);
   if (gPlainSteps > 0) std::printf("  %12.0f steps/s", gPlainSteps / seconds);
   if (reference > 0) std::printf("  x%.1f", reference / seconds);
   const bool right = found == kTransposeSquares;
@@ -65,7 +76,10 @@ bool Line(const char* name, double seconds, std::int32_t found, double reference
 }
 
 int Usage(const char* program) {
-  std::fprintf(stderr, "usage: %s [--no-reference] [--repeat N] [--workers W]\n", program);
+  std::fprintf(stderr,
+               "usage: %s [--no-reference] [--repeat N] [--workers W] [--unreduced] [--choices] "
+               "[--others]\n",
+               program);
   return 2;
 }
 
@@ -79,16 +93,119 @@ bool ParseCount(const char* text, int minimum, int& value) {
   return true;
 }
 
+// The best of `repeat` runs of the engine, with the squares and the path
+// of the last; found is -1 when a run does not end Exhausted.
+double TimeEngine(const odls::Schema& schema, int workers, bool reduce, int repeat,
+                  std::int32_t& found, odls::engine::TSearchPath& path) {
+  double best = 1e30;
+  for (int r = 0; r < repeat; ++r) {
+    found = 0;
+    path = {};
+    const auto start = std::chrono::steady_clock::now();
+    if (odls::engine::EnumerateMatesWith(schema, workers, CountFast, &found, reduce, &path) !=
+        odls::TFastOutcome::Exhausted)
+      found = -1;
+    best = std::min(best, Seconds(start));
+  }
+  return best;
+}
+
+// The reduced search on the transpose from each R it could use.
+bool TimeChoices(const odls::Schema& schema, const std::vector<int>& pools, int repeat) {
+  using namespace odls::engine;
+  TEngineTables tables;
+  BuildEngineTables(schema, tables);
+  TEngineState seeded;
+  SeedState(tables, seeded);
+  const std::vector<odls::TSymmetry> group = odls::SchemaSymmetries(schema);
+  const struct {
+    const char* Name;
+    int Line;
+  } choices[] = {{"row 0 + partners", 0}, {"row 3 + partners", 3}, {"anti-diagonal", 17}};
+  bool right = true;
+  for (const auto& choice : choices) {
+    TReduction plan;
+    if (!PlanReduction(schema, group, LineWithPartners(schema, choice.Line), plan)) continue;
+    std::vector<TRootNode> roots;
+    TReductionStats stats;
+    const auto start = std::chrono::steady_clock::now();
+    ReducedRoots(tables, seeded, plan, roots, &stats);
+    const double listing = Seconds(start);
+    std::printf(
+        "R = %-17s open %2zu, stabilizer %3zu: %7zu fillings, %5zu orbits, %5zu roots "
+        "(listed in %.4f s)\n",
+        choice.Name, plan.Open.size(), plan.Keep.size(), stats.Fillings, stats.Least, stats.Roots,
+        listing);
+    for (int workers : pools) {
+      double best = 1e30;
+      std::int32_t found = 0;
+      TSearchPath path;
+      for (int r = 0; r < repeat; ++r) {
+        found = 0;
+        path = {};
+        const auto run = std::chrono::steady_clock::now();
+        if (!RunReducedSearch(tables, seeded, plan, workers, CountFast, &found, &path)) found = -1;
+        best = std::min(best, Seconds(run));
+      }
+      std::printf(
+          "    %2d workers: %9.4f s  %5d squares  %5zu subtrees  %9llu solver nodes  "
+          "%4zu squares solved\n",
+          workers, best, found, path.Solved, static_cast<unsigned long long>(path.SolverNodes),
+          path.Found);
+      right = right && found == kTransposeSquares;
+    }
+  }
+  return right;
+}
+
+std::mt19937 gDraws;
+std::int32_t SeededBelow(std::int32_t n) {
+  return std::uniform_int_distribution<std::int32_t>(0, n - 1)(gDraws);
+}
+
+// Choices 2 and 1: the fixed schema and random ones, through the entry (the
+// group is computed, found trivial) and with the reduction off.
+void TimeOthers(const std::vector<int>& pools, int repeat) {
+  std::vector<std::pair<const char*, odls::Schema>> schemas = {{"fixed", odls::FixedOdlsSchema}};
+  static const char* const names[] = {"random 1", "random 2", "random 3", "random 4", "random 5"};
+  for (std::uint32_t seed = 1; seed <= 5; ++seed) {
+    gDraws.seed(seed);
+    odls::Schema schema;
+    odls::BuildRandomSchema(schema, SeededBelow);
+    schemas.emplace_back(names[seed - 1], schema);
+  }
+  for (const auto& [name, schema] : schemas) {
+    for (int workers : pools) {
+      std::int32_t found = 0;
+      odls::engine::TSearchPath path;
+      const double with = TimeEngine(schema, workers, true, repeat, found, path);
+      const std::size_t group = path.GroupSize;
+      const double without = TimeEngine(schema, workers, false, repeat, found, path);
+      std::printf("%-9s %2d workers: %9.5f s entry, %9.5f s unreduced  %3d squares  group %zu\n",
+                  name, workers, with, without, found, group);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bool reference = true;
+  bool unreduced = false;
+  bool choices = false;
+  bool others = false;
   int repeat = 3;
   int only = -1;
   for (int k = 1; k < argc; ++k) {
     const bool hasValue = k + 1 < argc;
     if (std::strcmp(argv[k], "--no-reference") == 0) {
       reference = false;
+    } else if (std::strcmp(argv[k], "--unreduced") == 0) {
+      unreduced = true;
+    } else if (std::strcmp(argv[k], "--choices") == 0) {
+      choices = true;
+    } else if (std::strcmp(argv[k], "--others") == 0) {
+      others = true;
     } else if (std::strcmp(argv[k], "--repeat") == 0 && hasValue) {
       if (!ParseCount(argv[++k], 1, repeat)) return Usage(argv[0]);
     } else if (std::strcmp(argv[k], "--workers") == 0 && hasValue) {
@@ -114,23 +231,25 @@ int main(int argc, char** argv) {
     std::printf("reference: %llu ExtendPair calls\n", static_cast<unsigned long long>(state.Steps));
     right = Line("reference", referenceTime, gFound, 0) && right;
   }
-  const int pool = static_cast<int>(cores == 0 ? 1 : cores);
-  for (int workers : {only >= 0 ? only : 0, only >= 0 ? -1 : pool}) {
-    if (workers < 0) continue;
-    double best = 1e30;
-    std::int32_t found = 0;
-    for (int r = 0; r < repeat; ++r) {
-      found = 0;
-      const auto start = std::chrono::steady_clock::now();
-      if (odls::EnumerateMatesFast(schema, workers, CountFast, &found) !=
-          odls::TFastOutcome::Exhausted)
-        found = -1;
-      best = std::min(best, Seconds(start));
+  const int all = static_cast<int>(cores == 0 ? 1 : cores);
+  std::vector<int> pools = {only >= 0 ? only : 0};
+  if (only < 0) pools.push_back(all);
+  for (bool reduce : {true, false}) {
+    if (!reduce && !unreduced) continue;
+    for (int workers : pools) {
+      std::int32_t found = 0;
+      odls::engine::TSearchPath path;
+      const double best = TimeEngine(schema, workers, reduce, repeat, found, path);
+      char name[48];
+      if (workers == 0) {
+        std::snprintf(name, sizeof name, "fast%s, one thread", reduce ? "" : " unreduced");
+      } else {
+        std::snprintf(name, sizeof name, "fast%s, %d workers", reduce ? "" : " unreduced", workers);
+      }
+      right = Line(name, best, found, referenceTime) && right;
     }
-    char name[40];
-    std::snprintf(name, sizeof name, workers == 0 ? "fast, one thread" : "fast, %d workers",
-                  workers);
-    right = Line(name, best, found, referenceTime) && right;
   }
+  if (choices) right = TimeChoices(schema, pools, repeat) && right;
+  if (others) TimeOthers(pools, repeat);
   return right ? 0 : 1;
 }

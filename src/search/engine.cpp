@@ -398,6 +398,7 @@ void BranchOn(const TEngineTables& t, TEngineState& s, const TPlacement* list, i
 // All completions of s (which it may change), in no particular order.
 template <bool kMirror>
 void Solve(const TEngineTables& t, TEngineState& s, TRootScratch& scratch) {
+  ++scratch.SolverNodes;
   if constexpr (kCheckInvariants) {
     if (++scratch.NodesSinceCheck >= kCheckEveryNodes) {
       scratch.NodesSinceCheck = 0;
@@ -536,16 +537,20 @@ bool ProvedDead(const TEngineTables& t, const TEngineState& s) {
   return t.Mirror ? !Propagate<true>(t, copy, branch) : !Propagate<false>(t, copy, branch);
 }
 
-void RunRoot(const TEngineTables& t, const TRootNode& root, TRootScratch& scratch,
-             std::vector<TSquare>& out) {
+void SolveCompletions(const TEngineTables& t, const TEngineState& from, TRootScratch& scratch) {
   scratch.Found.clear();
-  CheckStateMasks(t, root.State, true);
-  TEngineState s = root.State;
+  CheckStateMasks(t, from, true);
+  TEngineState s = from;
   if (t.Mirror) {
     Solve<true>(t, s, scratch);
   } else {
     Solve<false>(t, s, scratch);
   }
+}
+
+void RunRoot(const TEngineTables& t, const TRootNode& root, TRootScratch& scratch,
+             std::vector<TSquare>& out) {
+  SolveCompletions(t, root.State, scratch);
   AppendInPlainOrder(t, root.State, root.Cell, scratch.Found, scratch, out);
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <type_traits>
 #include <vector>
 
@@ -140,6 +141,7 @@ struct TRootScratch {
   std::vector<std::array<std::uint8_t, 28>> Keys;
   std::vector<std::uint32_t> Order;
   std::uint32_t NodesSinceCheck = 0;  // solver nodes since the last CheckStateMasks
+  std::uint64_t SolverNodes = 0;      // solver nodes in all
 };
 
 // Where invariants are checked, the solver recomputes its state at every
@@ -148,6 +150,10 @@ struct TRootScratch {
 // build's whole-transpose-tree test (4 cores): 29 s checking roots and
 // squares only, 39 s with one node in 64, 60 s with one in 16.
 constexpr std::uint32_t kCheckEveryNodes = 64;
+
+// All completions of the state, in no particular order, into scratch.Found
+// (cleared first).
+void SolveCompletions(const TEngineTables& t, const TEngineState& from, TRootScratch& scratch);
 
 // All completions below the root, in the plain search's order, appended to `out`.
 void RunRoot(const TEngineTables& t, const TRootNode& root, TRootScratch& scratch,
@@ -161,6 +167,14 @@ void RunRoot(const TEngineTables& t, const TRootNode& root, TRootScratch& scratc
 // squares handed on before them (see TMirrorPlan, order.h).
 TFastOutcome RunRoots(const TEngineTables& tables, const std::vector<TRootNode>& roots, int workers,
                       TSquareSink sink, void* context);
+
+// Runs task(k, worker) for every k in 0..n-1, each once, taken in turn by up
+// to `workers` pool threads (by the caller for 0, or when no thread can
+// start); `worker` is the number of the thread that runs it, 0..workers-1.
+// A task that returns false stops the taking of further ones.  Returns when
+// every thread is done; a run-time error raised on a worker is raised on
+// the caller, as RunRoots does.
+void RunTasks(int workers, std::size_t n, const std::function<bool(std::size_t, int)>& task);
 
 // Tests: in every later pool, the start of thread number `k` (0-based)
 // fails as it does when the system has no thread or memory for it, so the

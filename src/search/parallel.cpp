@@ -2,6 +2,7 @@
 // squares handed on strictly in the plain search's order by the caller.
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -12,6 +13,7 @@
 #include "search/engine.h"
 #include "search/engine_core.h"
 #include "search/order.h"
+#include "search/symmetric.h"
 
 namespace odls {
 namespace {
@@ -84,22 +86,51 @@ void WorkerLoop(TPool& pool) {
   pool.RootDone.notify_all();
 }
 
-// Starts up to `workers` pool threads and returns how many run.  The one
-// place in the program that catches an exception: std::thread reports a
-// thread that cannot be created (no thread or memory left for its stack,
-// a process limit) only by throwing std::system_error.  The pool then runs
-// on the threads it has; the caller alone when there are none.
-int StartWorkers(TPool& pool, int workers, std::vector<std::thread>& threads) {
+// Starts up to `workers` pool threads, thread w running loop(w), and
+// returns how many run.  The one place in the program that catches an
+// exception: std::thread reports a thread that cannot be created (no thread
+// or memory left for its stack, a process limit) only by throwing
+// std::system_error.  The pool then runs on the threads it has; the caller
+// alone when there are none.
+template <typename TLoop>
+int StartThreads(int workers, std::vector<std::thread>& threads, const TLoop& loop) {
   threads.reserve(static_cast<std::size_t>(workers));
   try {
     for (int w = 0; w < workers; ++w) {
       if (w == gFailingThreadStart.load(std::memory_order_relaxed))
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-      threads.emplace_back(WorkerLoop, std::ref(pool));
+      threads.emplace_back(loop, w);
     }
   } catch (const std::system_error&) {
   }
   return static_cast<int>(threads.size());
+}
+
+int StartWorkers(TPool& pool, int workers, std::vector<std::thread>& threads) {
+  return StartThreads(workers, threads, [&pool](int) { WorkerLoop(pool); });
+}
+
+// The pool of RunTasks: the same waits as TPool's, on one count of the
+// workers that have left their loops.
+struct TTaskPool {
+  const std::function<bool(std::size_t, int)>* Task = nullptr;
+  std::size_t Count = 0;
+  std::atomic<std::size_t> Next{0};
+  std::mutex Lock;
+  std::condition_variable Left;
+  int LeftCount = 0;  // guarded by Lock
+};
+
+void TakeTasks(TTaskPool& pool, int worker) {
+  for (std::size_t k; (k = pool.Next.fetch_add(1, std::memory_order_relaxed)) < pool.Count;) {
+    if (!(*pool.Task)(k, worker)) pool.Next.store(pool.Count, std::memory_order_relaxed);
+  }
+}
+
+void WakeTaskCaller(void* context) {
+  auto& pool = *static_cast<TTaskPool*>(context);
+  { const std::lock_guard<std::mutex> hold(pool.Lock); }
+  pool.Left.notify_all();
 }
 
 }  // namespace
@@ -168,21 +199,71 @@ TFastOutcome RunRoots(const TEngineTables& tables, const std::vector<TRootNode>&
   return fails ? TFastOutcome::InvariantFailed : TFastOutcome::Exhausted;
 }
 
+void RunTasks(int workers, std::size_t n, const std::function<bool(std::size_t, int)>& task) {
+  TTaskPool pool;
+  pool.Task = &task;
+  pool.Count = n;
+  std::vector<std::thread> threads;
+  int started = 0;
+  if (workers > 0) {
+    SetRunErrorWaker(WakeTaskCaller, &pool);
+    started = StartThreads(workers, threads, [&pool](int worker) {
+      BecomeWorkerThread();
+      TakeTasks(pool, worker);
+      {
+        const std::lock_guard<std::mutex> hold(pool.Lock);
+        ++pool.LeftCount;
+      }
+      pool.Left.notify_all();
+    });
+  }
+  if (started == 0) {
+    SetRunErrorWaker(nullptr, nullptr);
+    TakeTasks(pool, 0);
+    return;
+  }
+  {
+    std::unique_lock<std::mutex> hold(pool.Lock);
+    pool.Left.wait(hold, [&] { return pool.LeftCount == started || RunErrorPending(); });
+  }
+  RaisePendingRunError();
+  for (std::thread& thread : threads) thread.join();
+  SetRunErrorWaker(nullptr, nullptr);
+}
+
 void FailPoolThreadStartAt(int k) { gFailingThreadStart.store(k, std::memory_order_relaxed); }
+
+}  // namespace engine
+
+namespace engine {
+
+TFastOutcome EnumerateMatesWith(const Schema& schema, int workers, TSquareSink sink, void* context,
+                                bool reduce, TSearchPath* path) {
+  if (CountFixedCells(schema) != kFixedCellCount) return TFastOutcome::WrongFixedCount;
+  if (!SchemaSuitsFastSearch(schema)) return TFastOutcome::Unsuitable;
+  TEngineTables tables;
+  BuildEngineTables(schema, tables);
+  TEngineState seeded;
+  SeedState(tables, seeded);
+  // A schema with symmetries: part of the tree solved, the rest made from it.
+  if (reduce && SearchReduced(schema, tables, seeded, workers, sink, context, path))
+    return TFastOutcome::Exhausted;
+  std::vector<TRootNode> roots;
+  SplitTree(tables, seeded, kRootTarget, roots);
+  if (path != nullptr) {
+    const std::size_t group = path->GroupSize;
+    *path = TSearchPath{};
+    path->GroupSize = group;
+    path->Solved = roots.size();
+  }
+  return RunRoots(tables, roots, workers, sink, context);
+}
 
 }  // namespace engine
 
 TFastOutcome EnumerateMatesFast(const Schema& schema, int workers, TSquareSink sink,
                                 void* context) {
-  if (CountFixedCells(schema) != kFixedCellCount) return TFastOutcome::WrongFixedCount;
-  if (!SchemaSuitsFastSearch(schema)) return TFastOutcome::Unsuitable;
-  engine::TEngineTables tables;
-  engine::BuildEngineTables(schema, tables);
-  engine::TEngineState seeded;
-  engine::SeedState(tables, seeded);
-  std::vector<TRootNode> roots;
-  engine::SplitTree(tables, seeded, kRootTarget, roots);
-  return engine::RunRoots(tables, roots, workers, sink, context);
+  return engine::EnumerateMatesWith(schema, workers, sink, context, true, nullptr);
 }
 
 }  // namespace odls

@@ -27,6 +27,7 @@
 #include "search/order.h"
 #include "search/reference/search.h"
 #include "search/search_support.h"
+#include "search/symmetric.h"
 #include "search/transpose_order.h"
 
 namespace odls {
@@ -203,8 +204,9 @@ TEST(FastEngine, WholeTransposeTreeGivesTheKnownSquares) {
   }
   ExpectSameSequence(RunFast(schema, 7), one, "pool of 7");
 
-  // The first-step groups (i, j) with i > j are handed on as the transposes
-  // of the groups (j, i), not solved.  They come in the plain order of the
+  // Without the symmetry reduction (symmetric.h), the first-step groups
+  // (i, j) with i > j are handed on as the transposes of the groups (j, i),
+  // not solved.  They come in the plain order of the
   // groups (i-major, then j), and each must be exactly what solving its own
   // roots gives: the same squares in the plain order.
   for (std::size_t k = 1; k < one.size(); ++k) {
@@ -239,8 +241,14 @@ TEST(FastEngine, WholeTransposeTreeGivesTheKnownSquares) {
   for (std::thread& thread : threads) thread.join();
   TSquares direct;
   for (const auto& squares : perRoot) direct.insert(direct.end(), squares.begin(), squares.end());
+  TSquares unreduced;
+  engine::TSearchPath path;
+  EXPECT_EQ(engine::EnumerateMatesWith(schema, 7, Collect, &unreduced, false, &path),
+            TFastOutcome::Exhausted);
+  EXPECT_FALSE(path.Reduced);
+  ExpectSameSequence(unreduced, one, "unreduced, pool of 7");
   TSquares mirrored;
-  for (const TSquare& square : one) {
+  for (const TSquare& square : unreduced) {
     if (square[8] > square[1]) mirrored.push_back(square);
   }
   EXPECT_EQ(mirrored.size(), 576u);
@@ -420,12 +428,20 @@ TEST(FastEngine, PoolRunsOnTheThreadsThatStart) {
     int failingStart;  // the first thread start that fails
   } const cases[] = {{4, 0}, {4, 1}, {8, 3}, {3, 2}};
   for (const auto& c : cases) {
-    engine::FailPoolThreadStartAt(c.failingStart);
-    const TSquares got = RunFast(transpose, c.workers);
-    engine::FailPoolThreadStartAt(-1);
-    ExpectSameSequence(
-        got, one,
-        std::to_string(c.workers) + " workers, start " + std::to_string(c.failingStart) + " fails");
+    // The reduced search's pools, and the pool of the whole tree.
+    for (bool reduce : {true, false}) {
+      TSquares got;
+      engine::TSearchPath path;
+      engine::FailPoolThreadStartAt(c.failingStart);
+      EXPECT_EQ(engine::EnumerateMatesWith(transpose, c.workers, Collect, &got, reduce, &path),
+                TFastOutcome::Exhausted);
+      engine::FailPoolThreadStartAt(-1);
+      EXPECT_EQ(path.Reduced, reduce);
+      ExpectSameSequence(got, one,
+                         std::to_string(c.workers) + " workers, start " +
+                             std::to_string(c.failingStart) + " fails, reduce " +
+                             std::to_string(reduce));
+    }
   }
   // The seam is off again: every start proceeds.
   ExpectSameSequence(RunFast(FixedOdlsSchema, 3), RunFast(FixedOdlsSchema, 0), "no failure");

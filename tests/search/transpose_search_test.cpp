@@ -1,9 +1,9 @@
 // The whole search tree of the transpose schema: every self-orthogonal
 // diagonal Latin square of order 8 with 0..7 on the main diagonal, found by
-// the reference search, and the fast engine (one thread and a pool) giving
-// exactly the same squares in the same order, which is the order committed
-// in data/transpose_order.txt.  The reference takes minutes
-// and runs once; labelled `slow`.
+// the reference search, and the fast engine (one thread and a pool, with
+// its symmetry reduction and without) giving exactly the same squares in
+// the same order, which is the order committed in data/transpose_order.txt.  The reference takes
+// minutes and runs once; labelled `slow`.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -15,6 +15,7 @@
 #include "search/mate_checker.h"
 #include "search/reference/search.h"
 #include "search/search_support.h"
+#include "search/symmetric.h"
 #include "search/transpose_order.h"
 
 namespace {
@@ -83,6 +84,22 @@ TEST(SearchMatesTranspose, Finds1152SquaresEachOnce) {
     ASSERT_EQ(fast.size(), squares.size()) << "workers " << workers;
     for (std::size_t k = 0; k < fast.size(); ++k) {
       ASSERT_EQ(fast[k], squares[k]) << "square " << k + 1 << ", workers " << workers;
+    }
+  }
+  // With the symmetry reduction (the program's path) and without it.
+  for (bool reduce : {true, false}) {
+    for (int workers : {0, 15}) {
+      std::vector<TCells> fast;
+      odls::engine::TSearchPath path;
+      EXPECT_EQ(
+          odls::engine::EnumerateMatesWith(transpose, workers, CollectFast, &fast, reduce, &path),
+          odls::TFastOutcome::Exhausted);
+      EXPECT_EQ(path.Reduced, reduce);
+      ASSERT_EQ(fast.size(), squares.size()) << "workers " << workers << ", reduce " << reduce;
+      for (std::size_t k = 0; k < fast.size(); ++k) {
+        ASSERT_EQ(fast[k], squares[k])
+            << "square " << k + 1 << ", workers " << workers << ", reduce " << reduce;
+      }
     }
   }
 }

@@ -1,0 +1,654 @@
+// The symmetries of a schema and the reduced search built on them: the group
+// itself, the listing of the roots, the orbits, the plain order, and the
+// squares against the reference search (or, where that takes minutes,
+// against the engine with the reduction turned off, which the other tests
+// compare with the reference), square for square and in order.
+#include "schema/symmetry.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/runtime/clock.h"
+#include "driver/runtime/console_harness.h"
+#include "driver/text_match.h"
+#include "schema/cells.h"
+#include "schema/sources.h"
+#include "search/engine.h"
+#include "search/engine_core.h"
+#include "search/mate_checker.h"
+#include "search/order.h"
+#include "search/reference/search.h"
+#include "search/search_support.h"
+#include "search/symmetric.h"
+#include "search/transpose_order.h"
+
+namespace odls {
+namespace {
+
+using engine::TSearchPath;
+using engine::TSquare;
+using TSquares = std::vector<TSquare>;
+
+void Collect(const std::int8_t* cells, void* context) {
+  TSquare square;
+  std::copy(cells, cells + 64, square.begin());
+  static_cast<TSquares*>(context)->push_back(square);
+}
+
+TSquares RunEngine(const Schema& schema, int workers, bool reduce, TSearchPath& path) {
+  TSquares squares;
+  path = {};
+  EXPECT_EQ(engine::EnumerateMatesWith(schema, workers, Collect, &squares, reduce, &path),
+            TFastOutcome::Exhausted);
+  return squares;
+}
+
+TSquares RunEngine(const Schema& schema, int workers, bool reduce) {
+  TSearchPath path;
+  return RunEngine(schema, workers, reduce, path);
+}
+
+// The whole reference search, which must run to its end.
+TSquares RunReference(const Schema& schema) {
+  const test::TReferenceRun run = test::RunReference(schema);
+  EXPECT_EQ(run.Outcome, TSearchOutcome::Exhausted);
+  for (const std::string& e : run.Errors) ADD_FAILURE() << e;
+  TSquares squares;
+  for (const test::TCells& cells : run.Squares) {
+    TSquare square;
+    for (std::size_t x = 0; x < 64; ++x) square[x] = static_cast<std::int8_t>(cells[x]);
+    squares.push_back(square);
+  }
+  return squares;
+}
+
+// The committed order of the transpose squares.
+const TSquares& TransposeSquaresInOrder() {
+  static const TSquares squares = [] {
+    TSquares all;
+    for (const test::TCells& cells : test::TransposeOrder()) {
+      TSquare square;
+      for (std::size_t x = 0; x < 64; ++x) square[x] = static_cast<std::int8_t>(cells[x]);
+      all.push_back(square);
+    }
+    return all;
+  }();
+  return squares;
+}
+
+std::string CheckMate(const Schema& schema, const TSquare& square) {
+  test::TCells cells{};
+  std::copy(square.begin(), square.end(), cells.begin());
+  return test::CheckMatePair(cells, schema);
+}
+
+std::string Show(const TSquare& s) {
+  std::string text;
+  for (int x = 0; x < 64; ++x) text += static_cast<char>('0' + s[static_cast<std::size_t>(x)]);
+  return text;
+}
+
+void ExpectSameSequence(const TSquares& got, const TSquares& want, const std::string& what) {
+  const std::size_t n = std::min(got.size(), want.size());
+  for (std::size_t k = 0; k < n; ++k) {
+    if (got[k] != want[k]) {
+      ADD_FAILURE() << what << ": square " << k << " differs\n  got  " << Show(got[k])
+                    << "\n  want " << Show(want[k]);
+      return;
+    }
+  }
+  EXPECT_EQ(got.size(), want.size()) << what;
+}
+
+// Seeded draws for BuildRandomSchema, which takes a plain function.
+std::mt19937 gDraws;
+std::int32_t SeededBelow(std::int32_t n) {
+  return std::uniform_int_distribution<std::int32_t>(0, n - 1)(gDraws);
+}
+Schema RandomSchema(std::uint32_t seed) {
+  gDraws.seed(seed);
+  Schema schema;
+  BuildRandomSchema(schema, SeededBelow);
+  return schema;
+}
+
+Schema Transpose() {
+  Schema schema;
+  BuildTransposeSchema(schema);
+  return schema;
+}
+
+// The line-keeping map (r, c) -> (r, 7 - c).
+TSymmetry Mirror() {
+  TSymmetry g;
+  for (int x = 0; x < 64; ++x)
+    g.To[static_cast<std::size_t>(x)] = static_cast<std::int8_t>(x / 8 * 8 + 7 - x % 8);
+  for (int v = 0; v < 8; ++v) g.Rename[static_cast<std::size_t>(v)] = static_cast<std::int8_t>(v);
+  return g;
+}
+
+// The transpose conjugated by the mirror: B is A mirrored in the
+// anti-diagonal, whose cells are the fixed ones.
+Schema AntiTranspose() { return ConjugateSchema(Transpose(), Mirror()); }
+
+TSymmetry Compose(const TSymmetry& g, const TSymmetry& h) {  // g after h
+  TSymmetry gh;
+  for (std::size_t c = 0; c < 64; ++c) gh.To[c] = g.To[static_cast<std::size_t>(h.To[c])];
+  for (std::size_t v = 0; v < 8; ++v)
+    gh.Rename[v] = g.Rename[static_cast<std::size_t>(h.Rename[v])];
+  return gh;
+}
+
+// A square moved by the map, with the symbols renamed so that the k-th
+// fixed cell of `schema` holds k: the independent form of MoveSquare's
+// renaming, read off the moved square itself.
+TSquare MoveAndRename(const TSymmetry& g, const TSquare& in, const Schema& schema) {
+  TSquare out;
+  for (std::size_t c = 0; c < 64; ++c) out[static_cast<std::size_t>(g.To[c])] = in[c];
+  std::int8_t rename[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  std::int8_t k = 0;
+  for (std::size_t c = 0; c < 64; ++c) {
+    if (schema[c] == static_cast<int>(c)) rename[out[c]] = k++;
+  }
+  for (std::int8_t& v : out) v = rename[v];
+  return out;
+}
+
+bool KeepsTheLines(const TSymmetry& g) {
+  const auto lines = test::GridLines();
+  std::set<std::array<int, 8>> sorted;
+  for (auto line : lines) {
+    std::sort(line.begin(), line.end());
+    sorted.insert(line);
+  }
+  for (const auto& line : lines) {
+    std::array<int, 8> moved;
+    for (std::size_t t = 0; t < 8; ++t) moved[t] = g.To[static_cast<std::size_t>(line[t])];
+    std::sort(moved.begin(), moved.end());
+    if (sorted.count(moved) == 0) return false;
+  }
+  return true;
+}
+
+// ---- The group --------------------------------------------------------------
+
+TEST(Symmetries, LineKeepingMapsAre1536DistinctPermutationsKeepingTheLines) {
+  const std::vector<TSymmetry> maps = LineKeepingMaps();
+  ASSERT_EQ(maps.size(), 1536u);
+  for (std::size_t c = 0; c < 64; ++c) EXPECT_EQ(maps[0].To[c], static_cast<int>(c));
+  std::set<std::array<std::int8_t, 64>> distinct;
+  for (const TSymmetry& g : maps) {
+    std::set<int> cells(g.To.begin(), g.To.end());
+    ASSERT_EQ(cells.size(), 64u);
+    ASSERT_TRUE(KeepsTheLines(g));
+    distinct.insert(g.To);
+  }
+  EXPECT_EQ(distinct.size(), maps.size());
+}
+
+// 768: the 384 maps (p(r), p(c)) and the 384 (p(c), p(r)) commute with the
+// transpose; the other 768 line-keeping maps turn it into the transpose in
+// the anti-diagonal.
+TEST(Symmetries, TransposeGroupHas768MapsAndIsClosedUnderComposition) {
+  const Schema schema = Transpose();
+  const std::vector<TSymmetry> group = SchemaSymmetries(schema);
+  ASSERT_EQ(group.size(), 768u);
+  for (std::size_t c = 0; c < 64; ++c) EXPECT_EQ(group[0].To[c], static_cast<int>(c));
+  std::map<std::array<std::int8_t, 64>, std::array<std::int8_t, 8>> renameOf;
+  for (const TSymmetry& g : group) {
+    ASSERT_TRUE(KeepsTheLines(g));
+    for (std::size_t c = 0; c < 64; ++c) {
+      ASSERT_EQ(g.To[static_cast<std::size_t>(schema[c])],
+                schema[static_cast<std::size_t>(g.To[c])]);
+    }
+    // The diagonal cell (k, k) holds k; it goes to (Rename[k], Rename[k]).
+    for (int k = 0; k < 8; ++k)
+      EXPECT_EQ(g.To[static_cast<std::size_t>(k * 9)], g.Rename[static_cast<std::size_t>(k)] * 9);
+    renameOf[g.To] = g.Rename;
+  }
+  ASSERT_EQ(renameOf.size(), group.size()) << "a map listed twice";
+  for (const TSymmetry& g : group) {
+    for (const TSymmetry& h : group) {
+      const TSymmetry gh = Compose(g, h);
+      const auto found = renameOf.find(gh.To);
+      ASSERT_NE(found, renameOf.end()) << "a product outside the group";
+      ASSERT_EQ(found->second, gh.Rename) << "a product with another renaming";
+    }
+  }
+}
+
+// Every symmetry maps every known square of the transpose onto a known
+// square; the 1152 fall into 8 classes, 4 of 96 squares and 4 of 192.
+TEST(Symmetries, MapTheKnownTransposeSquaresOntoThemselves) {
+  const Schema schema = Transpose();
+  const std::vector<TSymmetry> group = SchemaSymmetries(schema);
+  TSquares known = TransposeSquaresInOrder();
+  ASSERT_EQ(known.size(), 1152u);
+  std::sort(known.begin(), known.end());
+  std::vector<bool> classified(known.size(), false);
+  std::multiset<std::size_t> classes;
+  for (std::size_t k = 0; k < known.size(); ++k) {
+    std::set<TSquare> orbit;
+    for (const TSymmetry& g : group) {
+      TSquare moved;
+      MoveSquare(g, known[k].data(), moved.data());
+      ASSERT_EQ(moved, MoveAndRename(g, known[k], schema));
+      const auto at = std::lower_bound(known.begin(), known.end(), moved);
+      ASSERT_TRUE(at != known.end() && *at == moved) << "image not a known square: " << Show(moved);
+      orbit.insert(moved);
+    }
+    if (classified[k]) continue;
+    for (const TSquare& member : orbit)
+      classified[static_cast<std::size_t>(std::lower_bound(known.begin(), known.end(), member) -
+                                          known.begin())] = true;
+    classes.insert(orbit.size());
+  }
+  EXPECT_EQ(classes, (std::multiset<std::size_t>{96, 96, 96, 96, 192, 192, 192, 192}));
+}
+
+TEST(Symmetries, ConjugateSchemaHasTheConjugateGroupAndTheMovedSquares) {
+  const Schema anti = AntiTranspose();
+  for (int c = 0; c < 64; ++c) {
+    EXPECT_EQ(anti[static_cast<std::size_t>(c)], (7 - c % 8) * 8 + 7 - c / 8) << "cell " << c;
+  }
+  const TSymmetry m = Mirror();  // its own inverse
+  std::set<std::array<std::int8_t, 64>> conjugated;
+  for (const TSymmetry& g : SchemaSymmetries(Transpose()))
+    conjugated.insert(Compose(m, Compose(g, m)).To);
+  const std::vector<TSymmetry> group = SchemaSymmetries(anti);
+  std::set<std::array<std::int8_t, 64>> maps;
+  for (const TSymmetry& g : group) maps.insert(g.To);
+  EXPECT_EQ(maps, conjugated);
+  for (const TSquare& square : TransposeSquaresInOrder()) {
+    ASSERT_EQ(CheckMate(anti, MoveAndRename(m, square, anti)), "") << Show(square);
+  }
+}
+
+TEST(Symmetries, TheProgramsOtherSchemasHaveNone) {
+  EXPECT_EQ(SchemaSymmetries(FixedOdlsSchema).size(), 1u);
+  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+    const Schema schema = RandomSchema(seed);
+    EXPECT_EQ(SchemaSymmetries(schema).size(), 1u) << "seed " << seed;
+  }
+  Schema identity;
+  for (int c = 0; c < 64; ++c) identity[static_cast<std::size_t>(c)] = c;
+  EXPECT_EQ(SchemaSymmetries(identity).size(), 1u);  // 64 fixed cells: identity only
+}
+
+// ---- Schemas with other groups ------------------------------------------------
+
+// The schema of the pair (A, B): cell x, holding (a, b), is partnered with
+// the cell holding (b, a); the symbols are renamed so that the k-th fixed
+// cell holds k.
+bool SchemaOfPair(const TSquare& a, const TSquare& b, Schema& schema, TSquare& renamedA) {
+  int cellOfPair[64];
+  for (int x = 0; x < 64; ++x)
+    cellOfPair[a[static_cast<std::size_t>(x)] * 8 + b[static_cast<std::size_t>(x)]] = x;
+  int rename[8];
+  int k = 0;
+  for (std::size_t x = 0; x < 64; ++x) {
+    schema[x] = cellOfPair[b[x] * 8 + a[x]];
+    if (schema[x] == static_cast<int>(x)) rename[a[x]] = k++;
+  }
+  if (k != 8 || schema[8] == 8) return false;
+  for (std::size_t x = 0; x < 64; ++x) renamedA[x] = static_cast<std::int8_t>(rename[a[x]]);
+  return true;
+}
+
+struct TTwisted {
+  Schema Mapping;
+  TSquare Known;
+  std::size_t Group;
+};
+
+// Schemas holding a known square, with groups of many sizes: a transpose
+// square A with its transpose under new symbol names, (A, s(A^T)).  Drawn
+// by a fixed linear congruential sequence; at most `perSize` of each group
+// size from 2 up to `maxGroup`.
+std::vector<TTwisted> TwistedSchemas(std::size_t perSize, std::size_t maxGroup) {
+  const TSquares& known = TransposeSquaresInOrder();
+  std::uint32_t state = 12345;
+  const auto next = [&] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  };
+  std::map<std::size_t, std::size_t> taken;
+  std::vector<TTwisted> out;
+  for (int trial = 0; trial < 20000; ++trial) {
+    const TSquare& a = known[next() % known.size()];
+    int names[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    for (int i = 7; i > 0; --i)
+      std::swap(names[i], names[next() % static_cast<std::uint32_t>(i + 1)]);
+    TSquare b;
+    for (int x = 0; x < 64; ++x)
+      b[static_cast<std::size_t>(x)] =
+          static_cast<std::int8_t>(names[a[static_cast<std::size_t>((x % 8) * 8 + x / 8)]]);
+    TTwisted t;
+    if (!SchemaOfPair(a, b, t.Mapping, t.Known)) continue;
+    t.Group = SchemaSymmetries(t.Mapping).size();
+    if (t.Group < 2 || t.Group > maxGroup || taken[t.Group] >= perSize) continue;
+    ++taken[t.Group];
+    out.push_back(t);
+  }
+  return out;
+}
+
+// The renaming of every symmetry is right on fixed cells anywhere in the
+// grid: the known square moved by it is a square of the schema.
+TEST(Symmetries, MoveTheKnownSquareOfTwistedSchemasOntoSquares) {
+  const std::vector<TTwisted> schemas = TwistedSchemas(3, 1536);
+  std::set<std::size_t> sizes;
+  for (const TTwisted& t : schemas) {
+    sizes.insert(t.Group);
+    ASSERT_EQ(CheckMate(t.Mapping, t.Known), "");
+    for (const TSymmetry& g : SchemaSymmetries(t.Mapping)) {
+      TSquare moved;
+      MoveSquare(g, t.Known.data(), moved.data());
+      ASSERT_EQ(moved, MoveAndRename(g, t.Known, t.Mapping));
+      ASSERT_EQ(CheckMate(t.Mapping, moved), "") << "group of " << t.Group;
+    }
+  }
+  EXPECT_TRUE(sizes.count(2) && sizes.count(4) && sizes.count(8) && sizes.count(16))
+      << sizes.size();
+}
+
+// ---- The reduced search ---------------------------------------------------------
+
+TEST(ReducedSearch, TransposeTreeGivesTheReferenceOrder) {
+  const TSquares& reference = TransposeSquaresInOrder();
+  for (int workers : {0, 1, 3, 15}) {
+    TSearchPath path;
+    const TSquares got = RunEngine(Transpose(), workers, true, path);
+    ExpectSameSequence(got, reference, "workers " + std::to_string(workers));
+    EXPECT_TRUE(path.Reduced);
+    EXPECT_EQ(path.GroupSize, 768u);
+    // The orbits made the most of the squares: the solver found few.
+    EXPECT_GT(path.Found, 0u);
+    EXPECT_LT(path.Found * 10, got.size()) << path.Found;
+  }
+  // And the plain entry takes the same path.
+  TSquares plainEntry;
+  EXPECT_EQ(EnumerateMatesFast(Transpose(), 2, Collect, &plainEntry), TFastOutcome::Exhausted);
+  ExpectSameSequence(plainEntry, reference, "EnumerateMatesFast");
+}
+
+// The yardstick of the schemas whose reference run takes minutes.
+TEST(ReducedSearch, UnreducedTransposeTreeGivesTheReferenceOrder) {
+  TSearchPath path;
+  ExpectSameSequence(RunEngine(Transpose(), 8, false, path), TransposeSquaresInOrder(),
+                     "unreduced");
+  EXPECT_FALSE(path.Reduced);
+}
+
+TEST(ReducedSearch, AntiTransposeMatchesTheUnreducedEngine) {
+  const Schema anti = AntiTranspose();
+  const TSquares unreduced = RunEngine(anti, 8, false);
+  std::set<TSquare> moved;
+  for (const TSquare& square : TransposeSquaresInOrder())
+    moved.insert(MoveAndRename(Mirror(), square, anti));
+  EXPECT_EQ(std::set<TSquare>(unreduced.begin(), unreduced.end()), moved);
+  for (int workers : {0, 4}) {
+    TSearchPath path;
+    ExpectSameSequence(RunEngine(anti, workers, true, path), unreduced,
+                       "workers " + std::to_string(workers));
+    EXPECT_TRUE(path.Reduced);
+    EXPECT_EQ(path.GroupSize, 768u);
+  }
+}
+
+// Schemas with groups of 2 to 16 maps, and their conjugates by line-keeping
+// maps (other fixed cells, conjugate groups), against the reference.
+TEST(ReducedSearch, TwistedSchemasAndTheirConjugatesMatchTheReference) {
+  const std::vector<TSymmetry> maps = LineKeepingMaps();
+  std::size_t reduced = 0;
+  std::size_t compared = 0;
+  std::set<std::size_t> sizes;
+  std::size_t pick = 0;
+  for (const TTwisted& t : TwistedSchemas(2, 16)) {
+    sizes.insert(t.Group);
+    pick = (pick * 7 + 977) % maps.size();
+    for (const Schema& schema : {t.Mapping, ConjugateSchema(t.Mapping, maps[pick])}) {
+      if (!SchemaSuitsFastSearch(schema)) continue;
+      const TSquares reference = RunReference(schema);
+      ASSERT_FALSE(reference.empty());
+      for (int workers : {0, 3}) {
+        TSearchPath path;
+        ExpectSameSequence(
+            RunEngine(schema, workers, true, path), reference,
+            "group " + std::to_string(t.Group) + " workers " + std::to_string(workers));
+        EXPECT_EQ(path.GroupSize, t.Group);
+        reduced += path.Reduced ? 1 : 0;
+        ++compared;
+      }
+    }
+  }
+  EXPECT_EQ(sizes, (std::set<std::size_t>{2, 4, 8, 16}));
+  EXPECT_GE(compared, 24u);
+  EXPECT_GE(reduced * 4, compared * 3) << reduced << " of " << compared << " reduced";
+}
+
+// Larger groups, whose reference runs take up to minutes: against the
+// unreduced engine.
+TEST(ReducedSearch, TwistedSchemasWithLargeGroupsMatchTheUnreducedEngine) {
+  std::size_t compared = 0;
+  for (const TTwisted& t : TwistedSchemas(1, 1536)) {
+    if (t.Group < 32) continue;
+    const TSquares unreduced = RunEngine(t.Mapping, 8, false);
+    EXPECT_NE(std::find(unreduced.begin(), unreduced.end(), t.Known), unreduced.end());
+    TSearchPath path;
+    ExpectSameSequence(RunEngine(t.Mapping, 3, true, path), unreduced,
+                       "group " + std::to_string(t.Group));
+    EXPECT_TRUE(path.Reduced);
+    ++compared;
+  }
+  EXPECT_GE(compared, 2u);
+}
+
+// Without symmetries the whole tree is solved, root by root as always: the
+// orbits never stand in for the search.
+TEST(ReducedSearch, TrivialGroupSolvesTheWholeTree) {
+  std::vector<Schema> schemas = {FixedOdlsSchema};
+  for (std::uint32_t seed = 1; seed <= 10; ++seed) {
+    schemas.push_back(RandomSchema(seed));
+  }
+  for (const Schema& schema : schemas) {
+    engine::TEngineTables tables;
+    engine::BuildEngineTables(schema, tables);
+    engine::TEngineState seeded;
+    engine::SeedState(tables, seeded);
+    std::vector<engine::TRootNode> roots;
+    engine::SplitTree(tables, seeded, 4096, roots);
+    const TSquares reference = RunReference(schema);
+    for (int workers : {0, 2}) {
+      TSearchPath path;
+      ExpectSameSequence(RunEngine(schema, workers, true, path), reference,
+                         "workers " + std::to_string(workers));
+      EXPECT_FALSE(path.Reduced);
+      EXPECT_EQ(path.GroupSize, 1u);
+      EXPECT_EQ(path.Solved, roots.size());
+      EXPECT_EQ(path.Found, 0u);  // nothing made from orbits
+    }
+  }
+}
+
+// The plain step stops where a free pair has its mirror used; whole orbits
+// cannot honour such a stop, so a pair table that could bring it sends the
+// search down the unreduced path, with nothing handed on.
+TEST(ReducedSearch, AsymmetricPairTableIsLeftToTheUnreducedPath) {
+  const Schema schema = Transpose();
+  engine::TEngineTables tables;
+  engine::BuildEngineTables(schema, tables);
+  engine::TEngineState seeded;
+  engine::SeedState(tables, seeded);
+  TSquares got;
+  ASSERT_TRUE(engine::SearchReduced(schema, tables, seeded, 0, Collect, &got));
+  EXPECT_EQ(got.size(), 1152u);
+  got.clear();
+  seeded.Pairs[2] |= ValueBit(5);  // (2, 5) used, (5, 2) free
+  EXPECT_FALSE(engine::SearchReduced(schema, tables, seeded, 0, Collect, &got));
+  EXPECT_TRUE(got.empty());
+}
+
+// Every square's orbit has exactly one root: the least filling of R.
+TEST(ReducedSearch, RootsAreOneLeastFillingPerOrbitOfEveryKnownSquare) {
+  const Schema schema = Transpose();
+  engine::TEngineTables tables;
+  engine::BuildEngineTables(schema, tables);
+  engine::TEngineState seeded;
+  engine::SeedState(tables, seeded);
+  for (int line : {0, 17}) {
+    engine::TReduction plan;
+    ASSERT_TRUE(engine::PlanReduction(schema, SchemaSymmetries(schema),
+                                      engine::LineWithPartners(schema, line), plan));
+    std::vector<engine::TRootNode> roots;
+    engine::TReductionStats stats;
+    ASSERT_TRUE(engine::ReducedRoots(tables, seeded, plan, roots, &stats));
+    EXPECT_EQ(stats.Roots, roots.size());
+    const auto fillingOf = [&](const TSquare& square) {
+      std::vector<std::int8_t> values;
+      for (const std::int8_t c : plan.Open) values.push_back(square[static_cast<std::size_t>(c)]);
+      return values;
+    };
+    std::map<std::vector<std::int8_t>, std::size_t> rootOf;
+    for (std::size_t k = 0; k < roots.size(); ++k) {
+      std::vector<std::int8_t> values;
+      for (const std::int8_t c : plan.Open) {
+        ASSERT_EQ(roots[k].State.Empty & CellBit(c), 0u) << "cell " << int{c} << " of R empty";
+        int v = 0;
+        while (v < 7 && (roots[k].State.Able[v] & CellBit(c)) == 0) ++v;
+        values.push_back(static_cast<std::int8_t>(v));
+      }
+      rootOf[values] = k;
+    }
+    ASSERT_EQ(rootOf.size(), roots.size());
+    for (const TSquare& square : TransposeSquaresInOrder()) {
+      std::vector<std::int8_t> least = fillingOf(square);
+      for (const std::uint16_t k : plan.Keep) {
+        TSquare moved;
+        MoveSquare(plan.Group[k], square.data(), moved.data());
+        least = std::min(least, fillingOf(moved));
+      }
+      ASSERT_EQ(rootOf.count(least), 1u) << "line " << line << ": no root for " << Show(square);
+    }
+  }
+}
+
+// Past the squares it may hold the reduced search gives up with nothing
+// handed on (the whole tree is then solved), whether the solver or the
+// orbits outgrow the bound.
+TEST(ReducedSearch, GivesUpPastTheSquaresItMayHold) {
+  const Schema schema = Transpose();
+  engine::TEngineTables tables;
+  engine::BuildEngineTables(schema, tables);
+  engine::TEngineState seeded;
+  engine::SeedState(tables, seeded);
+  engine::TReduction plan;
+  ASSERT_TRUE(engine::ChooseReduction(schema, SchemaSymmetries(schema), plan));
+  for (int workers : {0, 4}) {
+    TSearchPath path;
+    TSquares got;
+    plan.MaxSquares = 1152;
+    ASSERT_TRUE(engine::RunReducedSearch(tables, seeded, plan, workers, Collect, &got, &path));
+    EXPECT_EQ(got.size(), 1152u);
+    ASSERT_LT(path.Found, 1000u);
+    for (std::size_t limit : {std::size_t{1151}, path.Found - 1, std::size_t{0}}) {
+      got.clear();
+      plan.MaxSquares = limit;
+      EXPECT_FALSE(engine::RunReducedSearch(tables, seeded, plan, workers, Collect, &got, &path))
+          << limit;
+      EXPECT_FALSE(path.Reduced);
+      EXPECT_TRUE(got.empty());
+    }
+  }
+}
+
+TEST(ReducedSearch, OrbitSetHoldsWholeOrbitsOnce) {
+  const std::vector<TSymmetry> group = SchemaSymmetries(Transpose());
+  const TSquares& known = TransposeSquaresInOrder();
+  engine::TOrbitSet set;
+  set.Group = &group;
+  engine::AddOrbitOf(set, known[0]);
+  const std::size_t orbit = set.Squares.size();
+  EXPECT_TRUE(orbit == 96 || orbit == 192) << orbit;
+  for (const TSquare& member : TSquares(set.Squares)) engine::AddOrbitOf(set, member);
+  EXPECT_EQ(set.Squares.size(), orbit);
+  for (const TSquare& square : known) engine::AddOrbitOf(set, square);
+  EXPECT_EQ(std::set<TSquare>(set.Squares.begin(), set.Squares.end()),
+            std::set<TSquare>(known.begin(), known.end()));
+  EXPECT_EQ(set.Squares.size(), known.size());
+}
+
+TEST(ReducedSearch, HandOnInPlainOrderSortsAsThePlainSearch) {
+  const Schema schema = Transpose();
+  engine::TEngineTables tables;
+  engine::BuildEngineTables(schema, tables);
+  engine::TEngineState seeded;
+  engine::SeedState(tables, seeded);
+  const TSquares& reference = TransposeSquaresInOrder();
+  for (std::uint32_t seed : {1u, 2u}) {
+    TSquares shuffled = reference;
+    std::mt19937 random(seed);
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    TSquares got;
+    engine::HandOnInPlainOrder(tables, seeded, shuffled, Collect, &got);
+    ExpectSameSequence(got, reference, "seed " + std::to_string(seed));
+    TSquares one(shuffled.begin(), shuffled.begin() + 1);
+    got.clear();
+    engine::HandOnInPlainOrder(tables, seeded, one, Collect, &got);
+    EXPECT_EQ(got, one);
+  }
+}
+
+// The text with every pace ("pace: " [-]d+.dd " ODLS/s") as "pace: * ODLS/s".
+std::string MaskPaces(const std::string& text) {
+  static const std::string kPace = "pace: ";
+  std::string masked;
+  std::size_t from = 0;
+  for (std::size_t at; (at = text.find(kPace, from)) != std::string::npos;) {
+    std::string_view rest(text);
+    rest.remove_prefix(at + kPace.size());
+    const std::size_t before = rest.size();
+    test::Eat(rest, "-");
+    const bool pace = test::EatReal2(rest) && test::Eat(rest, " ODLS/s");
+    masked.append(text, from, at - from);
+    masked += pace ? "pace: * ODLS/s" : kPace;
+    from = at + kPace.size() + (pace ? before - rest.size() : 0);
+  }
+  masked.append(text, from, std::string::npos);
+  return masked;
+}
+
+// Every printed byte but the paces: the reports of the reduced search are
+// those of the reference, built here from its committed squares.
+TEST(ReducedSearch, PrintsTheReferenceReportsForTheTranspose) {
+  std::string want;
+  std::int32_t count = 0;
+  for (const TSquare& square : TransposeSquaresInOrder()) {
+    for (int x = 0; x < 64; ++x) {
+      want += ' ';
+      want += static_cast<char>('0' + square[static_cast<std::size_t>(x)]);
+      if (x % 8 == 7) want += "\r\n";
+    }
+    want += "ODLS found: " + std::to_string(++count) + ", pace: * ODLS/s\r\n\r\n";
+  }
+  CpuFrequency = 1000000000;
+  for (int workers : {0, 3}) {
+    test::StartCapture();
+    SearchMatesFastOn(Transpose(), workers);
+    const std::string got = MaskPaces(test::StopCapture());
+    EXPECT_EQ(got.size(), want.size());
+    EXPECT_TRUE(got == want) << "workers " << workers;
+  }
+}
+
+}  // namespace
+}  // namespace odls
