@@ -22,6 +22,7 @@
 #include "search/bad_schemas.h"
 #include "search/engine.h"
 #include "search/engine_core.h"
+#include "search/engine_support.h"
 #include "search/known_squares.h"
 #include "search/mate_checker.h"
 #include "search/order.h"
@@ -33,14 +34,14 @@
 namespace odls {
 namespace {
 
-using TSquare = std::array<std::int8_t, 64>;
-using TSquares = std::vector<TSquare>;
-
-void Collect(const std::int8_t* cells, void* context) {
-  TSquare square;
-  std::copy(cells, cells + 64, square.begin());
-  static_cast<TSquares*>(context)->push_back(square);
-}
+using engine::TSquare;
+using test::CheckMate;
+using test::Collect;
+using test::ExpectSameSequence;
+using test::MaskPaces;
+using test::SquareOf;
+using test::SquaresOf;
+using test::TSquares;
 
 TSquares RunFast(const Schema& schema, int workers, TFastOutcome& outcome) {
   TSquares squares;
@@ -55,57 +56,11 @@ TSquares RunFast(const Schema& schema, int workers) {
   return squares;
 }
 
-TSquare SquareOf(const test::TCells& cells) {
-  TSquare square;
-  for (std::size_t x = 0; x < 64; ++x) square[x] = static_cast<std::int8_t>(cells[x]);
-  return square;
-}
-
-TSquares SquaresOf(const std::vector<test::TCells>& cells) {
-  TSquares squares;
-  for (const test::TCells& c : cells) squares.push_back(SquareOf(c));
-  return squares;
-}
-
-// The whole reference search, which must run to its end.
-TSquares RunPlain(const Schema& schema) {
-  const test::TReferenceRun run = test::RunReference(schema);
-  EXPECT_EQ(run.Outcome, TSearchOutcome::Exhausted);
-  for (const std::string& e : run.Errors) ADD_FAILURE() << e;
-  return SquaresOf(run.Squares);
-}
-
-// The independent checker on a square of the engine's cell type.
-std::string CheckMate(const Schema& schema, const TSquare& square) {
-  test::TCells cells{};
-  std::copy(square.begin(), square.end(), cells.begin());
-  return test::CheckMatePair(cells, schema);
-}
-
-std::string Show(const TSquare& s) {
-  std::string text;
-  for (int x = 0; x < 64; ++x) text += static_cast<char>('0' + s[static_cast<std::size_t>(x)]);
-  return text;
-}
-
-// Compares two square sequences, printing the first difference.
-void ExpectSameSequence(const TSquares& got, const TSquares& want, const std::string& what) {
-  const std::size_t n = std::min(got.size(), want.size());
-  for (std::size_t k = 0; k < n; ++k) {
-    if (got[k] != want[k]) {
-      ADD_FAILURE() << what << ": square " << k << " differs\n  got  " << Show(got[k])
-                    << "\n  want " << Show(want[k]);
-      return;
-    }
-  }
-  EXPECT_EQ(got.size(), want.size()) << what;
-}
-
 const TSquare kFirstTransposeSquare = SquareOf(test::kFirstTransposeSquare);
 const TSquare kFirstFixedSquare = SquareOf(test::kFixedSquares[0]);
 
 TEST(FastEngine, FixedTableMatchesPlainSearch) {
-  const TSquares plain = RunPlain(FixedOdlsSchema);
+  const TSquares plain = test::ReferenceSquares(FixedOdlsSchema);
   ASSERT_EQ(plain.size(), 2u);
   EXPECT_EQ(plain[0], kFirstFixedSquare);
   for (int workers : {0, 1, 3}) {
@@ -125,7 +80,7 @@ TEST(FastEngine, RandomSchemasMatchPlainSearch) {
     gDraws.seed(seed);
     Schema schema;
     BuildRandomSchema(schema, SeededBelow);
-    const TSquares plain = RunPlain(schema);
+    const TSquares plain = test::ReferenceSquares(schema);
     ExpectSameSequence(RunFast(schema, 0), plain, "seed " + std::to_string(seed) + " one thread");
     ExpectSameSequence(RunFast(schema, 2), plain, "seed " + std::to_string(seed) + " pool");
   }
@@ -181,7 +136,7 @@ TEST(FastEngine, SchemasAroundKnownSquaresMatchPlainSearch) {
     if (!SchemaOfPair(a, b, schema, known)) continue;
     ++built;
     ASSERT_EQ(CheckMate(schema, known), "");
-    const TSquares plain = RunPlain(schema);
+    const TSquares plain = test::ReferenceSquares(schema);
     EXPECT_NE(std::find(plain.begin(), plain.end(), known), plain.end()) << "attempt " << attempt;
     ExpectSameSequence(RunFast(schema, 0), plain,
                        "attempt " + std::to_string(attempt) + " one thread");
@@ -200,7 +155,7 @@ TEST(FastEngine, WholeTransposeTreeGivesTheKnownSquares) {
   std::set<TSquare> distinct(one.begin(), one.end());
   EXPECT_EQ(distinct.size(), one.size());
   for (const TSquare& square : one) {
-    ASSERT_EQ(CheckMate(schema, square), "") << Show(square);
+    ASSERT_EQ(CheckMate(schema, square), "") << test::Show(square);
   }
   ExpectSameSequence(RunFast(schema, 7), one, "pool of 7");
 
@@ -389,29 +344,6 @@ TEST(FastEngine, StopAtARootOfTheTransposeTreeHandsOnExactlyTheSquaresBeforeIt) 
                          "cut " + std::to_string(cut) + " workers " + std::to_string(workers));
     }
   }
-}
-
-// The report text with every pace ("pace: " d+.dd " ODLS/s") masked.
-std::string MaskPaces(const std::string& text) {
-  static const std::string kPace = "pace: ";
-  std::string masked;
-  std::size_t from = 0;
-  for (std::size_t at; (at = text.find(kPace, from)) != std::string::npos;) {
-    std::string_view rest(text);
-    rest.remove_prefix(at + kPace.size());
-    const std::size_t before = rest.size();
-    test::Eat(rest, "-");
-    if (!test::EatReal2(rest) || !test::Eat(rest, " ODLS/s")) {
-      masked.append(text, from, at + kPace.size() - from);
-      from = at + kPace.size();
-      continue;
-    }
-    masked.append(text, from, at - from);
-    masked += "pace: * ODLS/s";
-    from = at + kPace.size() + (before - rest.size());
-  }
-  masked.append(text, from, std::string::npos);
-  return masked;
 }
 
 // Worker threads that cannot be started (no memory for a stack, a process

@@ -24,6 +24,7 @@
 #include "schema/sources.h"
 #include "search/engine.h"
 #include "search/engine_core.h"
+#include "search/engine_support.h"
 #include "search/mate_checker.h"
 #include "search/order.h"
 #include "search/reference/search.h"
@@ -36,13 +37,11 @@ namespace {
 
 using engine::TSearchPath;
 using engine::TSquare;
-using TSquares = std::vector<TSquare>;
-
-void Collect(const std::int8_t* cells, void* context) {
-  TSquare square;
-  std::copy(cells, cells + 64, square.begin());
-  static_cast<TSquares*>(context)->push_back(square);
-}
+using test::CheckMate;
+using test::Collect;
+using test::ExpectSameSequence;
+using test::MaskPaces;
+using test::TSquares;
 
 TSquares RunEngine(const Schema& schema, int workers, bool reduce, TSearchPath& path) {
   TSquares squares;
@@ -57,56 +56,10 @@ TSquares RunEngine(const Schema& schema, int workers, bool reduce) {
   return RunEngine(schema, workers, reduce, path);
 }
 
-// The whole reference search, which must run to its end.
-TSquares RunReference(const Schema& schema) {
-  const test::TReferenceRun run = test::RunReference(schema);
-  EXPECT_EQ(run.Outcome, TSearchOutcome::Exhausted);
-  for (const std::string& e : run.Errors) ADD_FAILURE() << e;
-  TSquares squares;
-  for (const test::TCells& cells : run.Squares) {
-    TSquare square;
-    for (std::size_t x = 0; x < 64; ++x) square[x] = static_cast<std::int8_t>(cells[x]);
-    squares.push_back(square);
-  }
-  return squares;
-}
-
 // The committed order of the transpose squares.
 const TSquares& TransposeSquaresInOrder() {
-  static const TSquares squares = [] {
-    TSquares all;
-    for (const test::TCells& cells : test::TransposeOrder()) {
-      TSquare square;
-      for (std::size_t x = 0; x < 64; ++x) square[x] = static_cast<std::int8_t>(cells[x]);
-      all.push_back(square);
-    }
-    return all;
-  }();
+  static const TSquares squares = test::SquaresOf(test::TransposeOrder());
   return squares;
-}
-
-std::string CheckMate(const Schema& schema, const TSquare& square) {
-  test::TCells cells{};
-  std::copy(square.begin(), square.end(), cells.begin());
-  return test::CheckMatePair(cells, schema);
-}
-
-std::string Show(const TSquare& s) {
-  std::string text;
-  for (int x = 0; x < 64; ++x) text += static_cast<char>('0' + s[static_cast<std::size_t>(x)]);
-  return text;
-}
-
-void ExpectSameSequence(const TSquares& got, const TSquares& want, const std::string& what) {
-  const std::size_t n = std::min(got.size(), want.size());
-  for (std::size_t k = 0; k < n; ++k) {
-    if (got[k] != want[k]) {
-      ADD_FAILURE() << what << ": square " << k << " differs\n  got  " << Show(got[k])
-                    << "\n  want " << Show(want[k]);
-      return;
-    }
-  }
-  EXPECT_EQ(got.size(), want.size()) << what;
 }
 
 // Seeded draws for BuildRandomSchema, which takes a plain function.
@@ -243,7 +196,8 @@ TEST(Symmetries, MapTheKnownTransposeSquaresOntoThemselves) {
       MoveSquare(g, known[k].data(), moved.data());
       ASSERT_EQ(moved, MoveAndRename(g, known[k], schema));
       const auto at = std::lower_bound(known.begin(), known.end(), moved);
-      ASSERT_TRUE(at != known.end() && *at == moved) << "image not a known square: " << Show(moved);
+      ASSERT_TRUE(at != known.end() && *at == moved)
+          << "image not a known square: " << test::Show(moved);
       orbit.insert(moved);
     }
     if (classified[k]) continue;
@@ -269,7 +223,7 @@ TEST(Symmetries, ConjugateSchemaHasTheConjugateGroupAndTheMovedSquares) {
   for (const TSymmetry& g : group) maps.insert(g.To);
   EXPECT_EQ(maps, conjugated);
   for (const TSquare& square : TransposeSquaresInOrder()) {
-    ASSERT_EQ(CheckMate(anti, MoveAndRename(m, square, anti)), "") << Show(square);
+    ASSERT_EQ(CheckMate(anti, MoveAndRename(m, square, anti)), "") << test::Show(square);
   }
 }
 
@@ -418,7 +372,7 @@ TEST(ReducedSearch, TwistedSchemasAndTheirConjugatesMatchTheReference) {
     pick = (pick * 7 + 977) % maps.size();
     for (const Schema& schema : {t.Mapping, ConjugateSchema(t.Mapping, maps[pick])}) {
       if (!SchemaSuitsFastSearch(schema)) continue;
-      const TSquares reference = RunReference(schema);
+      const TSquares reference = test::ReferenceSquares(schema);
       ASSERT_FALSE(reference.empty());
       for (int workers : {0, 3}) {
         TSearchPath path;
@@ -467,7 +421,7 @@ TEST(ReducedSearch, TrivialGroupSolvesTheWholeTree) {
     engine::SeedState(tables, seeded);
     std::vector<engine::TRootNode> roots;
     engine::SplitTree(tables, seeded, 4096, roots);
-    const TSquares reference = RunReference(schema);
+    const TSquares reference = test::ReferenceSquares(schema);
     for (int workers : {0, 2}) {
       TSearchPath path;
       ExpectSameSequence(RunEngine(schema, workers, true, path), reference,
@@ -537,7 +491,8 @@ TEST(ReducedSearch, RootsAreOneLeastFillingPerOrbitOfEveryKnownSquare) {
         MoveSquare(plan.Group[k], square.data(), moved.data());
         least = std::min(least, fillingOf(moved));
       }
-      ASSERT_EQ(rootOf.count(least), 1u) << "line " << line << ": no root for " << Show(square);
+      ASSERT_EQ(rootOf.count(least), 1u)
+          << "line " << line << ": no root for " << test::Show(square);
     }
   }
 }
@@ -606,25 +561,6 @@ TEST(ReducedSearch, HandOnInPlainOrderSortsAsThePlainSearch) {
     engine::HandOnInPlainOrder(tables, seeded, one, Collect, &got);
     EXPECT_EQ(got, one);
   }
-}
-
-// The text with every pace ("pace: " [-]d+.dd " ODLS/s") as "pace: * ODLS/s".
-std::string MaskPaces(const std::string& text) {
-  static const std::string kPace = "pace: ";
-  std::string masked;
-  std::size_t from = 0;
-  for (std::size_t at; (at = text.find(kPace, from)) != std::string::npos;) {
-    std::string_view rest(text);
-    rest.remove_prefix(at + kPace.size());
-    const std::size_t before = rest.size();
-    test::Eat(rest, "-");
-    const bool pace = test::EatReal2(rest) && test::Eat(rest, " ODLS/s");
-    masked.append(text, from, at - from);
-    masked += pace ? "pace: * ODLS/s" : kPace;
-    from = at + kPace.size() + (pace ? before - rest.size() : 0);
-  }
-  masked.append(text, from, std::string::npos);
-  return masked;
 }
 
 // Every printed byte but the paces: the reports of the reduced search are
