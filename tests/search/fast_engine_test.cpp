@@ -145,6 +145,47 @@ TEST(FastEngine, SchemasAroundKnownSquaresMatchPlainSearch) {
   EXPECT_EQ(built, 60);
 }
 
+// The value of A at a filled cell of a root's state (8 when it is empty).
+int ValueAt(const engine::TEngineState& s, int cell) {
+  int v = 0;
+  while (v < 8 && (s.Able[v] & CellBit(cell)) == 0) ++v;
+  return v;
+}
+
+// The transpose tree split into roots as the engine splits it, and the
+// squares of each root solved on its own (by four threads), for the roots
+// that `solve` admits; the others are left empty.
+struct TTransposeRoots {
+  engine::TEngineTables Tables;
+  std::vector<engine::TRootNode> Roots;
+  std::vector<std::vector<engine::TSquare>> Squares;  // by root
+};
+
+template <typename Admit>
+void SolveTransposeRoots(TTransposeRoots& tree, Admit solve) {
+  Schema schema;
+  BuildTransposeSchema(schema);
+  engine::BuildEngineTables(schema, tree.Tables);
+  ASSERT_TRUE(tree.Tables.Mirror);
+  engine::TEngineState seeded;
+  engine::SeedState(tree.Tables, seeded);
+  engine::SplitTree(tree.Tables, seeded, 1024, tree.Roots);
+  ASSERT_GT(tree.Roots.size(), 100u);
+  tree.Squares.assign(tree.Roots.size(), {});
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> threads;
+  for (int w = 0; w < 4; ++w) {
+    threads.emplace_back([&] {
+      engine::TRootScratch scratch;
+      for (std::size_t k; (k = next.fetch_add(1)) < tree.Roots.size();) {
+        if (solve(tree.Roots[k].State))
+          engine::RunRoot(tree.Tables, tree.Roots[k], scratch, tree.Squares[k]);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+}
+
 TEST(FastEngine, WholeTransposeTreeGivesTheKnownSquares) {
   Schema schema;
   BuildTransposeSchema(schema);
@@ -167,35 +208,15 @@ TEST(FastEngine, WholeTransposeTreeGivesTheKnownSquares) {
   for (std::size_t k = 1; k < one.size(); ++k) {
     ASSERT_LE(one[k - 1][8] * 8 + one[k - 1][1], one[k][8] * 8 + one[k][1]) << "square " << k;
   }
-  engine::TEngineTables tables;
-  engine::BuildEngineTables(schema, tables);
-  ASSERT_TRUE(tables.Mirror);
-  engine::TEngineState seeded;
-  engine::SeedState(tables, seeded);
-  std::vector<engine::TRootNode> roots;
-  engine::SplitTree(tables, seeded, 1024, roots);
-  std::vector<std::vector<engine::TSquare>> perRoot(roots.size());
-  std::atomic<std::size_t> next{0};
-  std::vector<std::thread> threads;
-  for (int w = 0; w < 4; ++w) {
-    threads.emplace_back([&] {
-      engine::TRootScratch scratch;
-      for (std::size_t k; (k = next.fetch_add(1)) < roots.size();) {
-        const engine::TEngineState& s = roots[k].State;
-        const auto valueAt = [&](int cell) {
-          int v = 0;
-          while (v < 8 && (s.Able[v] & CellBit(cell)) == 0) ++v;
-          return v;
-        };
-        EXPECT_EQ(s.Empty & (CellBit(8) | CellBit(1)), 0u) << "a root above the first step";
-        if (valueAt(8) < valueAt(1)) continue;
-        engine::RunRoot(tables, roots[k], scratch, perRoot[k]);
-      }
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
+  TTransposeRoots tree;
+  SolveTransposeRoots(tree, [](const engine::TEngineState& s) {
+    EXPECT_EQ(s.Empty & (CellBit(8) | CellBit(1)), 0u) << "a root above the first step";
+    return ValueAt(s, 8) >= ValueAt(s, 1);
+  });
+  ASSERT_FALSE(HasFatalFailure());
   TSquares direct;
-  for (const auto& squares : perRoot) direct.insert(direct.end(), squares.begin(), squares.end());
+  for (const auto& squares : tree.Squares)
+    direct.insert(direct.end(), squares.begin(), squares.end());
   TSquares unreduced;
   engine::TSearchPath path;
   EXPECT_EQ(engine::EnumerateMatesWith(schema, 7, Collect, &unreduced, false, &path),
@@ -271,29 +292,14 @@ TEST(FastEngine, StopAtARootHandsOnExactlyTheSquaresBeforeIt) {
 // squares from the mirrored groups: a stop hands on the squares of the roots
 // before it, every root solved, and nothing of the groups beyond it.
 TEST(FastEngine, StopAtARootOfTheTransposeTreeHandsOnExactlyTheSquaresBeforeIt) {
-  Schema schema;
-  BuildTransposeSchema(schema);
-  engine::TEngineTables tables;
-  engine::BuildEngineTables(schema, tables);
-  ASSERT_TRUE(tables.Mirror);
-  engine::TEngineState seeded;
-  engine::SeedState(tables, seeded);
-  std::vector<engine::TRootNode> roots;
-  engine::SplitTree(tables, seeded, 1024, roots);
-  ASSERT_GT(roots.size(), 100u);
+  TTransposeRoots tree;
+  SolveTransposeRoots(tree, [](const engine::TEngineState&) { return true; });
+  ASSERT_FALSE(HasFatalFailure());
+  const engine::TEngineTables& tables = tree.Tables;
+  const std::vector<engine::TRootNode>& roots = tree.Roots;
+  const std::vector<std::vector<engine::TSquare>>& perRoot = tree.Squares;
 
   // Every root solved on its own: together the committed order.
-  std::vector<std::vector<engine::TSquare>> perRoot(roots.size());
-  std::atomic<std::size_t> next{0};
-  std::vector<std::thread> threads;
-  for (int w = 0; w < 4; ++w) {
-    threads.emplace_back([&] {
-      engine::TRootScratch scratch;
-      for (std::size_t k; (k = next.fetch_add(1)) < roots.size();)
-        engine::RunRoot(tables, roots[k], scratch, perRoot[k]);
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
   const TSquares order = SquaresOf(test::TransposeOrder());
   TSquares solved;
   std::vector<std::size_t> before(roots.size() + 1, 0);
@@ -307,13 +313,7 @@ TEST(FastEngine, StopAtARootOfTheTransposeTreeHandsOnExactlyTheSquaresBeforeIt) 
   // squares and the root after it, each on the caller and on a pool; the
   // last root on a pool alone (a whole tree solved without the mirror).
   const auto isMirrored = [&](std::size_t k) {
-    const engine::TEngineState& s = roots[k].State;
-    const auto valueAt = [&](int cell) {
-      int v = 0;
-      while (v < 8 && (s.Able[v] & CellBit(cell)) == 0) ++v;
-      return v;
-    };
-    return valueAt(8) > valueAt(1);
+    return ValueAt(roots[k].State, 8) > ValueAt(roots[k].State, 1);
   };
   std::size_t firstHolding = roots.size(), firstMirrored = roots.size();
   for (std::size_t k = 0; k < roots.size(); ++k) {
