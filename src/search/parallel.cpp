@@ -233,10 +233,6 @@ void RunTasks(int workers, std::size_t n, const std::function<bool(std::size_t, 
 
 void FailPoolThreadStartAt(int k) { gFailingThreadStart.store(k, std::memory_order_relaxed); }
 
-}  // namespace engine
-
-namespace engine {
-
 TFastOutcome EnumerateMatesWith(const Schema& schema, int workers, TSquareSink sink, void* context,
                                 bool reduce, TSearchPath* path) {
   if (CountFixedCells(schema) != kFixedCellCount) return TFastOutcome::WrongFixedCount;
