@@ -1,10 +1,10 @@
 #include "driver/runtime/console.h"
 
-#include <atomic>
 #include <cstring>
 
 #include "driver/runtime/platform.h"
 #include "driver/runtime/real.h"
+#include "driver/runtime/run_error.h"
 #include "driver/runtime/run_errors.h"
 
 namespace odls {
@@ -57,14 +57,6 @@ struct TConsole {
 
 TConsole gConsole;
 
-// A run-time error raised on a worker thread, for the console thread to
-// raise: the code in the high half, the site id in the low half; 0 while
-// there is none.  Workers only ever set it (once), the console thread reads it.
-std::atomic<std::uint64_t> gPendingRunError{0};
-thread_local bool tIsWorker = false;
-TWakeFn gWake = nullptr;
-void* gWakeContext = nullptr;
-
 void SetStatus(int code) {
   if (gConsole.status == 0) gConsole.status = code;
 }
@@ -79,10 +71,18 @@ void WriteOutBuffer() {
   if (!ok) SetStatus(error);
 }
 
+// The run-time error stop's way out (run_error.h): the text written before
+// the failure, then the report through the same writer, unbuffered.
+void WriteOutBeforeStop(const std::uint8_t* report, std::size_t n) {
+  WriteOutBuffer();
+  int error = 0;
+  gConsole.write(report, n, &error);
+}
+
 void PutBytes(const char* bytes, std::size_t n) {
   if (gConsole.status != 0) return;
   if (!gConsole.outputIsOpen) {
-    SetStatus(105);
+    SetStatus(kErrorOutputNotOpen);
     return;
   }
   while (n > 0) {
@@ -247,91 +247,12 @@ void IoCheck(SourceLocation where) {
   if (gConsole.status == 0) return;
   // The exit code is the low 8 bits of the status; an OS code that is a
   // multiple of 256 must still end with a failure code, never with 0.
-  const int code = gConsole.status & 255;
-  RunError(code != 0 ? code : 255, where);
-}
-
-std::uint32_t SiteId(const SourceLocation& where) {
-  // FNV-1a over "file:line" with the file's directories stripped, so the id
-  // names the raising site and does not depend on where the tree was built.
-  const char* file = where.file_name();
-  for (const char* p = file; *p != '\0'; ++p) {
-    if (*p == '/' || *p == '\\') file = p + 1;
-  }
-  std::uint32_t hash = 2166136261u;
-  auto mix = [&hash](unsigned char c) {
-    hash ^= c;
-    hash *= 16777619u;
-  };
-  for (const char* p = file; *p != '\0'; ++p) mix(static_cast<unsigned char>(*p));
-  mix(':');
-  for (std::uint32_t line = where.line(); line != 0; line /= 10)
-    mix(static_cast<unsigned char>('0' + line % 10));
-  return hash;
-}
-
-void FormatRunErrorReport(int code, std::uint32_t site, char out[29]) {
-  static constexpr char kTemplate[] = "Runtime error     at 00000000";
-  static_assert(sizeof(kTemplate) == 30);
-  std::memcpy(out, kTemplate, 29);
-  // The number is right-aligned so that its last digit is the 17th character.
-  int pos = 16;
-  unsigned magnitude = static_cast<unsigned>(code);
-  do {
-    out[pos--] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0 && pos >= 14);
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  for (int k = 0; k < 8; ++k) out[28 - k] = kHex[(site >> (4 * k)) & 0xF];
-}
-
-namespace {
-
-[[noreturn]] void StopWith(int code, std::uint32_t site) {
-  WriteOutBuffer();
-  char report[31];
-  FormatRunErrorReport(code, site, report);
-  report[29] = '\r';
-  report[30] = '\n';
-  int error = 0;
-  gConsole.write(reinterpret_cast<const std::uint8_t*>(report), sizeof report, &error);
-  platform::ExitProcessNow(code);
-}
-
-// A worker must not touch the console, which the console thread may be
-// writing at this moment: the error waits for the console thread, and the
-// worker for the end of the process.
-[[noreturn]] void HandToConsoleThread(int code, std::uint32_t site) {
-  std::uint64_t none = 0;
-  gPendingRunError.compare_exchange_strong(none, (static_cast<std::uint64_t>(code) << 32) | site,
-                                           std::memory_order_acq_rel);
-  if (gWake != nullptr) gWake(gWakeContext);
-  for (;;) platform::SleepMilliseconds(1000);
-}
-
-}  // namespace
-
-void RunError(int code, SourceLocation where) {
-  if (tIsWorker) HandToConsoleThread(code, SiteId(where));
-  StopWith(code, SiteId(where));
-}
-
-void BecomeWorkerThread() { tIsWorker = true; }
-
-void SetRunErrorWaker(TWakeFn wake, void* context) {
-  gWake = wake;
-  gWakeContext = context;
-}
-
-bool RunErrorPending() { return gPendingRunError.load(std::memory_order_acquire) != 0; }
-
-void RaisePendingRunError() {
-  const std::uint64_t pending = gPendingRunError.load(std::memory_order_acquire);
-  if (pending == 0) return;
-  StopWith(static_cast<int>(pending >> 32), static_cast<std::uint32_t>(pending));
+  const int code = gConsole.status & kErrorCodeMask;
+  RunError(code != 0 ? code : kErrorOsCodeLowBitsZero, where);
 }
 
 void ConsoleReset(TReadFn reader, TWriteFn writer, bool outputIsConsole, bool outputIsOpen) {
+  SetRunErrorOutput(WriteOutBeforeStop);
   gConsole.read = reader;
   gConsole.write = writer;
   gConsole.outputIsConsole = outputIsConsole;
