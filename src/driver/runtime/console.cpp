@@ -37,7 +37,7 @@ bool PlatformWrite(const std::uint8_t* buf, std::size_t n, int* error) {
   return r.error == 0;
 }
 
-// The console's whole state.  Input: in[inPos..inLen) is read but not yet
+// The console's state, with gTally (console.h).  Input: in[inPos..inLen) is read but not yet
 // consumed; once inEnd is set every read reports the end of input (it is set
 // by a read of no bytes, a read failure, or a 0x1A left unread).
 struct TConsole {
@@ -45,20 +45,19 @@ struct TConsole {
   TWriteFn write = PlatformWrite;
   bool outputIsConsole = false;
   bool outputIsOpen = true;
-  int status = 0;
   std::size_t outLen = 0;
   std::uint8_t out[kOutputCapacity];
   std::size_t inPos = 0;
   std::size_t inLen = 0;
   bool inEnd = false;
-  std::size_t consumed = 0;
   std::uint8_t in[kInputCapacity];
 };
 
 TConsole gConsole;
+using console_detail::gTally;
 
 void SetStatus(int code) {
-  if (gConsole.status == 0) gConsole.status = code;
+  if (gTally.status == 0) gTally.status = code;
 }
 
 // Writes the output buffer out whatever the status, so that text written
@@ -80,7 +79,7 @@ void WriteOutBeforeStop(const std::uint8_t* report, std::size_t n) {
 }
 
 void PutBytes(const char* bytes, std::size_t n) {
-  if (gConsole.status != 0) return;
+  if (gTally.status != 0) return;
   if (!gConsole.outputIsOpen) {
     SetStatus(kErrorOutputNotOpen);
     return;
@@ -94,7 +93,7 @@ void PutBytes(const char* bytes, std::size_t n) {
     n -= take;
     if (gConsole.outLen == kOutputCapacity) {
       WriteOutBuffer();
-      if (gConsole.status != 0) return;
+      if (gTally.status != 0) return;
     }
   }
 }
@@ -123,7 +122,7 @@ int PeekByte() {
 
 void ConsumeByte() {
   ++gConsole.inPos;
-  ++gConsole.consumed;
+  ++gTally.consumed;
 }
 
 int HexDigit(std::uint8_t b) {
@@ -175,6 +174,8 @@ bool ParseNumber(const std::uint8_t* s, std::size_t len, std::int32_t& value) {
 
 }  // namespace
 
+console_detail::TTally console_detail::gTally;
+
 void WriteText(std::string_view text) { PutBytes(text.data(), text.size()); }
 
 void WriteInt(std::int32_t value) { WriteInt(value, 0); }
@@ -208,7 +209,7 @@ void EndStatement() {
 void FlushOutput() { WriteOutBuffer(); }
 
 std::int32_t ReadInt() {
-  if (gConsole.status != 0) return 0;
+  if (gTally.status != 0) return 0;
   int b = PeekByte();
   while (b >= 0 && b <= 0x20) {
     ConsumeByte();
@@ -234,20 +235,18 @@ std::int32_t ReadInt() {
 }
 
 void SkipLine() {
-  if (gConsole.status != 0) return;
+  if (gTally.status != 0) return;
   for (int b = PeekByte(); b >= 0; b = PeekByte()) {
     ConsumeByte();
     if (b == '\n') return;
   }
 }
 
-int IoStatus() { return gConsole.status; }
-
 void IoCheck(SourceLocation where) {
-  if (gConsole.status == 0) return;
+  if (gTally.status == 0) return;
   // The exit code is the low 8 bits of the status; an OS code that is a
   // multiple of 256 must still end with a failure code, never with 0.
-  const int code = gConsole.status & kErrorCodeMask;
+  const int code = gTally.status & kErrorCodeMask;
   RunError(code != 0 ? code : kErrorOsCodeLowBitsZero, where);
 }
 
@@ -257,19 +256,17 @@ void ConsoleReset(TReadFn reader, TWriteFn writer, bool outputIsConsole, bool ou
   gConsole.write = writer;
   gConsole.outputIsConsole = outputIsConsole;
   gConsole.outputIsOpen = outputIsOpen;
-  gConsole.status = 0;
+  gTally.status = 0;
   gConsole.outLen = 0;
   gConsole.inPos = 0;
   gConsole.inLen = 0;
   gConsole.inEnd = false;
-  gConsole.consumed = 0;
+  gTally.consumed = 0;
 }
 
 void ConsoleResetToPlatform() {
   platform::InitStdHandles();
   ConsoleReset(PlatformRead, PlatformWrite, platform::StdoutIsConsole(), platform::StdoutIsOpen());
 }
-
-std::size_t InputBytesConsumed() { return gConsole.consumed; }
 
 }  // namespace odls

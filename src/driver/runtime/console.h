@@ -58,7 +58,20 @@ void FlushOutput();                                          // buffer out now (
 std::int32_t ReadInt();  // reading the choice: 0 at the end of input; 106 on a bad number
 void SkipLine();         // discards through the next LF (a lone CR does not end a line)
 
-int IoStatus();
+// The input/output status and the input bytes consumed so far (read and not
+// left unread), kept by the operations.  Inline: the program reads the status
+// only through IoCheck, so only the tests and fuzzers, which read both, carry
+// code for them.
+namespace console_detail {
+struct TTally {
+  int status = 0;
+  std::size_t consumed = 0;
+};
+extern TTally gTally;
+}  // namespace console_detail
+inline int IoStatus() { return console_detail::gTally.status; }
+inline std::size_t InputBytesConsumed() { return console_detail::gTally.consumed; }
+
 // Stops with run-time error (status AND 255) when the status is not 0.
 void IoCheck(SourceLocation where = SourceLocation::current());
 
@@ -72,7 +85,5 @@ using TWriteFn = bool (*)(const std::uint8_t* buf, std::size_t n, int* error);
 // first write operation, the writer is never called).
 void ConsoleReset(TReadFn reader, TWriteFn writer, bool outputIsConsole, bool outputIsOpen = true);
 void ConsoleResetToPlatform();
-// Number of input bytes consumed so far (read and not left unread).
-std::size_t InputBytesConsumed();
 
 }  // namespace odls
