@@ -4,11 +4,13 @@
 # 1. None of the reference search (its state on nested vectors, its search
 #    and its report) is linked into PROGRAM.
 # 2. With CXX, OBJECTS (|-separated), LINK_FLAGS (|-separated), LIBRARIES,
-#    CXXFILT and OUTPUT: the program's objects, compiled with a section per
-#    function and per object, linked into OUTPUT with the linker's garbage
-#    collection, leave no section of the program's own code (a symbol in
-#    namespace odls) unreachable from the entry.  Such a section holds a
-#    function or a table that the shipped program carries and never runs.
+#    CXXFILT, CANARY and OUTPUT: the program's objects, compiled with a
+#    section per function, linked into OUTPUT with the linker's garbage
+#    collection, leave no function of the program's own (a symbol in
+#    namespace odls) unreachable from the entry: such a function is code
+#    that the shipped program carries and never runs.  CANARY is the
+#    mangled name of a function in OBJECTS that nothing calls, which must
+#    be found, else the check could find nothing.
 #    SKIP_SECTIONS=<why> skips this half and says why.
 execute_process(COMMAND ${NM} -C ${PROGRAM} OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -36,7 +38,7 @@ if(DEFINED SKIP_SECTIONS)
   message(STATUS "unreachable code not looked for: ${SKIP_SECTIONS}")
   return()
 endif()
-foreach(variable CXX OBJECTS OUTPUT)
+foreach(variable CXX OBJECTS OUTPUT CANARY)
   if(NOT ${variable})
     message(FATAL_ERROR "${variable} is not given")
   endif()
@@ -49,11 +51,6 @@ execute_process(
   OUTPUT_VARIABLE link_output ERROR_VARIABLE link_log RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "the link with garbage collection failed (${status}):\n${link_output}${link_log}")
-endif()
-# A link that names no section at all would prove nothing: every program
-# carries some unreachable library code (the C++ runtime's own objects).
-if(NOT link_log MATCHES "unused section")
-  message(FATAL_ERROR "the linker named no collected section: does it support --print-gc-sections?\n${link_log}")
 endif()
 
 # An inline function or a template instance is compiled into every object
@@ -69,6 +66,7 @@ endif()
 # lld: "removing unused section x.o:(.text._ZN4odls...)".
 string(REGEX MATCHALL "unused section[^\n]*" removed "${link_log}")
 set(names "")
+set(canary_found FALSE)
 foreach(line IN LISTS removed)
   if(line MATCHES "'(\\.[^']+)' in file '([^']+)'")
     set(section ${CMAKE_MATCH_1})
@@ -79,15 +77,18 @@ foreach(line IN LISTS removed)
   else()
     continue()
   endif()
-  # The section of symbol S is .text.S, .rodata.S, .data.rel.ro.S, .bss.S, ...
-  # and mangled names in namespace odls begin with _ZN4odls, _ZNK4odls (const
-  # members), _ZZN4odls (local statics), _ZTVN4odls (vtables), _ZGVZN4odls
-  # (guards) and the like.
+  # The code of a function with mangled name S is in section .text.S; names
+  # in namespace odls begin with _ZN4odls, _ZNK4odls (const members) or
+  # _ZZN4odls (lambdas inside its functions).
   string(REGEX REPLACE "\\[.*\\]$" "" section "${section}")  # a COMDAT group's name
   if(NOT section MATCHES "^\\.text\\..*(_Z[A-Z]*N4odls[^ ]*)$")
     continue()
   endif()
   set(mangled ${CMAKE_MATCH_1})
+  if(mangled STREQUAL CANARY)
+    set(canary_found TRUE)
+    continue()
+  endif()
   string(FIND "${kept}" " ${mangled}\n" copy)
   if(NOT copy EQUAL -1)
     continue()
@@ -95,8 +96,12 @@ foreach(line IN LISTS removed)
   cmake_path(GET file FILENAME object)
   list(APPEND names "${mangled} ${object}")
 endforeach()
+if(NOT canary_found)
+  message(FATAL_ERROR "the linker did not name ${CANARY}, which nothing calls: "
+                      "it collects no unreachable code here\n${link_log}")
+endif()
 if(NOT names)
-  message(STATUS "every section of the program's own code is reachable from its entry")
+  message(STATUS "every function of the program's own is reachable from its entry")
   return()
 endif()
 list(REMOVE_DUPLICATES names)
@@ -113,5 +118,5 @@ foreach(entry IN LISTS names)
   string(APPEND listing "  ${demangled}   (${object})\n")
 endforeach()
 list(LENGTH names count)
-message(FATAL_ERROR "the program holds ${count} pieces of its own code that nothing in it reaches:\n"
+message(FATAL_ERROR "the program holds ${count} functions of its own that nothing in it reaches:\n"
                     "${listing}")
