@@ -16,6 +16,9 @@ constexpr std::size_t kOutputCapacity = 4096;
 constexpr std::size_t kInputCapacity = 4096;
 constexpr std::uint8_t kCtrlZ = 0x1A;
 constexpr std::size_t kNumberRunLimit = 32;
+// Bytes 0x00..0x20 (blank, tab, CR, LF, the other control characters) come
+// before a number and end it.
+constexpr int kLastBlank = 0x20;
 
 std::ptrdiff_t PlatformRead(std::uint8_t* buf, std::size_t n, int* error) {
   if (!platform::StdinIsOpen()) {
@@ -211,7 +214,7 @@ void FlushOutput() { WriteOutBuffer(); }
 std::int32_t ReadInt() {
   if (gTally.status != 0) return 0;
   int b = PeekByte();
-  while (b >= 0 && b <= 0x20) {
+  while (b >= 0 && b <= kLastBlank) {
     ConsumeByte();
     b = PeekByte();
   }
@@ -220,7 +223,7 @@ std::int32_t ReadInt() {
   std::size_t len = 0;
   // The run ends at its 32nd byte without looking further: the next byte may
   // not have arrived yet, and reading it could block or fail.
-  while (b > 0x20) {
+  while (b > kLastBlank) {
     run[len++] = static_cast<std::uint8_t>(b);
     ConsumeByte();
     if (len == kNumberRunLimit) break;

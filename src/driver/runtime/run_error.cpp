@@ -8,8 +8,16 @@
 namespace odls {
 namespace {
 
-// The report is 29 characters and CR LF.
+// The report is 29 characters and CR LF:
+//   "Runtime error NNN at XXXXXXXX"
+//    0         1         2
+//    01234567890123456789012345678
+// the number right-aligned in columns 14..16, the site in 21..28.
 constexpr std::size_t kReportLength = 29;
+constexpr int kNumberFirst = 14;
+constexpr int kNumberLast = 16;
+constexpr int kSiteLast = 28;
+constexpr int kSiteDigits = 8;
 
 // FNV-1a, 32 bits.
 constexpr std::uint32_t kFnvOffsetBasis = 2166136261u;
@@ -97,14 +105,14 @@ void FormatRunErrorReport(int code, std::uint32_t site, char out[29]) {
   static_assert(sizeof(kTemplate) == kReportLength + 1);
   std::memcpy(out, kTemplate, kReportLength);
   // The number is right-aligned so that its last digit is the 17th character.
-  int pos = 16;
+  int pos = kNumberLast;
   unsigned magnitude = static_cast<unsigned>(code);
   do {
     out[pos--] = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
-  } while (magnitude != 0 && pos >= 14);
+  } while (magnitude != 0 && pos >= kNumberFirst);
   static constexpr char kHex[] = "0123456789ABCDEF";
-  for (int k = 0; k < 8; ++k) out[28 - k] = kHex[(site >> (4 * k)) & 0xF];
+  for (int k = 0; k < kSiteDigits; ++k) out[kSiteLast - k] = kHex[(site >> (4 * k)) & 0xF];
 }
 
 }  // namespace odls
