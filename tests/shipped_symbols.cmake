@@ -63,8 +63,8 @@ if(NOT status EQUAL 0)
 endif()
 
 # GNU ld and gold: "removing unused section '.text._ZN4odls...' in file 'x.o'";
-# lld: "removing unused section x.o:(.text._ZN4odls...)".
-string(REGEX MATCHALL "unused section[^\n]*" removed "${link_log}")
+# lld, on standard output: "removing unused section x.o:(.text._ZN4odls...)".
+string(REGEX MATCHALL "unused section[^\n]*" removed "${link_output}\n${link_log}")
 set(names "")
 set(canary_found FALSE)
 foreach(line IN LISTS removed)
@@ -118,5 +118,5 @@ foreach(entry IN LISTS names)
   string(APPEND listing "  ${demangled}   (${object})\n")
 endforeach()
 list(LENGTH names count)
-message(FATAL_ERROR "the program holds ${count} functions of its own that nothing in it reaches:\n"
+message(FATAL_ERROR "the program holds functions of its own that nothing in it reaches (${count}):\n"
                     "${listing}")
