@@ -40,9 +40,10 @@ bool PlatformWrite(const std::uint8_t* buf, std::size_t n, int* error) {
   return r.error == 0;
 }
 
-// The console's state, with gTally (console.h).  Input: in[inPos..inLen) is read but not yet
-// consumed; once inEnd is set every read reports the end of input (it is set
-// by a read of no bytes, a read failure, or a 0x1A left unread).
+// The console's state, with the status and the consumed count in gTally
+// (console.h).  Input: in[inPos..inLen) is read but not yet consumed; once
+// inEnd is set every read reports the end of input (it is set by a read of
+// no bytes, a read failure, or a 0x1A left unread).
 struct TConsole {
   TReadFn read = PlatformRead;
   TWriteFn write = PlatformWrite;
