@@ -380,17 +380,27 @@ bool TwistedSchema(const std::vector<TCellMap>& subgroup, std::mt19937& draws, T
 // ---- Tests -------------------------------------------------------------------------------
 
 // The independent enumeration itself: 1536 maps, all different, each a
-// permutation of the cells, closed under composition with a few of them.
+// permutation of the cells that sends every line onto a line, closed under
+// composition with a few of them.
 TEST(SchemaGroup, TheSearchFindsThe1536LineKeepingMaps) {
   const std::vector<TCellMap>& maps = AllLineKeepingMaps();
   ASSERT_EQ(maps.size(), 1536u);
   const std::set<TCellMap> distinct(maps.begin(), maps.end());
   EXPECT_EQ(distinct.size(), maps.size());
   EXPECT_EQ(distinct.count(Identity()), 1u);
+  const TLines& lines = Lines();
+  std::set<std::set<int>> lineSets;
+  for (const auto& line : lines.Cells) lineSets.insert(std::set<int>(line, line + 8));
+  ASSERT_EQ(lineSets.size(), 18u);
   int swapping = 0;
   for (const TCellMap& g : maps) {
     std::set<int> cells(g.begin(), g.end());
     ASSERT_EQ(cells.size(), 64u);
+    for (const auto& line : lines.Cells) {
+      std::set<int> image;
+      for (int c : line) image.insert(g[c]);
+      ASSERT_EQ(lineSets.count(image), 1u) << "a line goes onto no line";
+    }
     swapping += SwapsTheDiagonals(g) ? 1 : 0;
   }
   EXPECT_EQ(swapping, 768) << "half of them swap the diagonals";
