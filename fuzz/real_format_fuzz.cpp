@@ -21,7 +21,7 @@
 #include <cstring>
 #include <string>
 
-#include "driver/runtime/real.h"
+#include "driver/runtime/real_text.h"
 #include "models/real_model.h"
 
 namespace {
@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!std::isfinite(value)) return 0;
   const int decimals = data[1] % 21;
   const int width = data[2] % 41;
-  const std::string got = odls::FormatReal(value, width, decimals);
+  const std::string got = odls::test::FormatReal(value, width, decimals);
   const std::string want = odls::model::ModelFormatReal(value, width, decimals);
   if (got != want) {
     std::fprintf(stderr, "FormatReal(%.25Lg [%La], %d, %d): got \"%s\", model \"%s\"\n", value,

@@ -1,7 +1,7 @@
 #include "schema/sources.h"
 
-#include "driver/runtime/console.h"
 #include "driver/runtime/random.h"
+#include "driver/runtime/run_error.h"
 #include "driver/runtime/run_errors.h"
 
 namespace odls {

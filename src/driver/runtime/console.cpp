@@ -1,10 +1,10 @@
 #include "driver/runtime/console.h"
 
-#include <atomic>
 #include <cstring>
 
 #include "driver/runtime/platform.h"
 #include "driver/runtime/real.h"
+#include "driver/runtime/run_error.h"
 #include "driver/runtime/run_errors.h"
 
 namespace odls {
@@ -16,6 +16,9 @@ constexpr std::size_t kOutputCapacity = 4096;
 constexpr std::size_t kInputCapacity = 4096;
 constexpr std::uint8_t kCtrlZ = 0x1A;
 constexpr std::size_t kNumberRunLimit = 32;
+// Bytes 0x00..0x20 (blank, tab, CR, LF, the other control characters) come
+// before a number and end it.
+constexpr int kLastBlank = 0x20;
 
 std::ptrdiff_t PlatformRead(std::uint8_t* buf, std::size_t n, int* error) {
   if (!platform::StdinIsOpen()) {
@@ -37,36 +40,28 @@ bool PlatformWrite(const std::uint8_t* buf, std::size_t n, int* error) {
   return r.error == 0;
 }
 
-// The console's whole state.  Input: in[inPos..inLen) is read but not yet
-// consumed; once inEnd is set every read reports the end of input (it is set
-// by a read of no bytes, a read failure, or a 0x1A left unread).
+// The console's state, with the status and the consumed count in gTally
+// (console.h).  Input: in[inPos..inLen) is read but not yet consumed; once
+// inEnd is set every read reports the end of input (it is set by a read of
+// no bytes, a read failure, or a 0x1A left unread).
 struct TConsole {
   TReadFn read = PlatformRead;
   TWriteFn write = PlatformWrite;
   bool outputIsConsole = false;
   bool outputIsOpen = true;
-  int status = 0;
   std::size_t outLen = 0;
   std::uint8_t out[kOutputCapacity];
   std::size_t inPos = 0;
   std::size_t inLen = 0;
   bool inEnd = false;
-  std::size_t consumed = 0;
   std::uint8_t in[kInputCapacity];
 };
 
 TConsole gConsole;
-
-// A run-time error raised on a worker thread, for the console thread to
-// raise: the code in the high half, the site id in the low half; 0 while
-// there is none.  Workers only ever set it (once), the console thread reads it.
-std::atomic<std::uint64_t> gPendingRunError{0};
-thread_local bool tIsWorker = false;
-TWakeFn gWake = nullptr;
-void* gWakeContext = nullptr;
+using console_detail::gTally;
 
 void SetStatus(int code) {
-  if (gConsole.status == 0) gConsole.status = code;
+  if (gTally.status == 0) gTally.status = code;
 }
 
 // Writes the output buffer out whatever the status, so that text written
@@ -79,10 +74,18 @@ void WriteOutBuffer() {
   if (!ok) SetStatus(error);
 }
 
+// The run-time error stop's way out (run_error.h): the text written before
+// the failure, then the report through the same writer, unbuffered.
+void WriteOutBeforeStop(const std::uint8_t* report, std::size_t n) {
+  WriteOutBuffer();
+  int error = 0;
+  gConsole.write(report, n, &error);
+}
+
 void PutBytes(const char* bytes, std::size_t n) {
-  if (gConsole.status != 0) return;
+  if (gTally.status != 0) return;
   if (!gConsole.outputIsOpen) {
-    SetStatus(105);
+    SetStatus(kErrorOutputNotOpen);
     return;
   }
   while (n > 0) {
@@ -94,7 +97,7 @@ void PutBytes(const char* bytes, std::size_t n) {
     n -= take;
     if (gConsole.outLen == kOutputCapacity) {
       WriteOutBuffer();
-      if (gConsole.status != 0) return;
+      if (gTally.status != 0) return;
     }
   }
 }
@@ -123,7 +126,7 @@ int PeekByte() {
 
 void ConsumeByte() {
   ++gConsole.inPos;
-  ++gConsole.consumed;
+  ++gTally.consumed;
 }
 
 int HexDigit(std::uint8_t b) {
@@ -175,6 +178,8 @@ bool ParseNumber(const std::uint8_t* s, std::size_t len, std::int32_t& value) {
 
 }  // namespace
 
+console_detail::TTally console_detail::gTally;
+
 void WriteText(std::string_view text) { PutBytes(text.data(), text.size()); }
 
 void WriteInt(std::int32_t value) { WriteInt(value, 0); }
@@ -208,9 +213,9 @@ void EndStatement() {
 void FlushOutput() { WriteOutBuffer(); }
 
 std::int32_t ReadInt() {
-  if (gConsole.status != 0) return 0;
+  if (gTally.status != 0) return 0;
   int b = PeekByte();
-  while (b >= 0 && b <= 0x20) {
+  while (b >= 0 && b <= kLastBlank) {
     ConsumeByte();
     b = PeekByte();
   }
@@ -219,7 +224,7 @@ std::int32_t ReadInt() {
   std::size_t len = 0;
   // The run ends at its 32nd byte without looking further: the next byte may
   // not have arrived yet, and reading it could block or fail.
-  while (b > 0x20) {
+  while (b > kLastBlank) {
     run[len++] = static_cast<std::uint8_t>(b);
     ConsumeByte();
     if (len == kNumberRunLimit) break;
@@ -234,121 +239,38 @@ std::int32_t ReadInt() {
 }
 
 void SkipLine() {
-  if (gConsole.status != 0) return;
+  if (gTally.status != 0) return;
   for (int b = PeekByte(); b >= 0; b = PeekByte()) {
     ConsumeByte();
     if (b == '\n') return;
   }
 }
 
-int IoStatus() { return gConsole.status; }
-
 void IoCheck(SourceLocation where) {
-  if (gConsole.status == 0) return;
+  if (gTally.status == 0) return;
   // The exit code is the low 8 bits of the status; an OS code that is a
   // multiple of 256 must still end with a failure code, never with 0.
-  const int code = gConsole.status & 255;
-  RunError(code != 0 ? code : 255, where);
-}
-
-std::uint32_t SiteId(const SourceLocation& where) {
-  // FNV-1a over "file:line" with the file's directories stripped, so the id
-  // names the raising site and does not depend on where the tree was built.
-  const char* file = where.file_name();
-  for (const char* p = file; *p != '\0'; ++p) {
-    if (*p == '/' || *p == '\\') file = p + 1;
-  }
-  std::uint32_t hash = 2166136261u;
-  auto mix = [&hash](unsigned char c) {
-    hash ^= c;
-    hash *= 16777619u;
-  };
-  for (const char* p = file; *p != '\0'; ++p) mix(static_cast<unsigned char>(*p));
-  mix(':');
-  for (std::uint32_t line = where.line(); line != 0; line /= 10)
-    mix(static_cast<unsigned char>('0' + line % 10));
-  return hash;
-}
-
-void FormatRunErrorReport(int code, std::uint32_t site, char out[29]) {
-  static constexpr char kTemplate[] = "Runtime error     at 00000000";
-  static_assert(sizeof(kTemplate) == 30);
-  std::memcpy(out, kTemplate, 29);
-  // The number is right-aligned so that its last digit is the 17th character.
-  int pos = 16;
-  unsigned magnitude = static_cast<unsigned>(code);
-  do {
-    out[pos--] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0 && pos >= 14);
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  for (int k = 0; k < 8; ++k) out[28 - k] = kHex[(site >> (4 * k)) & 0xF];
-}
-
-namespace {
-
-[[noreturn]] void StopWith(int code, std::uint32_t site) {
-  WriteOutBuffer();
-  char report[31];
-  FormatRunErrorReport(code, site, report);
-  report[29] = '\r';
-  report[30] = '\n';
-  int error = 0;
-  gConsole.write(reinterpret_cast<const std::uint8_t*>(report), sizeof report, &error);
-  platform::ExitProcessNow(code);
-}
-
-// A worker must not touch the console, which the console thread may be
-// writing at this moment: the error waits for the console thread, and the
-// worker for the end of the process.
-[[noreturn]] void HandToConsoleThread(int code, std::uint32_t site) {
-  std::uint64_t none = 0;
-  gPendingRunError.compare_exchange_strong(none, (static_cast<std::uint64_t>(code) << 32) | site,
-                                           std::memory_order_acq_rel);
-  if (gWake != nullptr) gWake(gWakeContext);
-  for (;;) platform::SleepMilliseconds(1000);
-}
-
-}  // namespace
-
-void RunError(int code, SourceLocation where) {
-  if (tIsWorker) HandToConsoleThread(code, SiteId(where));
-  StopWith(code, SiteId(where));
-}
-
-void BecomeWorkerThread() { tIsWorker = true; }
-
-void SetRunErrorWaker(TWakeFn wake, void* context) {
-  gWake = wake;
-  gWakeContext = context;
-}
-
-bool RunErrorPending() { return gPendingRunError.load(std::memory_order_acquire) != 0; }
-
-void RaisePendingRunError() {
-  const std::uint64_t pending = gPendingRunError.load(std::memory_order_acquire);
-  if (pending == 0) return;
-  StopWith(static_cast<int>(pending >> 32), static_cast<std::uint32_t>(pending));
+  const int code = gTally.status & kErrorCodeMask;
+  RunError(code != 0 ? code : kErrorOsCodeLowBitsZero, where);
 }
 
 void ConsoleReset(TReadFn reader, TWriteFn writer, bool outputIsConsole, bool outputIsOpen) {
+  SetRunErrorOutput(WriteOutBeforeStop);
   gConsole.read = reader;
   gConsole.write = writer;
   gConsole.outputIsConsole = outputIsConsole;
   gConsole.outputIsOpen = outputIsOpen;
-  gConsole.status = 0;
+  gTally.status = 0;
   gConsole.outLen = 0;
   gConsole.inPos = 0;
   gConsole.inLen = 0;
   gConsole.inEnd = false;
-  gConsole.consumed = 0;
+  gTally.consumed = 0;
 }
 
 void ConsoleResetToPlatform() {
   platform::InitStdHandles();
   ConsoleReset(PlatformRead, PlatformWrite, platform::StdoutIsConsole(), platform::StdoutIsOpen());
 }
-
-std::size_t InputBytesConsumed() { return gConsole.consumed; }
 
 }  // namespace odls

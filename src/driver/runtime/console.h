@@ -1,5 +1,6 @@
-// The console runtime: text output and integer input on the standard handles,
-// the input/output status and the run-time error stop.
+// The console runtime: text output and integer input on the standard handles
+// and the input/output status, whose check ends in the run-time error stop
+// (run_error.h, the unit below the console).
 //
 // Model.  Every console statement of the program is a sequence of operations
 // followed by EndStatement() and IoCheck():
@@ -10,7 +11,8 @@
 // status (IoStatus()), which no operation ever clears; while it is non-zero
 // every further operation does nothing, so the first failure is the one that
 // is reported.  IoCheck() turns a non-zero status into the run-time error
-// stop with number (status AND 255).
+// stop (run_error.h) with number (status AND 255), or 255 when those bits
+// are 0 (run_errors.h).
 //
 // Status values: 104 standard input not open, 105 standard output not open,
 // 106 invalid number, otherwise the OS error code of the failed read/write.
@@ -28,13 +30,17 @@
 //
 // Not thread-safe: only the console thread (the one that runs the program)
 // uses the console.  A run-time error raised on a worker thread is handed to
-// the console thread, see the worker threads below.
+// the console thread (run_error.h).
+//
+// The run-time error stop writes the console's buffered text out before its
+// report: ConsoleReset hands the stop the console's way out.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "driver/runtime/run_error.h"
 #include "driver/runtime/source_location.h"
 
 namespace odls {
@@ -43,7 +49,7 @@ namespace odls {
 void WriteText(std::string_view text);         // bytes as they stand
 void WriteInt(std::int32_t value);             // "-" for negatives, no "+", no leading zeros
 void WriteInt(std::int32_t value, int width);  // right-aligned by blanks, never cut
-void WriteReal(long double value, int width, int decimals);  // see FormatReal (real.h)
+void WriteReal(long double value, int width, int decimals);  // see FormatRealTo (real.h)
 void WriteLineEnd();                                         // CR LF
 void EndStatement();                                         // statement-end flush
 void FlushOutput();                                          // buffer out now (at exit)
@@ -52,46 +58,32 @@ void FlushOutput();                                          // buffer out now (
 std::int32_t ReadInt();  // reading the choice: 0 at the end of input; 106 on a bad number
 void SkipLine();         // discards through the next LF (a lone CR does not end a line)
 
-int IoStatus();
+// The input/output status and the input bytes consumed so far (read and not
+// left unread), kept by the operations.  Inline: the program reads the status
+// only through IoCheck, so only the tests and fuzzers, which read both, carry
+// code for them.
+namespace console_detail {
+struct TTally {
+  int status = 0;
+  std::size_t consumed = 0;
+};
+extern TTally gTally;
+}  // namespace console_detail
+inline int IoStatus() { return console_detail::gTally.status; }
+inline std::size_t InputBytesConsumed() { return console_detail::gTally.consumed; }
+
 // Stops with run-time error (status AND 255) when the status is not 0.
 void IoCheck(SourceLocation where = SourceLocation::current());
 
-// The run-time error stop: buffered output out first, then the 29-character
-// report "Runtime error NNN at XXXXXXXX" + CR LF written straight to standard
-// output, then the process ends with exit code `code` (1..255).  The hex
-// digits identify the raising site (a hash of its file name and line), stable
-// for a given build.
-[[noreturn]] void RunError(int code, SourceLocation where = SourceLocation::current());
-
-// ---- Worker threads -------------------------------------------------------
-// A thread that has called BecomeWorkerThread() never touches the console.
-// RunError on such a thread (memory exhausted in a worker) records the error
-// as pending (the first one raised wins), calls the waker given to
-// SetRunErrorWaker, and then blocks until the process ends.  The console
-// thread, woken, takes the error over with RaisePendingRunError: its own
-// buffered output goes out in order, then the one report, as RunError does.
-// The waker must not allocate and must make every wait of the console
-// thread on the workers end (it is set while no worker runs).
-using TWakeFn = void (*)(void* context);
-void BecomeWorkerThread();
-void SetRunErrorWaker(TWakeFn wake, void* context);  // nullptr: none
-bool RunErrorPending();
-void RaisePendingRunError();  // stops with the pending error; returns when there is none
-
-// The exact report text for a code and site id (no line end); for tests.
-void FormatRunErrorReport(int code, std::uint32_t site, char out[29]);
-std::uint32_t SiteId(const SourceLocation& where);
-
 // ---- Hooks for tests and fuzzers --------------------------------------------
 // The console normally talks to the platform layer.  These replace its byte
-// source and sink and reset all console state (buffers, status, end-of-input).
+// source and sink and reset all console state (buffers, status, end-of-input),
+// and make the run-time error stop write through the new sink.
 using TReadFn = std::ptrdiff_t (*)(std::uint8_t* buf, std::size_t n, int* error);
 using TWriteFn = bool (*)(const std::uint8_t* buf, std::size_t n, int* error);
 // outputIsOpen = false: standard output cannot be opened (status 105 at the
 // first write operation, the writer is never called).
 void ConsoleReset(TReadFn reader, TWriteFn writer, bool outputIsConsole, bool outputIsOpen = true);
 void ConsoleResetToPlatform();
-// Number of input bytes consumed so far (read and not left unread).
-std::size_t InputBytesConsumed();
 
 }  // namespace odls

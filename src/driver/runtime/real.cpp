@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "driver/runtime/console.h"
+#include "driver/runtime/run_error.h"
 #include "driver/runtime/run_errors.h"
 
 namespace odls {
@@ -173,15 +173,6 @@ void BuildRealText(long double value, int decimals, TRealText& out) {
 }
 
 }  // namespace
-
-std::string FormatReal(long double value, int width, int decimals) {
-  TRealText t;
-  BuildRealText(value, decimals, t);
-  std::string text;
-  if (width > t.length) text.append(static_cast<std::size_t>(width - t.length), ' ');
-  text.append(t.text, static_cast<std::size_t>(t.length));
-  return text;
-}
 
 void FormatRealTo(long double value, int width, int decimals, TTextSink sink) {
   TRealText t;

@@ -1,5 +1,6 @@
 // Extended-precision reals: the fixed-point text format and the checked
-// arithmetic that stands in for unmasked floating-point exceptions.
+// arithmetic that stands in for unmasked floating-point exceptions, which
+// stops through the run-time error stop (run_error.h).
 //
 // All real arithmetic of the program is in `long double`, which on x86 is the
 // 80-bit extended type (64-bit significand, round to nearest even).  The
@@ -9,14 +10,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "driver/runtime/source_location.h"
 
 namespace odls {
 
-// Fixed-point text of `value` with exactly `decimals` decimals, padded on the
-// left with blanks to `width` characters (never cut):
+// Hands `sink`, in pieces and without allocating, the fixed-point text of
+// `value` with exactly `decimals` decimals, padded on the left with blanks
+// to `width` characters (never cut):
 //   * "-" when the sign bit is set (so -0.00 exists), no "+";
 //   * the magnitude is first rounded to 18 significant decimal digits (to
 //     nearest, ties to even, on the exact binary value), then that digit
@@ -26,11 +27,8 @@ namespace odls {
 // 0.125 -> "0.13", 9.996 -> "10.00", 2.894 -> "2.89".
 // Values that are not finite are never formatted by the program (the checked
 // arithmetic stops first); they give "NaN" / "Inf" / "-Inf" here.
-// Decimals above 64 are taken as 64.
-std::string FormatReal(long double value, int width, int decimals);
-
-// The same text handed to `sink` in pieces, without allocating: the console
-// writes reals this way inside the search.
+// Decimals above 64 are taken as 64.  The console writes reals this way,
+// inside the search too.
 using TTextSink = void (*)(const char* text, std::size_t length);
 void FormatRealTo(long double value, int width, int decimals, TTextSink sink);
 

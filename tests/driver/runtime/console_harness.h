@@ -177,6 +177,36 @@ inline TChildResult RunInChild(const std::string& input, bool outputIsConsole,
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
 }
+
+// Runs `body` in a forked child whose standard output handle is a pipe to
+// this process, with the console left as it is; for the paths that write
+// to the handle itself.  `body` is expected to end the process.
+inline TChildResult RunOnStdoutInChild(const std::function<void()>& body) {
+  int fds[2];
+  if (pipe(fds) != 0) std::abort();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[1]);
+    body();
+    _exit(0);
+  }
+  close(fds[1]);
+  TChildResult result;
+  char buf[4096];
+  for (;;) {
+    const ssize_t got = read(fds[0], buf, sizeof buf);
+    if (got <= 0) break;
+    result.output.append(buf, static_cast<std::size_t>(got));
+  }
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
 #endif
 
 }  // namespace odls::test

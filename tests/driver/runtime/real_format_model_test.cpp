@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "driver/runtime/real.h"
+#include "driver/runtime/real_text.h"
 #include "models/real_model.h"
 
 namespace {
@@ -31,7 +31,7 @@ long double FromParts(bool negative, int biased, std::uint64_t significand) {
 // Compares one value at the given widths and decimals; returns false (after
 // a failure message) on the first disagreement.
 bool Agrees(long double value, int width, int decimals) {
-  const std::string got = odls::FormatReal(value, width, decimals);
+  const std::string got = odls::test::FormatReal(value, width, decimals);
   const std::string want = odls::model::ModelFormatReal(value, width, decimals);
   if (got == want) return true;
   char bits[64];
@@ -68,7 +68,7 @@ TEST(RealFormatModel, GivesTheRuleExamples) {
   };
   for (const TCase& c : cases) {
     EXPECT_EQ(odls::model::ModelFormatReal(c.value, c.width, c.decimals), c.text) << c.text;
-    EXPECT_EQ(odls::FormatReal(c.value, c.width, c.decimals), c.text) << c.text;
+    EXPECT_EQ(odls::test::FormatReal(c.value, c.width, c.decimals), c.text) << c.text;
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "driver/runtime/console.h"
 #include "driver/runtime/console_harness.h"
+#include "driver/runtime/real_text.h"
 #include "driver/text_match.h"
 
 namespace odls {
@@ -117,7 +118,7 @@ TEST(FormatRealTest, Cases) {
       {"6 decimals", 1.0L / 7.0L, 2, 6, "0.142857"},
   };
   for (const TRealCase& c : cases) {
-    const std::string got = FormatReal(c.value, c.width, c.decimals);
+    const std::string got = test::FormatReal(c.value, c.width, c.decimals);
     EXPECT_EQ(got, c.text) << c.what << ": FormatReal(" << c.width << ", " << c.decimals << ")";
   }
 }
@@ -166,13 +167,13 @@ TEST(FormatRealTest, AgreesWithAnIndependentDecimalExpansion) {
   for (int found = 1; found <= 200; ++found) {
     for (const long double seconds : {0.5L, 1.0L, 3.0L, 7.0L, 0.001L, 123.456L, 86400.0L}) {
       const long double pace = static_cast<long double>(found) / seconds;
-      ASSERT_EQ(FormatReal(pace, 2, 2), reference(pace)) << found << " / " << seconds;
+      ASSERT_EQ(test::FormatReal(pace, 2, 2), reference(pace)) << found << " / " << seconds;
       ++checked;
     }
   }
   for (std::int64_t hz = 999990000; hz <= 1000010000; hz += 1250) {
-    ASSERT_EQ(FormatReal(Ghz(hz), 2, 2), reference(Ghz(hz))) << hz;
-    ASSERT_EQ(FormatReal(Ghz(3 * hz + 7), 2, 2), reference(Ghz(3 * hz + 7))) << 3 * hz + 7;
+    ASSERT_EQ(test::FormatReal(Ghz(hz), 2, 2), reference(Ghz(hz))) << hz;
+    ASSERT_EQ(test::FormatReal(Ghz(3 * hz + 7), 2, 2), reference(Ghz(3 * hz + 7))) << 3 * hz + 7;
     ++checked;
   }
   EXPECT_GT(checked, 1000);
