@@ -48,13 +48,12 @@ test-sanitize:
 	cmake --build build/sanitize -j $(JOBS)
 	ctest --test-dir build/sanitize --output-on-failure -j $(JOBS) -LE slow
 
-# The suite built with ThreadSanitizer: the pool, the engine's threads and
-# whole runs of the program (run through the end-to-end tests, whose
+# The suite built with ThreadSanitizer (`slow` aside): the pool, the
+# engine's threads and whole runs of the program (the end-to-end tests, whose
 # standard error must stay empty) with every access between threads checked.
-# clang++, whose TSan runs the search about twice as fast as g++'s.  The first
-# report ends the process that made it (halt_on_error), so the test fails.
-# The reference search's own tests (SearchMates: one thread, minutes under
-# TSan) and the `slow` whole-tree comparison are left out; the tests that
+# clang++, whose TSan runs the search about twice as fast as g++'s: about
+# 4.5 minutes on two cores, build included.  The first report ends the
+# process that made it (halt_on_error), so its test fails.  The tests that
 # cannot run under TSan (limits on the address space) skip themselves.
 TSAN_BUILD := build/tsan
 test-tsan:
@@ -62,7 +61,7 @@ test-tsan:
 	  -DODLS_TSAN=ON -DODLS_WERROR=ON -DODLS_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(TSAN_BUILD) -j $(JOBS)
 	TSAN_OPTIONS="halt_on_error=1 $$TSAN_OPTIONS" \
-	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -LE slow -E '^SearchMates\.'
+	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -LE slow
 
 # The fuzz targets (fuzz/, clang's libFuzzer with ASan+UBSan), each for a
 # bounded pass from a copy of the committed seed corpus.  Longer runs:
