@@ -51,8 +51,8 @@ test-sanitize:
 # The suite built with ThreadSanitizer (`slow` aside): the pool, the
 # engine's threads and whole runs of the program (the end-to-end tests, whose
 # standard error must stay empty) with every access between threads checked.
-# clang++, whose TSan runs the search about twice as fast as g++'s: about
-# 4.5 minutes on two cores, build included.  The first report ends the
+# clang++, whose TSan runs the search about twice as fast as g++'s: under
+# 5 minutes on two cores, build included.  The first report ends the
 # process that made it (halt_on_error), so its test fails.  The tests that
 # cannot run under TSan (limits on the address space) skip themselves.
 TSAN_BUILD := build/tsan

@@ -78,8 +78,9 @@ for lib in libc6 libstdc++6 libgcc-s1; do
   [[ $depends == *"$lib ("* ]] || fail "Depends lacks $lib: $depends"
 done
 ok "the .deb's files and fields (Depends: $depends)"
-# The copyright file is machine-readable and names the licence of LICENSE,
-# whose text (below its copyright line) it carries in full.
+# The copyright file is machine-readable and names the holder and the
+# licence of LICENSE, whose text (below its copyright line) it carries in
+# full.
 dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/odls/copyright >"$work/copyright"
 license_text() {  # the text of the stand-alone "License: MIT" paragraph, unfolded
   awk 'blank && /^License: MIT$/ { on = 1; next }
@@ -90,6 +91,7 @@ license_text() {  # the text of the stand-alone "License: MIT" paragraph, unfold
 if head -n 1 "$work/copyright" |
      grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' &&
    grep -qx 'Files: \*' "$work/copyright" && grep -qx 'License: MIT' "$work/copyright" &&
+   grep -qx "Copyright: $(sed -n 's/^Copyright (c) //p' "$source_dir/LICENSE")" "$work/copyright" &&
    ! grep -qi 'all rights reserved' "$work/copyright" &&
    license_text "$work/copyright" | cmp -s - <(sed '1,/^Copyright/d' "$source_dir/LICENSE" | sed '/./,$!d'); then
   ok "copyright: machine-readable, the MIT licence of LICENSE"
