@@ -5,9 +5,9 @@
 # odls-<version>-win32.zip.  The .deb must pass lintian without errors or
 # warnings, ship its files where Debian expects them and carry the licence of
 # LICENSE in a machine-readable copyright file; it is installed with dpkg,
-# the installed /usr/bin/odls runs the end-to-end and terminal tests of
-# RELEASE_BUILD (ODLS_TEST_PROGRAM points them at it), and the package is
-# removed again.  The zip is unpacked: the README and the licence as text
+# the installed /usr/bin/odls runs the end-to-end, terminal and documented
+# session tests of RELEASE_BUILD (ODLS_TEST_PROGRAM points them at it), and
+# the package is removed again.  The zip is unpacked: the README and the licence as text
 # files with CR LF line ends, and odls.exe, which must be a static 32-bit
 # program and pass tests/driver/windows_end_to_end.sh under Wine
 # (WINEPREFIX set by the caller, the prefix of WINDOWS_BUILD, whose
@@ -43,8 +43,8 @@ one() {  # the single file matching a pattern in $packages
   fi
   echo "${matches[0]}"
 }
-for needed in "$release/odls" "$release/tests/driver/driver_e2e_test" \
-              "$release/tests/driver/driver_pty_test" \
+suites=(driver/driver_e2e_test driver/driver_pty_test docs/docs_session_test)
+for needed in "$release/odls" "${suites[@]/#/$release/tests/}" \
               "$windows/tests/driver/null_handle_launcher.exe"; do
   [ -x "$needed" ] || { echo "$needed is missing: build it first (make test-release test-windows)" >&2; exit 1; }
 done
@@ -111,8 +111,9 @@ if [ "$installed" -eq 1 ]; then
   [ "$(dpkg-query -W -f '${Version}' odls)" = "$version" ] || fail "installed version differs"
   man_warnings=$(zcat /usr/share/man/man1/odls.1.gz | groff -ww -man -z 2>&1)
   [ -z "$man_warnings" ] || fail "the installed manual page: $man_warnings"
-  for suite in driver_e2e_test driver_pty_test; do
-    if ODLS_TEST_PROGRAM=/usr/bin/odls "$release/tests/driver/$suite" >"$work/$suite" 2>&1; then
+  for path in "${suites[@]}"; do
+    suite=${path#*/}
+    if ODLS_TEST_PROGRAM=/usr/bin/odls "$release/tests/$path" >"$work/$suite" 2>&1; then
       ok "/usr/bin/odls: $suite ($(grep -c '^\[       OK \]' "$work/$suite") tests)"
     else
       fail "/usr/bin/odls: $suite"
