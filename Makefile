@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
 .PHONY: run build deps-build deps-package deps-test test format-check test-release test-clang test-sanitize \
-        test-windows test-package fuzz-short package install clean
+        test-tsan test-windows test-package fuzz-short package install clean
 
 run: build
 	./build/program/odls
@@ -15,7 +15,7 @@ build: deps-build
 	cmake --build build/program -j $(JOBS)
 
 test: deps-test
-	$(MAKE) format-check test-release test-clang test-sanitize fuzz-short test-windows test-package
+	$(MAKE) format-check test-release test-clang test-sanitize test-tsan fuzz-short test-windows test-package
 
 # Every tracked C++ source as the repository's .clang-format lays it out.
 CLANG_FORMAT ?= clang-format
@@ -47,6 +47,21 @@ test-sanitize:
 	cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DODLS_SANITIZE=ON -DODLS_WERROR=ON -DODLS_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build build/sanitize -j $(JOBS)
 	ctest --test-dir build/sanitize --output-on-failure -j $(JOBS) -LE slow
+
+# The suite built with ThreadSanitizer (`slow` aside): the pool, the
+# engine's threads and whole runs of the program (the end-to-end tests, whose
+# standard error must stay empty) with every access between threads checked.
+# clang++, whose TSan runs the search about twice as fast as g++'s: under
+# 5 minutes on two cores, build included.  The first report ends the
+# process that made it (halt_on_error), so its test fails.  The tests that
+# cannot run under TSan (limits on the address space) skip themselves.
+TSAN_BUILD := build/tsan
+test-tsan:
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DODLS_TSAN=ON -DODLS_WERROR=ON -DODLS_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(TSAN_BUILD) -j $(JOBS)
+	TSAN_OPTIONS="halt_on_error=1 $$TSAN_OPTIONS" \
+	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -LE slow
 
 # The fuzz targets (fuzz/, clang's libFuzzer with ASan+UBSan), each for a
 # bounded pass from a copy of the committed seed corpus.  Longer runs:

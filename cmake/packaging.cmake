@@ -1,8 +1,10 @@
 # What `cmake --install` puts where, and the package CPack makes of it:
 #   native (Debian):  bin/odls, share/man/man1/odls.1.gz and, in
-#                     share/doc/odls, README.md, copyright and changelog.gz;
+#                     share/doc/odls, README.md, copyright (the licence, in
+#                     Debian's machine-readable form) and changelog.gz;
 #                     `cpack -G DEB` gives odls_<version>_<arch>.deb.
-#   Windows (mingw):  odls.exe and README.txt (CR LF line ends) side by side;
+#   Windows (mingw):  odls.exe, README.txt and LICENSE.txt (CR LF line ends)
+#                     side by side;
 #                     `cpack -G ZIP` gives odls-<version>-win32.zip.
 # The version is the project's (project(... VERSION ...) at the top).
 # `make package` builds both into build/packages.
@@ -22,13 +24,18 @@ set(ODLS_MAINTAINER "odls maintainers <odls@example.org>"
 if(WIN32)
   install(TARGETS odls RUNTIME DESTINATION .)
 
-  # README.txt: the README with CR LF line ends, for Windows editors.
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
-  file(READ ${PROJECT_SOURCE_DIR}/README.md readme)
-  string(REPLACE "\r\n" "\n" readme "${readme}")
-  string(REPLACE "\n" "\r\n" readme "${readme}")
-  file(WRITE ${PROJECT_BINARY_DIR}/README.txt "${readme}")
-  install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
+  # README.txt and LICENSE.txt: the README and the licence with CR LF line
+  # ends, for Windows editors.
+  foreach(pair "README.md;README.txt" "LICENSE;LICENSE.txt")
+    list(GET pair 0 source)
+    list(GET pair 1 output)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${source})
+    file(READ ${PROJECT_SOURCE_DIR}/${source} text)
+    string(REPLACE "\r\n" "\n" text "${text}")
+    string(REPLACE "\n" "\r\n" text "${text}")
+    file(WRITE ${PROJECT_BINARY_DIR}/${output} "${text}")
+    install(FILES ${PROJECT_BINARY_DIR}/${output} DESTINATION .)
+  endforeach()
 
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME odls-${PROJECT_VERSION}-win32)

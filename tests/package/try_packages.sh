@@ -2,11 +2,13 @@
 # Tries the two packages of `make package` as a user gets them:
 #   try_packages.sh PACKAGES RELEASE_BUILD WINDOWS_BUILD
 # PACKAGES holds exactly one odls_<version>_amd64.deb and one
-# odls-<version>-win32.zip.  The .deb must pass lintian without errors and
-# ship its files where Debian expects them; it is installed with dpkg, the
-# installed /usr/bin/odls runs the end-to-end and terminal tests of
-# RELEASE_BUILD (ODLS_TEST_PROGRAM points them at it), and the package is
-# removed again.  The zip is unpacked; its odls.exe must be a static 32-bit
+# odls-<version>-win32.zip.  The .deb must pass lintian without errors or
+# warnings, ship its files where Debian expects them and carry the licence of
+# LICENSE in a machine-readable copyright file; it is installed with dpkg,
+# the installed /usr/bin/odls runs the end-to-end, terminal and documented
+# session tests of RELEASE_BUILD (ODLS_TEST_PROGRAM points them at it), and
+# the package is removed again.  The zip is unpacked: the README and the licence as text
+# files with CR LF line ends, and odls.exe, which must be a static 32-bit
 # program and pass tests/driver/windows_end_to_end.sh under Wine
 # (WINEPREFIX set by the caller, the prefix of WINDOWS_BUILD, whose
 # null_handle_launcher.exe is used), with its runs of choices 2 and 3
@@ -41,8 +43,8 @@ one() {  # the single file matching a pattern in $packages
   fi
   echo "${matches[0]}"
 }
-for needed in "$release/odls" "$release/tests/driver/driver_e2e_test" \
-              "$release/tests/driver/driver_pty_test" \
+suites=(driver/driver_e2e_test driver/driver_pty_test docs/docs_session_test)
+for needed in "$release/odls" "${suites[@]/#/$release/tests/}" \
               "$windows/tests/driver/null_handle_launcher.exe"; do
   [ -x "$needed" ] || { echo "$needed is missing: build it first (make test-release test-windows)" >&2; exit 1; }
 done
@@ -53,9 +55,9 @@ version=$(sed -nE 's/^project\(odls VERSION ([0-9.]+) .*/\1/p' "$source_dir/CMak
 [ "$zip" = "$packages/odls-${version}-win32.zip" ] || fail "the zip is not of version $version: $zip"
 
 # --- the Debian package ----------------------------------------------------
-# Errors fail; warnings and the rest are listed.
-if lintian --fail-on error --display-info "$deb" >"$work/lintian" 2>&1; then
-  ok "lintian: no errors"
+# Errors and warnings fail; the rest (information, pedantic tags) is listed.
+if lintian --fail-on error,warning --display-info "$deb" >"$work/lintian" 2>&1; then
+  ok "lintian: no errors or warnings"
 else
   fail "lintian"
 fi
@@ -76,6 +78,27 @@ for lib in libc6 libstdc++6 libgcc-s1; do
   [[ $depends == *"$lib ("* ]] || fail "Depends lacks $lib: $depends"
 done
 ok "the .deb's files and fields (Depends: $depends)"
+# The copyright file is machine-readable and names the holder and the
+# licence of LICENSE, whose text (below its copyright line) it carries in
+# full.
+dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/odls/copyright >"$work/copyright"
+license_text() {  # the text of the stand-alone "License: MIT" paragraph, unfolded
+  awk 'blank && /^License: MIT$/ { on = 1; next }
+       on && /^$/ { exit }
+       on { sub(/^ /, ""); if ($0 == ".") $0 = ""; print }
+       { blank = $0 == "" }' "$1"
+}
+if head -n 1 "$work/copyright" |
+     grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' &&
+   grep -qx 'Files: \*' "$work/copyright" && grep -qx 'License: MIT' "$work/copyright" &&
+   grep -qx "Copyright: $(sed -n 's/^Copyright (c) //p' "$source_dir/LICENSE")" "$work/copyright" &&
+   ! grep -qi 'all rights reserved' "$work/copyright" &&
+   license_text "$work/copyright" | cmp -s - <(sed '1,/^Copyright/d' "$source_dir/LICENSE" | sed '/./,$!d'); then
+  ok "copyright: machine-readable, the MIT licence of LICENSE"
+else
+  fail "copyright is not the machine-readable MIT licence of LICENSE"
+  cat "$work/copyright"
+fi
 
 if "${sudo[@]}" dpkg -i "$deb" >"$work/dpkg" 2>&1; then
   installed=1
@@ -88,8 +111,9 @@ if [ "$installed" -eq 1 ]; then
   [ "$(dpkg-query -W -f '${Version}' odls)" = "$version" ] || fail "installed version differs"
   man_warnings=$(zcat /usr/share/man/man1/odls.1.gz | groff -ww -man -z 2>&1)
   [ -z "$man_warnings" ] || fail "the installed manual page: $man_warnings"
-  for suite in driver_e2e_test driver_pty_test; do
-    if ODLS_TEST_PROGRAM=/usr/bin/odls "$release/tests/driver/$suite" >"$work/$suite" 2>&1; then
+  for path in "${suites[@]}"; do
+    suite=${path#*/}
+    if ODLS_TEST_PROGRAM=/usr/bin/odls "$release/tests/$path" >"$work/$suite" 2>&1; then
       ok "/usr/bin/odls: $suite ($(grep -c '^\[       OK \]' "$work/$suite") tests)"
     else
       fail "/usr/bin/odls: $suite"
@@ -113,17 +137,20 @@ fi
 # --- the Windows zip --------------------------------------------------------
 top=odls-${version}-win32
 (cd "$work" && cmake -E tar xf "$OLDPWD/$zip") || fail "unpacking the zip"
-(cd "$work" && find "$top" -type f | sort) >"$work/files"
-printf '%s\n' "$top/README.txt" "$top/odls.exe" | cmp -s - "$work/files" ||
+(cd "$work" && find "$top" -type f | LC_ALL=C sort) >"$work/files"
+printf '%s\n' "$top/LICENSE.txt" "$top/README.txt" "$top/odls.exe" | cmp -s - "$work/files" ||
   fail "the zip holds: $(tr '\n' ' ' <"$work/files")"
-# README.txt is README.md with CR LF line ends.
-readme=$work/$top/README.txt
-if [ "$(grep -c $'\r$' "$readme")" = "$(wc -l <"$readme")" ] && [ -s "$readme" ] &&
-   tr -d '\r' <"$readme" | cmp -s - "$source_dir/README.md"; then
-  ok "README.txt: the README with CR LF line ends"
-else
-  fail "README.txt is not the README with CR LF line ends"
-fi
+# README.txt and LICENSE.txt are README.md and LICENSE with CR LF line ends.
+for pair in README.txt:README.md LICENSE.txt:LICENSE; do
+  text=$work/$top/${pair%%:*}
+  source=$source_dir/${pair#*:}
+  if [ "$(grep -c $'\r$' "$text")" = "$(wc -l <"$text")" ] && [ -s "$text" ] &&
+     tr -d '\r' <"$text" | cmp -s - "$source"; then
+    ok "${pair%%:*}: ${pair#*:} with CR LF line ends"
+  else
+    fail "${pair%%:*} is not ${pair#*:} with CR LF line ends"
+  fi
+done
 exe=$work/$top/odls.exe
 file -b "$exe" | grep -q '^PE32 executable (console) Intel 80386' || fail "odls.exe: $(file -b "$exe")"
 # Static: no DLLs beyond those of Windows itself.
