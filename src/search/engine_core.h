@@ -135,11 +135,26 @@ inline void PlacePair(const TEngineTables& t, TEngineState& s, int c, int i, int
 // nothing where invariants are not checked.
 void CheckStateMasks(const TEngineTables& t, const TEngineState& s, bool linesOfBKept);
 
+// A group of squares that AppendInPlainOrder has yet to split: the squares
+// order[Begin, End) agree on every placement that led to State, whose plain
+// step is at Cell; order[Begin, Next) are handed on.
+struct TPlainOrderFrame {
+  TEngineState State;
+  std::uint32_t Begin;
+  std::uint32_t End;
+  std::uint32_t Next;
+  std::int8_t Cell;
+};
+
+// The most frames AppendInPlainOrder holds: one for the node it starts from
+// and one for each of the 28 cell pairs that can be placed below it.
+constexpr std::size_t kMaxPlainFrames = 29;
+
 // Per-thread working storage of RunRoot, reserved once.
 struct TRootScratch {
   std::vector<TSquare> Found;
-  std::vector<std::array<std::uint8_t, 28>> Keys;
   std::vector<std::uint32_t> Order;
+  std::vector<TPlainOrderFrame> Frames;
   std::uint32_t NodesSinceCheck = 0;  // solver nodes since the last CheckStateMasks
   std::uint64_t SolverNodes = 0;      // solver nodes in all
 };

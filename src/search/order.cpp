@@ -101,35 +101,55 @@ void AppendInPlainOrder(const TEngineTables& t, const TEngineState& from, int ce
                         std::vector<TSquare>& out) {
   const std::size_t n = squares.size();
   if (n == 0) return;
-  if (n == 1) {
-    out.push_back(squares[0]);
-    return;
-  }
-  // The plain search reaches the squares in the order of the (i, j) chosen
-  // along their paths, the cells being chosen by the plain rule.
-  scratch.Keys.resize(n);
-  scratch.Order.resize(n);
-  const std::size_t depth = static_cast<std::size_t>(CountBits(from.Empty)) / 2;
-  ODLS_ASSERT(depth <= scratch.Keys[0].size());
-  for (std::size_t k = 0; k < n; ++k) {
+  // The plain search places (i, j) at `cell` in increasing order of i * 8 + j
+  // and takes the next cell by its own rule: the squares are sorted by their
+  // placement at the cell, and every group of more than one that agrees there
+  // is sorted the same way below the child state they share.  A frame is a
+  // group waiting for its next subgroup; each frame below the first has one
+  // more pair placed than the frame under it, so the stack never holds more
+  // than kMaxPlainFrames, and nothing here recurses.
+  std::vector<std::uint32_t>& order = scratch.Order;
+  std::vector<TPlainOrderFrame>& frames = scratch.Frames;
+  order.resize(n);
+  for (std::size_t k = 0; k < n; ++k) order[k] = static_cast<std::uint32_t>(k);
+  frames.clear();
+  frames.reserve(kMaxPlainFrames);
+  const auto placedAt = [&](std::uint32_t k, int c) {
     const TSquare& square = squares[k];
-    auto& key = scratch.Keys[k];
-    TEngineState walk = from;
-    std::size_t d = 0;
-    for (int x = cell; x >= 0; x = ChooseCellAsPlain(t, walk)) {
-      const int i = square[static_cast<std::size_t>(x)];
-      const int j = square[static_cast<std::size_t>(t.Image[x])];
-      ODLS_ASSERT(d < depth);
-      key[d++] = static_cast<std::uint8_t>(i * 8 + j);
-      PlacePair(t, walk, x, i, j);
+    return square[static_cast<std::size_t>(c)] * 8 + square[static_cast<std::size_t>(t.Image[c])];
+  };
+  const auto open = [&](const TEngineState& s, int c, std::uint32_t begin, std::uint32_t end) {
+    if (end - begin == 1) {
+      out.push_back(squares[order[begin]]);
+      return;
     }
-    ODLS_ASSERT(d == depth);
-    scratch.Order[k] = static_cast<std::uint32_t>(k);
+    // Two squares on one path to a complete state are the same square.
+    ODLS_ASSERT(c >= 0);
+    ODLS_ASSERT(frames.size() < kMaxPlainFrames);
+    std::sort(order.begin() + begin, order.begin() + end,
+              [&](std::uint32_t a, std::uint32_t b) { return placedAt(a, c) < placedAt(b, c); });
+    frames.push_back(TPlainOrderFrame{s, begin, end, begin, static_cast<std::int8_t>(c)});
+  };
+  open(from, cell, 0, static_cast<std::uint32_t>(n));
+  while (!frames.empty()) {
+    TPlainOrderFrame& top = frames.back();
+    if (top.Next == top.End) {
+      frames.pop_back();
+      continue;
+    }
+    const std::uint32_t begin = top.Next;
+    const int placed = placedAt(order[begin], top.Cell);
+    std::uint32_t end = begin + 1;
+    while (end != top.End && placedAt(order[end], top.Cell) == placed) ++end;
+    top.Next = end;
+    if (end - begin == 1) {
+      out.push_back(squares[order[begin]]);
+      continue;
+    }
+    TEngineState child = top.State;  // `top` is not read after the push below
+    PlacePair(t, child, top.Cell, placed / 8, placed % 8);
+    open(child, ChooseCellAsPlain(t, child), begin, end);
   }
-  std::sort(scratch.Order.begin(), scratch.Order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return std::memcmp(scratch.Keys[a].data(), scratch.Keys[b].data(), depth) < 0;
-  });
-  for (std::uint32_t k : scratch.Order) out.push_back(squares[k]);
 }
 
 TMirrorPlan::TMirrorPlan(const TEngineTables& tables, const std::vector<TRootNode>& roots,

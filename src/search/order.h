@@ -23,9 +23,15 @@ int ChooseCellAsPlain(const TEngineTables& t, const TEngineState& s);
 void SplitTree(const TEngineTables& t, const TEngineState& seeded, std::size_t target,
                std::vector<TRootNode>& roots);
 
-// The complete squares below the node (state `from`, plain step at `cell`),
-// appended to `out` in the plain search's order: by the (i, j) chosen along
-// each square's path when the plain rules are replayed on it from the node.
+// The one sorter of the engine.  The complete squares below the node (state
+// `from`, plain step at `cell`), all different, appended to `out` in the
+// plain search's order: by the (i, j) placed along each square's path when
+// the plain rules are replayed on it from the node.  The squares that agree
+// on a placement share the child state and its cell choice, which is made
+// once for all of them.  Nothing recurses: the groups still to split are
+// kept in scratch.Frames, at most kMaxPlainFrames of them (one per cell pair
+// placed below the node, plus the node), so the call's own stack use is a
+// few hundred bytes whatever the squares.
 void AppendInPlainOrder(const TEngineTables& t, const TEngineState& from, int cell,
                         const std::vector<TSquare>& squares, TRootScratch& scratch,
                         std::vector<TSquare>& out);

@@ -225,34 +225,6 @@ bool SolveAll(const TEngineTables& t, const std::vector<TRootNode>& roots, int w
   return true;
 }
 
-// The squares of [first, last), all completions of s and all different,
-// handed to the sink in the plain search's order below s, whose plain step
-// is at `cell`.  The plain search reaches them in the order of the (i, j)
-// it places at `cell`; the squares that agree there share the child state
-// and its cell choice, which is made once for all of them.  A group of one
-// square is done at once, so the choices made number about as many as the
-// branch points of the tree the squares span.
-void HandOnBelow(const TEngineTables& t, const TEngineState& s, int cell, const TSquare** first,
-                 const TSquare** last, TSquareSink sink, void* context) {
-  if (last - first == 1) {
-    sink((*first)->data(), context);
-    return;
-  }
-  const auto c = static_cast<std::size_t>(cell);
-  const auto m = static_cast<std::size_t>(t.Image[cell]);
-  const auto key = [&](const TSquare* square) { return (*square)[c] * 8 + (*square)[m]; };
-  std::sort(first, last, [&](const TSquare* a, const TSquare* b) { return key(a) < key(b); });
-  while (first != last) {
-    const int placed = key(*first);
-    const TSquare** end = first + 1;
-    while (end != last && key(*end) == placed) ++end;
-    TEngineState child = s;
-    PlacePair(t, child, cell, placed / 8, placed % 8);
-    HandOnBelow(t, child, ChooseCellAsPlain(t, child), first, end, sink, context);
-    first = end;
-  }
-}
-
 // PlanReduction for the group already in the plan.
 bool PlanCells(const Schema& schema, TCellMask cells, TReduction& plan) {
   plan.Cells = cells;
@@ -278,12 +250,12 @@ bool PlanCells(const Schema& schema, TCellMask cells, TReduction& plan) {
 
 void HandOnInPlainOrder(const TEngineTables& t, const TEngineState& seeded,
                         const std::vector<TSquare>& squares, TSquareSink sink, void* context) {
-  if (squares.empty()) return;
-  std::vector<const TSquare*> order;
-  order.reserve(squares.size());
-  for (const TSquare& square : squares) order.push_back(&square);
-  // The plain search starts at cell 8 without choosing it.
-  HandOnBelow(t, seeded, 8, order.data(), order.data() + order.size(), sink, context);
+  TRootScratch scratch;
+  std::vector<TSquare> sorted;
+  sorted.reserve(squares.size());
+  // The plain search takes its first step at the start cell without choosing it.
+  AppendInPlainOrder(t, seeded, kStartCell, squares, scratch, sorted);
+  for (const TSquare& square : sorted) sink(square.data(), context);
 }
 
 TCellMask LineWithPartners(const Schema& schema, int line) {
