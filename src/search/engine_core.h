@@ -176,26 +176,9 @@ void RunRoot(const TEngineTables& t, const TRootNode& root, TRootScratch& scratc
 
 // Solves the roots (on `workers` pool threads, or on the caller for 0) and
 // hands their squares to the sink root by root, in order, on the caller.
-// Stops with InvariantFailed at a last root with Fails set.  With the
-// transpose (and no failing root) the roots whose first step has
-// A(1, 0) > A(0, 1) are not solved: their squares are the transposes of
-// squares handed on before them (see TMirrorPlan, order.h).
+// Stops with InvariantFailed at a last root with Fails set.
 TFastOutcome RunRoots(const TEngineTables& tables, const std::vector<TRootNode>& roots, int workers,
                       TSquareSink sink, void* context);
-
-// Runs task(k, worker) for every k in 0..n-1, each once, taken in turn by up
-// to `workers` pool threads (by the caller for 0, or when no thread can
-// start); `worker` is the number of the thread that runs it, 0..workers-1.
-// A task that returns false stops the taking of further ones.  Returns when
-// every thread is done; a run-time error raised on a worker is raised on
-// the caller, as RunRoots does.
-void RunTasks(int workers, std::size_t n, const std::function<bool(std::size_t, int)>& task);
-
-// Tests: in every later pool, the start of thread number `k` (0-based)
-// fails as it does when the system has no thread or memory for it, so the
-// pool runs on the k threads started before it (on the caller alone for
-// k = 0).  -1, the default, lets every start proceed.
-void FailPoolThreadStartAt(int k);
 
 // True when the solver proves that no completion exists.
 bool ProvedDead(const TEngineTables& t, const TEngineState& s);

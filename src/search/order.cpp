@@ -1,5 +1,5 @@
-// The plain search's order: the walk of the top of the tree, the order of
-// the squares below a root, and the transpose half.
+// The plain search's order: the walk of the top of the tree and the order
+// of the squares below a node.
 #include "search/order.h"
 
 #include <algorithm>
@@ -40,18 +40,6 @@ bool ExpandAsPlain(const TEngineTables& t, const TRootNode& node, std::vector<TR
   }
   return true;
 }
-
-// The value of A at a filled cell of the state; -1 when the cell is empty.
-int ValueAt(const TEngineState& s, int cell) {
-  if ((s.Empty & CellBit(cell)) != 0) return -1;
-  for (int v = 0; v < 8; ++v) {
-    if ((s.Able[v] & CellBit(cell)) != 0) return v;
-  }
-  return -1;
-}
-
-// The cell (0, 1) that the first step fills with j under the transpose.
-constexpr int kStartImage = TransposedCell(kStartCell);
 
 }  // namespace
 
@@ -149,60 +137,6 @@ void AppendInPlainOrder(const TEngineTables& t, const TEngineState& from, int ce
     TEngineState child = top.State;  // `top` is not read after the push below
     PlacePair(t, child, top.Cell, placed / 8, placed % 8);
     open(child, ChooseCellAsPlain(t, child), begin, end);
-  }
-}
-
-TMirrorPlan::TMirrorPlan(const TEngineTables& tables, const std::vector<TRootNode>& roots,
-                         bool fails)
-    : Tables(tables), Use(tables.Mirror && !fails) {
-  if (!Use) return;
-  Group.resize(roots.size());
-  for (std::size_t k = 0; k < roots.size(); ++k) {
-    const int i = ValueAt(roots[k].State, kStartCell);
-    const int j = ValueAt(roots[k].State, kStartImage);
-    if (i < 0 || j < 0) {
-      Use = false;
-      return;
-    }
-    Group[k] = static_cast<std::int8_t>(i * 8 + j);
-  }
-  SeedState(tables, Seeded);
-}
-
-void TMirrorPlan::HandOnBefore(std::size_t k, TSquareSink sink, void* context) {
-  if (!Use) return;
-  const int group = Group[k];
-  HandOnMirroredBelow(IsMirroredGroup(group) ? group + 1 : group, sink, context);
-}
-
-void TMirrorPlan::HandOn(const std::vector<TSquare>& squares, TSquareSink sink, void* context) {
-  if (Use) {
-    for (const TSquare& square : squares) {
-      TSquare transposed;
-      for (int x = 0; x < 64; ++x) {
-        transposed[static_cast<std::size_t>(x)] =
-            square[static_cast<std::size_t>(TransposedCell(x))];
-      }
-      const int group = transposed[kStartCell] * 8 + transposed[kStartImage];
-      ODLS_ASSERT(IsMirroredGroup(group));
-      Buffered[group].push_back(transposed);
-    }
-  }
-  for (const TSquare& square : squares) sink(square.data(), context);
-}
-
-void TMirrorPlan::HandOnRest(TSquareSink sink, void* context) {
-  if (Use) HandOnMirroredBelow(64, sink, context);
-}
-
-void TMirrorPlan::HandOnMirroredBelow(int limit, TSquareSink sink, void* context) {
-  for (; HandedOn < limit; ++HandedOn) {
-    std::vector<TSquare>& buffered = Buffered[HandedOn];
-    if (buffered.empty()) continue;
-    Sorted.clear();
-    AppendInPlainOrder(Tables, Seeded, kStartCell, buffered, Scratch, Sorted);
-    for (const TSquare& square : Sorted) sink(square.data(), context);
-    std::vector<TSquare>().swap(buffered);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "search/order.h"
+#include "search/pool.h"
 
 namespace odls::engine {
 namespace {

@@ -26,6 +26,7 @@
 #include "search/known_squares.h"
 #include "search/mate_checker.h"
 #include "search/order.h"
+#include "search/pool.h"
 #include "search/reference/search.h"
 #include "search/search_support.h"
 #include "search/symmetric.h"
@@ -200,11 +201,11 @@ TEST(FastEngine, WholeTransposeTreeGivesTheKnownSquares) {
   }
   ExpectSameSequence(RunFast(schema, 7), one, "pool of 7");
 
-  // Without the symmetry reduction (symmetric.h), the first-step groups
-  // (i, j) with i > j are handed on as the transposes of the groups (j, i),
-  // not solved.  They come in the plain order of the
-  // groups (i-major, then j), and each must be exactly what solving its own
-  // roots gives: the same squares in the plain order.
+  // Without the symmetry reduction (symmetric.h) the tree is split into
+  // roots and every root solved: the squares come in the plain order of the
+  // first-step groups (i-major, then j), and the squares of the groups with
+  // A(1, 0) > A(0, 1), the transposes of earlier ones, are exactly what
+  // solving their own roots gives, in the plain order.
   for (std::size_t k = 1; k < one.size(); ++k) {
     ASSERT_LE(one[k - 1][8] * 8 + one[k - 1][1], one[k][8] * 8 + one[k][1]) << "square " << k;
   }
@@ -223,12 +224,12 @@ TEST(FastEngine, WholeTransposeTreeGivesTheKnownSquares) {
             TFastOutcome::Exhausted);
   EXPECT_FALSE(path.Reduced);
   ExpectSameSequence(unreduced, one, "unreduced, pool of 7");
-  TSquares mirrored;
+  TSquares transposed;
   for (const TSquare& square : unreduced) {
-    if (square[8] > square[1]) mirrored.push_back(square);
+    if (square[8] > square[1]) transposed.push_back(square);
   }
-  EXPECT_EQ(mirrored.size(), 576u);
-  ExpectSameSequence(mirrored, direct, "groups with A(1, 0) > A(0, 1)");
+  EXPECT_EQ(transposed.size(), 576u);
+  ExpectSameSequence(transposed, direct, "groups with A(1, 0) > A(0, 1)");
 }
 
 TEST(FastEngine, RejectsSchemasTheSearchCannotRun) {
@@ -288,9 +289,10 @@ TEST(FastEngine, StopAtARootHandsOnExactlyTheSquaresBeforeIt) {
   }
 }
 
-// The same on the transpose schema, where an unstopped run takes half of the
-// squares from the mirrored groups: a stop hands on the squares of the roots
-// before it, every root solved, and nothing of the groups beyond it.
+// The same on the transpose schema: a stop hands on the squares of the roots
+// before it, every root solved, and nothing of the groups beyond it, also
+// where the stop falls in a first-step group (i, j) with i > j, whose
+// squares are the transposes of those of (j, i) handed on before.
 TEST(FastEngine, StopAtARootOfTheTransposeTreeHandsOnExactlyTheSquaresBeforeIt) {
   TTransposeRoots tree;
   SolveTransposeRoots(tree, [](const engine::TEngineState&) { return true; });
@@ -309,26 +311,26 @@ TEST(FastEngine, StopAtARootOfTheTransposeTreeHandsOnExactlyTheSquaresBeforeIt) 
   }
   ExpectSameSequence(solved, order, "every root solved");
 
-  // The cuts: the first root holding squares, the first mirrored one holding
-  // squares and the root after it, each on the caller and on a pool; the
-  // last root on a pool alone (a whole tree solved without the mirror).
-  const auto isMirrored = [&](std::size_t k) {
+  // The cuts: the first root holding squares, the first root of a group
+  // (i, j) with i > j holding squares and the root after it, each on the
+  // caller and on a pool; the last root on a pool alone.
+  const auto isTransposedGroup = [&](std::size_t k) {
     return ValueAt(roots[k].State, 8) > ValueAt(roots[k].State, 1);
   };
-  std::size_t firstHolding = roots.size(), firstMirrored = roots.size();
+  std::size_t firstHolding = roots.size(), firstTransposed = roots.size();
   for (std::size_t k = 0; k < roots.size(); ++k) {
     if (perRoot[k].empty()) continue;
     if (firstHolding == roots.size()) firstHolding = k;
-    if (firstMirrored == roots.size() && isMirrored(k)) firstMirrored = k;
+    if (firstTransposed == roots.size() && isTransposedGroup(k)) firstTransposed = k;
   }
-  ASSERT_LT(firstMirrored, roots.size() - 1);
+  ASSERT_LT(firstTransposed, roots.size() - 1);
   struct {
     std::size_t Cut;
     std::vector<int> Workers;
   } cuts[] = {
       {firstHolding, {0, 5}},
-      {firstMirrored, {0, 5}},
-      {firstMirrored + 1, {0, 5}},
+      {firstTransposed, {0, 5}},
+      {firstTransposed + 1, {0, 5}},
       {roots.size() - 1, {7}},
   };
   for (const auto& [cut, workerCounts] : cuts) {

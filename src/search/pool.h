@@ -1,0 +1,49 @@
+// The engine's one pool of worker threads: tasks numbered 0..n-1, taken in
+// turn by the workers, their results optionally handed on in task order on
+// the calling thread.
+//
+// Threads.  Up to `workers` threads are started, each with an explicit
+// stack of kWorkerStackBytes (the default would follow the process's stack
+// limit, which may be tiny).  A thread that cannot start (no thread or
+// memory for it, a process limit) costs only speed: the pool runs on the
+// threads it has, and on the caller alone when there are none.  Workers
+// never touch the console; only the caller runs `deliver`.
+//
+// Errors.  A run-time error raised on a worker (memory exhausted) is handed
+// to the caller, which raises it from whatever wait it is in, after the
+// output written before it: the caller never waits for a worker that has
+// stopped.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace odls::engine {
+
+// task(k, worker): runs task k on the thread numbered `worker`
+// (0..workers-1; 0 on the caller).  False stops the taking of further tasks.
+using TPoolTask = std::function<bool(std::size_t, int)>;
+
+// deliver(k): on the caller, once task k is done, for k = 0, 1, ... in
+// order, up to the first task not run because a task stopped the taking.
+using TPoolDelivery = std::function<void(std::size_t)>;
+
+// A worker's stack: the solver's deepest path holds 28 states of 184 bytes
+// and a placement list of 192 bytes per level, about 12 KiB in all; the rest
+// is room for the library's own calls (operator new, the run-time error
+// stop's handler).
+constexpr std::size_t kWorkerStackBytes = std::size_t{256} << 10;
+
+// Runs every task once on up to `workers` pool threads (on the caller for
+// 0), delivering in order when `deliver` is given, and returns when every
+// task taken is done and every thread has been joined.
+void RunTasks(int workers, std::size_t n, const TPoolTask& task,
+              const TPoolDelivery* deliver = nullptr);
+
+// Tests: in every later pool, the start of thread number `k` (0-based)
+// fails as it does when the system has no thread or memory for it, so the
+// pool runs on the k threads started before it (on the caller alone for
+// k = 0).  -1, the default, lets every start proceed.
+void FailPoolThreadStartAt(int k);
+
+}  // namespace odls::engine
