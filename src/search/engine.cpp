@@ -17,14 +17,10 @@ TCellMask MoveBySchema(const Schema& schema, TCellMask cells) {
   return moved;
 }
 
-// The values free in B at the cell.  With the transpose, B's lines through
-// a cell are A's lines through its image, and LineB is not kept by the
-// solver (measured on the whole transpose tree, one thread: 5.73-5.78 s
-// keeping LineB, 5.64-5.68 s reading A's lines).
-template <bool kMirror>
-inline TValueMask FreeInBOf(const TEngineTables& t, const TEngineState& s, int cell) {
-  return kMirror ? FreeInA(t, s, t.Image[cell]) : FreeInB(t, s, cell);
-}
+// With the transpose, B's lines through a cell are read as A's lines
+// through its image (FreeInBOf) and LineB is not kept by the solver
+// (measured on the whole transpose tree, one thread: 5.73-5.78 s keeping
+// LineB, 5.64-5.68 s reading A's lines).
 
 // One placement of a branch: PlacePair(Cell, First, Second).
 struct TPlacement {
@@ -75,36 +71,19 @@ enum class TRule : std::uint8_t {
   Open,    // nothing forced; the rule may have offered a branch
 };
 
-// The placements (i, j) left for the cell pair of leader c: i allowed in A
-// at c and in B at its image m, j in A at m and in B at c, (i, j) unused.
-// Calls f(i, j) for each, in increasing order of i then j.
-template <bool kMirror, class F>
-inline void ForEachCellOption(const TEngineTables& t, const TEngineState& s, int c, F&& f) {
-  const int m = t.Image[c];
-  const TValueMask first = FreeInA(t, s, c) & FreeInBOf<kMirror>(t, s, m);
-  const TValueMask second = FreeInA(t, s, m) & FreeInBOf<kMirror>(t, s, c);
-  ForEachValue(first, [&](int i) {
-    // Pairs[i] holds (i, i), so j == i never counts.
-    ForEachValue(static_cast<TValueMask>(second & ~s.Pairs[i]), [&](int j) { f(i, j); });
-  });
-}
-
-// The number of placements left for the cell pair of leader c, and the
-// last of them in (onlyI, onlyJ).
+// The number of placements left for the cell pair of leader c (the plain
+// step's options, ForEachPlainOption), and the last of them in (onlyI, onlyJ).
 template <bool kMirror>
 inline int CellOptions(const TEngineTables& t, const TEngineState& s, int c, int& onlyI,
                        int& onlyJ) {
-  const int m = t.Image[c];
-  const TValueMask first = FreeInA(t, s, c) & FreeInBOf<kMirror>(t, s, m);
-  const TValueMask second = FreeInA(t, s, m) & FreeInBOf<kMirror>(t, s, c);
   int options = 0;
-  ForEachValue(first, [&](int i) {
-    const auto js = static_cast<TValueMask>(second & ~s.Pairs[i]);
+  ForEachPlainOption<kMirror>(t, s, c, [&](int i, TValueMask js) {
     if (js != 0) {
       options += CountValues(js);
       onlyI = i;
       onlyJ = LowestValue(js);
     }
+    return true;
   });
   return options;
 }
@@ -353,7 +332,8 @@ int ListPlacements(const TEngineTables& t, const TEngineState& s, const TBranch&
     case TBranch::TKind::Complete:
       break;
     case TBranch::TKind::CellPair:
-      ForEachCellOption<kMirror>(t, s, branch.Cell, [&](int i, int j) { add(branch.Cell, i, j); });
+      ForEachPlainPlacement<kMirror>(t, s, branch.Cell,
+                                     [&](int i, int j) { add(branch.Cell, i, j); });
       break;
     case TBranch::TKind::ValuePair:
       ForEachCell(branch.Cells, [&](int x) { add(x, branch.First, branch.Second); });

@@ -72,6 +72,45 @@ inline TValueMask FreeInB(const TEngineTables& t, const TEngineState& s, int cel
   return s.LineB[k[0]] & s.LineB[k[1]] & s.LineB[k[2]];
 }
 
+// The values free in B at the cell.  kLinesOfBFromA: the schema is the
+// transpose, whose B is A transposed, so that B's lines through a cell are
+// A's lines through its image; the solver then keeps no lines of B.
+template <bool kLinesOfBFromA = false>
+inline TValueMask FreeInBOf(const TEngineTables& t, const TEngineState& s, int cell) {
+  return kLinesOfBFromA ? FreeInA(t, s, t.Image[cell]) : FreeInB(t, s, cell);
+}
+
+// The one walk of the plain step's options at the cell pair of c (c and its
+// image m = Schema[c] empty): for every i free in A at c and in B at m, in
+// increasing order, options(i, js) with js the values j free in A at m and
+// in B at c for which the pair (i, j) is unused (js may be 0).  The plain
+// step tests j after it has placed i; that placement takes only i from the
+// lines, and Pairs[i] holds (i, i), so j == i is never in js and the test
+// before the placement is the same.  options returns false to end the walk;
+// the walk then returns false.  The solver, the splitting of the tree into
+// roots and the listing of the fillings of R all take their options here.
+template <bool kLinesOfBFromA = false, class F>
+inline bool ForEachPlainOption(const TEngineTables& t, const TEngineState& s, int c, F&& options) {
+  const int m = t.Image[c];
+  const TValueMask first = FreeInA(t, s, c) & FreeInBOf<kLinesOfBFromA>(t, s, m);
+  const TValueMask second = FreeInA(t, s, m) & FreeInBOf<kLinesOfBFromA>(t, s, c);
+  for (TValueMask is = first; is != 0;) {
+    const int i = PopLowestValue(is);
+    if (!options(i, static_cast<TValueMask>(second & ~s.Pairs[i]))) return false;
+  }
+  return true;
+}
+
+// The placements (i, j) of ForEachPlainOption one by one, in the plain
+// step's order: place(i, j) for every option.
+template <bool kLinesOfBFromA = false, class F>
+inline void ForEachPlainPlacement(const TEngineTables& t, const TEngineState& s, int c, F&& place) {
+  ForEachPlainOption<kLinesOfBFromA>(t, s, c, [&](int i, TValueMask js) {
+    ForEachValue(js, [&](int j) { place(i, j); });
+    return true;
+  });
+}
+
 // One node of the plain search tree handed to the solver: the state as the
 // plain step at Cell finds it.  Cell is -1 when the state is complete.
 struct TRootNode {

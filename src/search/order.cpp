@@ -8,37 +8,46 @@
 namespace odls::engine {
 namespace {
 
+// The values a whose pair (a, j) is used.
+TValueMask UsedBackTo(const TEngineState& s, int j) {
+  TValueMask back = 0;
+  for (int a = 0; a < 8; ++a) {
+    if ((s.Pairs[a] & ValueBit(j)) != 0) back |= ValueBit(a);
+  }
+  return back;
+}
+
 // Appends the children of a plain search node, in the plain order, leaving
 // out those proved dead.  False when the plain step stops with the
 // invariant failure; the failing node is then appended last.
 bool ExpandAsPlain(const TEngineTables& t, const TRootNode& node, std::vector<TRootNode>& out) {
   const TEngineState& s = node.State;
   const int c = node.Cell;
-  const int m = t.Image[c];
-  const TValueMask first = FreeInA(t, s, c) & FreeInB(t, s, m);
-  const TValueMask second = FreeInA(t, s, m) & FreeInB(t, s, c);
-  for (int i = 0; i < 8; ++i) {
-    if ((first & ValueBit(i)) == 0) continue;
-    for (int j = 0; j < 8; ++j) {
-      if (j == i || (s.Pairs[i] & ValueBit(j)) != 0) continue;
-      // The plain step's check of the pair table.  PlacePair marks both
-      // (i, j) and (j, i), so the table stays symmetric and this cannot
-      // happen; it is kept for fidelity with the plain search, which stops
-      // here with its invariant failure.
-      if ((s.Pairs[j] & ValueBit(i)) != 0) {
-        out.push_back(TRootNode{s, static_cast<std::int8_t>(c), true});
-        return false;
-      }
-      if ((second & ValueBit(j)) == 0) continue;
-      TRootNode child{s, -1, false};
-      PlacePair(t, child.State, c, i, j);
-      CheckStateMasks(t, child.State, true);
-      if (ProvedDead(t, child.State)) continue;
-      child.Cell = static_cast<std::int8_t>(ChooseCellAsPlain(t, child.State));
-      out.push_back(child);
+  const auto addChild = [&](int i, int j) {
+    TRootNode child{s, -1, false};
+    PlacePair(t, child.State, c, i, j);
+    CheckStateMasks(t, child.State, true);
+    if (ProvedDead(t, child.State)) return;
+    child.Cell = static_cast<std::int8_t>(ChooseCellAsPlain(t, child.State));
+    out.push_back(child);
+  };
+  return ForEachPlainOption(t, s, c, [&](int i, TValueMask js) {
+    // The plain step's check of the pair table: it stops at the first
+    // j != i whose pair (i, j) is unused and (j, i) used, before it tests
+    // whether j is free.  PlacePair marks both (i, j) and (j, i), so the
+    // table stays symmetric and this cannot happen; it is kept for fidelity
+    // with the plain search.
+    const auto asymmetric = static_cast<TValueMask>(UsedBackTo(s, i) & ~s.Pairs[i]);
+    if (asymmetric == 0) {
+      ForEachValue(js, [&](int j) { addChild(i, j); });
+      return true;
     }
-  }
-  return true;
+    const int stop = LowestValue(asymmetric);
+    ForEachValue(static_cast<TValueMask>(js & (ValueBit(stop) - 1)),
+                 [&](int j) { addChild(i, j); });
+    out.push_back(TRootNode{s, static_cast<std::int8_t>(c), true});
+    return false;
+  });
 }
 
 }  // namespace
@@ -61,12 +70,7 @@ int ChooseCellAsPlain(const TEngineTables& t, const TEngineState& s) {
   return result;
 }
 
-void SplitTree(const TEngineTables& t, const TEngineState& seeded, std::size_t target,
-               std::vector<TRootNode>& roots) {
-  roots.clear();
-  // The plain search takes its first step at the start cell without
-  // choosing it.
-  roots.push_back(TRootNode{seeded, static_cast<std::int8_t>(kStartCell), false});
+void SplitRoots(const TEngineTables& t, std::vector<TRootNode>& roots, std::size_t target) {
   std::vector<TRootNode> next;
   while (roots.size() < target) {
     next.clear();
@@ -82,6 +86,15 @@ void SplitTree(const TEngineTables& t, const TEngineState& seeded, std::size_t t
     roots.swap(next);
     if (!grew || (!roots.empty() && roots.back().Fails)) break;
   }
+}
+
+void SplitTree(const TEngineTables& t, const TEngineState& seeded, std::size_t target,
+               std::vector<TRootNode>& roots) {
+  roots.clear();
+  // The plain search takes its first step at the start cell without
+  // choosing it.
+  roots.push_back(TRootNode{seeded, static_cast<std::int8_t>(kStartCell), false});
+  SplitRoots(t, roots, target);
 }
 
 void AppendInPlainOrder(const TEngineTables& t, const TEngineState& from, int cell,

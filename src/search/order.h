@@ -14,10 +14,17 @@ namespace odls::engine {
 // candidate pairs, at once at a count below 2; -1 when no cell is empty.
 int ChooseCellAsPlain(const TEngineTables& t, const TEngineState& s);
 
-// The roots of the subtrees, in the plain search's order, expanded level by
-// level with the plain rules until at least `target` roots exist (or the
-// tree is no deeper).  Roots that the solver's test proves dead are left
-// out.  A root with Fails set is the last one: the plain search stops there.
+// The nodes split further, level by level, each by the plain cell choice
+// and every option of the plain step there (ForEachPlainOption), in the
+// plain search's order, until at least `target` nodes exist or none can be
+// split.  Every completion of a node has its placement at the chosen cell
+// among those, so the children hold all completions of the node.  Children
+// that the solver's test proves dead are left out.  A node with Fails set
+// is the last one: the plain search stops there.
+void SplitRoots(const TEngineTables& t, std::vector<TRootNode>& roots, std::size_t target);
+
+// The roots of the subtrees of the whole tree: SplitRoots from the seeded
+// state at the start cell.
 void SplitTree(const TEngineTables& t, const TEngineState& seeded, std::size_t target,
                std::vector<TRootNode>& roots);
 

@@ -21,27 +21,6 @@ constexpr std::size_t kMaxOpen = 21;  // 3 bits a cell in a 64-bit key
 constexpr std::size_t kMaxFillings = std::size_t{1} << 20;
 constexpr std::uint64_t kMaxListingSteps = std::uint64_t{1} << 24;
 
-// The plain step's view of a partial square pair: the free values of the
-// lines of A and B and the used value pairs.
-struct TLineState {
-  TValueMask LineA[kLineSlots];
-  TValueMask LineB[kLineSlots];
-  TValueMask Pairs[8];
-};
-
-TValueMask FreeIn(const TValueMask* lines, const TEngineTables& t, int cell) {
-  const std::uint8_t* k = t.ReadSlot[cell];
-  return lines[k[0]] & lines[k[1]] & lines[k[2]];
-}
-
-void Take(TValueMask* lines, const TEngineTables& t, int cell, int value) {
-  const std::uint8_t* k = t.WriteSlot[cell];
-  const auto keep = static_cast<TValueMask>(~ValueBit(value));
-  lines[k[0]] &= keep;
-  lines[k[1]] &= keep;
-  lines[k[2]] &= keep;
-}
-
 struct TListing {
   const TEngineTables* Tables;
   std::vector<std::int8_t> Leaders;  // the smaller cell of every pair in R
@@ -63,10 +42,10 @@ void DigitsOf(std::uint64_t key, std::size_t width, std::uint8_t* digits) {
 }
 
 // Every filling of the leaders from `next` on, as the plain step fills a
-// cell pair: i free in A at c and in B at its image m, then j free in A at
-// m and in B at c (after i is placed), the pair (i, j) unused.
-// False when the listing outgrows its bounds.
-bool ListFillings(TListing& listing, const TLineState& s, std::size_t next) {
+// cell pair (ForEachPlainPlacement).  The recursion is one level a leader of
+// R, at most kMaxOpen / 2 + 1 deep.  False when the listing outgrows its
+// bounds.
+bool ListFillings(TListing& listing, const TEngineState& s, std::size_t next) {
   if (++listing.Steps > kMaxListingSteps) return false;
   if (next == listing.Leaders.size()) {
     listing.Keys->push_back(KeyOf(listing.Digits, listing.Width));
@@ -75,26 +54,19 @@ bool ListFillings(TListing& listing, const TLineState& s, std::size_t next) {
   const TEngineTables& t = *listing.Tables;
   const int c = listing.Leaders[next];
   const int m = t.Image[c];
-  for (unsigned is = FreeIn(s.LineA, t, c) & FreeIn(s.LineB, t, m); is != 0; is &= is - 1) {
-    const int i = LowestBit(is);
-    TLineState half = s;
-    Take(half.LineA, t, c, i);
-    Take(half.LineB, t, m, i);
-    const unsigned js =
-        FreeIn(half.LineA, t, m) & FreeIn(half.LineB, t, c) & ~static_cast<unsigned>(s.Pairs[i]);
-    for (unsigned j_s = js; j_s != 0; j_s &= j_s - 1) {
-      const int j = LowestBit(j_s);
-      TLineState full = half;
-      Take(full.LineA, t, m, j);
-      Take(full.LineB, t, c, j);
-      full.Pairs[i] |= ValueBit(j);
-      full.Pairs[j] |= ValueBit(i);
+  bool within = true;
+  ForEachPlainOption(t, s, c, [&](int i, TValueMask js) {
+    for (; js != 0 && within;) {
+      const int j = PopLowestValue(js);
+      TEngineState filled = s;
+      PlacePair(t, filled, c, i, j);
       listing.Digits[listing.Position[c]] = static_cast<std::uint8_t>(i);
       listing.Digits[listing.Position[m]] = static_cast<std::uint8_t>(j);
-      if (!ListFillings(listing, full, next + 1)) return false;
+      within = ListFillings(listing, filled, next + 1);
     }
-  }
-  return true;
+    return within;
+  });
+  return within;
 }
 
 std::uint64_t HashOf(const TSquare& square) {
@@ -131,44 +103,6 @@ bool Insert(TOrbitSet& set, const TSquare& square) {
       return true;
     }
     if (set.Squares[held - 1] == square) return false;
-  }
-}
-
-// Roots split further, level by level, each by the plain cell choice and
-// every placement there that the plain step's tests allow, until there are
-// at least `target` of them or none can be split.  Every completion of a
-// node has its placement at the chosen cell among those, so the children
-// hold all completions of the node.
-void SplitRoots(const TEngineTables& t, std::vector<TRootNode>& roots, std::size_t target) {
-  std::vector<TRootNode> next;
-  while (roots.size() < target) {
-    next.clear();
-    bool grew = false;
-    for (const TRootNode& node : roots) {
-      if (node.Cell < 0) {
-        next.push_back(node);
-        continue;
-      }
-      grew = true;
-      const TEngineState& s = node.State;
-      const int c = node.Cell;
-      const int m = t.Image[c];
-      const unsigned first = FreeInA(t, s, c) & FreeInB(t, s, m);
-      const unsigned second = FreeInA(t, s, m) & FreeInB(t, s, c);
-      for (unsigned is = first; is != 0; is &= is - 1) {
-        const int i = LowestBit(is);
-        // Pairs[i] holds (i, i), so j == i is never taken.
-        for (unsigned js = second & ~static_cast<unsigned>(s.Pairs[i]); js != 0; js &= js - 1) {
-          TRootNode child{s, -1, false};
-          PlacePair(t, child.State, c, i, LowestBit(js));
-          if (ProvedDead(t, child.State)) continue;
-          child.Cell = static_cast<std::int8_t>(ChooseCellAsPlain(t, child.State));
-          next.push_back(child);
-        }
-      }
-    }
-    roots.swap(next);
-    if (!grew) break;
   }
 }
 
@@ -319,11 +253,7 @@ bool ReducedRoots(const TEngineTables& t, const TEngineState& seeded, const TRed
   }
   std::vector<std::uint64_t> keys;
   listing.Keys = &keys;
-  TLineState start;
-  std::memcpy(start.LineA, seeded.LineA, sizeof start.LineA);
-  std::memcpy(start.LineB, seeded.LineB, sizeof start.LineB);
-  std::memcpy(start.Pairs, seeded.Pairs, sizeof start.Pairs);
-  if (!ListFillings(listing, start, 0)) return false;
+  if (!ListFillings(listing, seeded, 0)) return false;
   std::sort(keys.begin(), keys.end());
 
   // For every kept symmetry h, the position in Open of the cell that h
