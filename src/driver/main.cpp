@@ -1,3 +1,3 @@
 #include "driver/program.h"
 
-int main() { return odls::RunProgram(); }
+int main() { return odls::RunProgramOnItsOwnStack(); }

@@ -28,11 +28,11 @@ using TPoolTask = std::function<bool(std::size_t, int)>;
 // order, up to the first task not run because a task stopped the taking.
 using TPoolDelivery = std::function<void(std::size_t)>;
 
-// A worker's stack: the solver's deepest path holds 28 states of 184 bytes
-// and a placement list of 192 bytes per level, about 12 KiB in all; the rest
-// is room for the library's own calls (operator new, the run-time error
-// stop's handler).
-constexpr std::size_t kWorkerStackBytes = std::size_t{256} << 10;
+// A worker's stack: the size a thread gets by default under the usual
+// 8 MiB stack limit, so that the address space the pool reserves does not
+// follow the limit (a worker that cannot have it does not start, and costs
+// only speed).  The solver's deepest path takes about 12 KiB of it.
+constexpr std::size_t kWorkerStackBytes = std::size_t{8} << 20;
 
 // Runs every task once on up to `workers` pool threads (on the caller for
 // 0), delivering in order when `deliver` is given, and returns when every
