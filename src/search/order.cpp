@@ -3,7 +3,8 @@
 #include "search/order.h"
 
 #include <algorithm>
-#include <cstring>
+
+#include "search/solver.h"
 
 namespace odls::engine {
 namespace {
@@ -98,7 +99,7 @@ void SplitTree(const TEngineTables& t, const TEngineState& seeded, std::size_t t
 }
 
 void AppendInPlainOrder(const TEngineTables& t, const TEngineState& from, int cell,
-                        const std::vector<TSquare>& squares, TRootScratch& scratch,
+                        const std::vector<TSquare>& squares, TOrderScratch& scratch,
                         std::vector<TSquare>& out) {
   const std::size_t n = squares.size();
   if (n == 0) return;

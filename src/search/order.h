@@ -4,11 +4,41 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
-#include "search/engine_core.h"
+#include "search/state.h"
 
 namespace odls::engine {
+
+// One node of the plain search tree handed to the solver: the state as the
+// plain step at Cell finds it.  Cell is -1 when the state is complete.
+struct TRootNode {
+  TEngineState State;
+  std::int8_t Cell;
+  bool Fails;  // the plain search stops with the invariant failure here
+};
+
+// A group of squares that AppendInPlainOrder has yet to split: the squares
+// order[Begin, End) agree on every placement that led to State, whose plain
+// step is at Cell; order[Begin, Next) are handed on.
+struct TPlainOrderFrame {
+  TEngineState State;
+  std::uint32_t Begin;
+  std::uint32_t End;
+  std::uint32_t Next;
+  std::int8_t Cell;
+};
+
+// The most frames AppendInPlainOrder holds: one for the node it starts from
+// and one for each of the 28 cell pairs that can be placed below it.
+constexpr std::size_t kMaxPlainFrames = 29;
+
+// The sorter's working storage, reserved once per thread.
+struct TOrderScratch {
+  std::vector<std::uint32_t> Order;
+  std::vector<TPlainOrderFrame> Frames;
+};
 
 // The plain cell choice: the first empty cell (row-major) with the fewest
 // candidate pairs, at once at a count below 2; -1 when no cell is empty.
@@ -38,7 +68,7 @@ void SplitTree(const TEngineTables& t, const TEngineState& seeded, std::size_t t
 // placed below the node, plus the node), so the call's own stack use is a
 // few hundred bytes whatever the squares.
 void AppendInPlainOrder(const TEngineTables& t, const TEngineState& from, int cell,
-                        const std::vector<TSquare>& squares, TRootScratch& scratch,
+                        const std::vector<TSquare>& squares, TOrderScratch& scratch,
                         std::vector<TSquare>& out);
 
 }  // namespace odls::engine

@@ -6,10 +6,12 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "driver/runtime/console.h"
 #include "driver/runtime/platform.h"
+#include "driver/runtime/run_errors.h"
 
 namespace odls::engine {
 namespace {
@@ -45,6 +47,14 @@ void WakeCaller(void* context) {
 // Set by FailPoolThreadStartAt: the start of this pool thread fails.
 std::atomic<int> gFailingThreadStart{-1};
 
+// Set by FailPoolTaskAt: this task fails as an allocation does.
+std::atomic<std::ptrdiff_t> gFailingTask{-1};
+
+void FailAsAnAllocation() {
+  if (const std::new_handler handler = std::get_new_handler(); handler != nullptr) handler();
+  RunError(kErrorOutOfMemory);
+}
+
 struct TWorker {
   TPool* Pool;
   int Number;
@@ -52,6 +62,8 @@ struct TWorker {
 
 void TakeTasks(TPool& pool, int worker) {
   for (std::size_t k; (k = pool.Next.fetch_add(1, std::memory_order_relaxed)) < pool.Count;) {
+    if (static_cast<std::ptrdiff_t>(k) == gFailingTask.load(std::memory_order_relaxed))
+      FailAsAnAllocation();
     const bool more = (*pool.Task)(k, worker);
     if (!more) pool.Next.store(pool.Count, std::memory_order_relaxed);
     {
@@ -109,6 +121,8 @@ void RunTasks(int workers, std::size_t n, const TPoolTask& task, const TPoolDeli
   if (started == 0) {
     SetRunErrorWaker(nullptr, nullptr);
     for (std::size_t k = 0; k < n; ++k) {
+      if (static_cast<std::ptrdiff_t>(k) == gFailingTask.load(std::memory_order_relaxed))
+        FailAsAnAllocation();
       const bool more = task(k, 0);
       if (deliver != nullptr) (*deliver)(k);
       if (!more) break;
@@ -132,5 +146,7 @@ void RunTasks(int workers, std::size_t n, const TPoolTask& task, const TPoolDeli
 }
 
 void FailPoolThreadStartAt(int k) { gFailingThreadStart.store(k, std::memory_order_relaxed); }
+
+void FailPoolTaskAt(std::ptrdiff_t k) { gFailingTask.store(k, std::memory_order_relaxed); }
 
 }  // namespace odls::engine

@@ -46,4 +46,9 @@ void RunTasks(int workers, std::size_t n, const TPoolTask& task,
 // k = 0).  -1, the default, lets every start proceed.
 void FailPoolThreadStartAt(int k);
 
+// Tests: in every later pool, task number `k` raises run-time error 203 (an
+// allocation failed), through the new-handler when one is set, on the thread
+// that takes it, as an exhausted memory does.  -1, the default, fails none.
+void FailPoolTaskAt(std::ptrdiff_t k);
+
 }  // namespace odls::engine

@@ -21,14 +21,15 @@
 #include "schema/sources.h"
 #include "search/bad_schemas.h"
 #include "search/engine.h"
-#include "search/engine_core.h"
 #include "search/engine_support.h"
+#include "search/fast_search.h"
 #include "search/known_squares.h"
 #include "search/mate_checker.h"
 #include "search/order.h"
 #include "search/pool.h"
 #include "search/reference/search.h"
 #include "search/search_support.h"
+#include "search/state.h"
 #include "search/symmetric.h"
 #include "search/transpose_order.h"
 
@@ -70,39 +71,13 @@ TEST(FastEngine, FixedTableMatchesPlainSearch) {
   }
 }
 
-// Seeded draws for BuildRandomSchema, which takes a plain function.
-std::mt19937 gDraws;
-std::int32_t SeededBelow(std::int32_t n) {
-  return static_cast<std::int32_t>(std::uniform_int_distribution<std::int32_t>(0, n - 1)(gDraws));
-}
-
 TEST(FastEngine, RandomSchemasMatchPlainSearch) {
   for (std::uint32_t seed = 1; seed <= 40; ++seed) {
-    gDraws.seed(seed);
-    Schema schema;
-    BuildRandomSchema(schema, SeededBelow);
+    const Schema schema = test::RandomSchema(seed);
     const TSquares plain = test::ReferenceSquares(schema);
     ExpectSameSequence(RunFast(schema, 0), plain, "seed " + std::to_string(seed) + " one thread");
     ExpectSameSequence(RunFast(schema, 2), plain, "seed " + std::to_string(seed) + " pool");
   }
-}
-
-// The schema for which B = A moved by it: cell x (holding the pair (a, b))
-// is partnered with the cell holding (b, a).  Symbols are then renamed so
-// that the k-th fixed cell holds k, as the search seeds it.
-bool SchemaOfPair(const TSquare& a, const TSquare& b, Schema& schema, TSquare& renamedA) {
-  int cellOfPair[64];
-  for (int x = 0; x < 64; ++x) cellOfPair[a[x] * 8 + b[x]] = x;
-  int rename[8];
-  int k = 0;
-  for (int x = 0; x < 64; ++x) {
-    schema[static_cast<std::size_t>(x)] = cellOfPair[b[x] * 8 + a[x]];
-    if (schema[static_cast<std::size_t>(x)] == x) rename[a[x]] = k++;
-  }
-  if (k != 8 || schema[8] == 8) return false;
-  for (int x = 0; x < 64; ++x)
-    renamedA[static_cast<std::size_t>(x)] = static_cast<std::int8_t>(rename[a[x]]);
-  return true;
 }
 
 // Schemas holding a known square: the first transpose square A and its
@@ -134,7 +109,7 @@ TEST(FastEngine, SchemasAroundKnownSquaresMatchPlainSearch) {
     }
     Schema schema;
     TSquare known;
-    if (!SchemaOfPair(a, b, schema, known)) continue;
+    if (!test::SchemaOfPair(a, b, schema, known)) continue;
     ++built;
     ASSERT_EQ(CheckMate(schema, known), "");
     const TSquares plain = test::ReferenceSquares(schema);
@@ -157,20 +132,17 @@ int ValueAt(const engine::TEngineState& s, int cell) {
 // squares of each root solved on its own (by four threads), for the roots
 // that `solve` admits; the others are left empty.
 struct TTransposeRoots {
-  engine::TEngineTables Tables;
+  engine::TSearch Search;  // its sink collects into Got
+  TSquares Got;
   std::vector<engine::TRootNode> Roots;
   std::vector<std::vector<engine::TSquare>> Squares;  // by root
 };
 
 template <typename Admit>
 void SolveTransposeRoots(TTransposeRoots& tree, Admit solve) {
-  Schema schema;
-  BuildTransposeSchema(schema);
-  engine::BuildEngineTables(schema, tree.Tables);
-  ASSERT_TRUE(tree.Tables.Mirror);
-  engine::TEngineState seeded;
-  engine::SeedState(tree.Tables, seeded);
-  engine::SplitTree(tree.Tables, seeded, 1024, tree.Roots);
+  test::StartCollecting(test::Transpose(), 0, tree.Got, tree.Search);
+  ASSERT_TRUE(tree.Search.Tables.Transpose);
+  engine::SplitTree(tree.Search.Tables, tree.Search.Seeded, 1024, tree.Roots);
   ASSERT_GT(tree.Roots.size(), 100u);
   tree.Squares.assign(tree.Roots.size(), {});
   std::atomic<std::size_t> next{0};
@@ -180,7 +152,7 @@ void SolveTransposeRoots(TTransposeRoots& tree, Admit solve) {
       engine::TRootScratch scratch;
       for (std::size_t k; (k = next.fetch_add(1)) < tree.Roots.size();) {
         if (solve(tree.Roots[k].State))
-          engine::RunRoot(tree.Tables, tree.Roots[k], scratch, tree.Squares[k]);
+          engine::RunRoot(tree.Search.Tables, tree.Roots[k], scratch, tree.Squares[k]);
       }
     });
   }
@@ -219,7 +191,7 @@ TEST(FastEngine, WholeTransposeTreeGivesTheKnownSquares) {
   for (const auto& squares : tree.Squares)
     direct.insert(direct.end(), squares.begin(), squares.end());
   TSquares unreduced;
-  engine::TSearchPath path;
+  engine::TSearchReport path;
   EXPECT_EQ(engine::EnumerateMatesWith(schema, 7, Collect, &unreduced, false, &path),
             TFastOutcome::Exhausted);
   EXPECT_FALSE(path.Reduced);
@@ -249,12 +221,12 @@ TEST(FastEngine, RejectsSchemasTheSearchCannotRun) {
 // exactly the squares before it, in order, however many workers run ahead.
 TEST(FastEngine, StopAtARootHandsOnExactlyTheSquaresBeforeIt) {
   const Schema& schema = FixedOdlsSchema;
-  engine::TEngineTables tables;
-  engine::BuildEngineTables(schema, tables);
-  engine::TEngineState seeded;
-  engine::SeedState(tables, seeded);
+  TSquares got;
+  engine::TSearch search;
+  test::StartCollecting(schema, 0, got, search);
+  const engine::TEngineTables& tables = search.Tables;
   std::vector<engine::TRootNode> roots;
-  engine::SplitTree(tables, seeded, 256, roots);
+  engine::SplitTree(tables, search.Seeded, 256, roots);
   ASSERT_GT(roots.size(), 100u);
   const TSquares all = RunFast(schema, 0);
   ASSERT_EQ(all.size(), 2u);
@@ -279,9 +251,9 @@ TEST(FastEngine, StopAtARootHandsOnExactlyTheSquaresBeforeIt) {
                                            roots.begin() + static_cast<std::ptrdiff_t>(cut) + 1);
     stopped.back().Fails = true;
     for (int workers : {0, 5}) {
-      TSquares got;
-      EXPECT_EQ(engine::RunRoots(tables, stopped, workers, Collect, &got),
-                TFastOutcome::InvariantFailed);
+      got.clear();
+      search.Workers = workers;
+      EXPECT_EQ(engine::RunRoots(search, stopped), TFastOutcome::InvariantFailed);
       const TSquares want(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(before[cut]));
       ExpectSameSequence(got, want,
                          "cut " + std::to_string(cut) + " workers " + std::to_string(workers));
@@ -297,7 +269,6 @@ TEST(FastEngine, StopAtARootOfTheTransposeTreeHandsOnExactlyTheSquaresBeforeIt) 
   TTransposeRoots tree;
   SolveTransposeRoots(tree, [](const engine::TEngineState&) { return true; });
   ASSERT_FALSE(HasFatalFailure());
-  const engine::TEngineTables& tables = tree.Tables;
   const std::vector<engine::TRootNode>& roots = tree.Roots;
   const std::vector<std::vector<engine::TSquare>>& perRoot = tree.Squares;
 
@@ -339,10 +310,10 @@ TEST(FastEngine, StopAtARootOfTheTransposeTreeHandsOnExactlyTheSquaresBeforeIt) 
     stopped.back().Fails = true;
     const TSquares want(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(before[cut]));
     for (int workers : workerCounts) {
-      TSquares got;
-      EXPECT_EQ(engine::RunRoots(tables, stopped, workers, Collect, &got),
-                TFastOutcome::InvariantFailed);
-      ExpectSameSequence(got, want,
+      tree.Got.clear();
+      tree.Search.Workers = workers;
+      EXPECT_EQ(engine::RunRoots(tree.Search, stopped), TFastOutcome::InvariantFailed);
+      ExpectSameSequence(tree.Got, want,
                          "cut " + std::to_string(cut) + " workers " + std::to_string(workers));
     }
   }
@@ -365,7 +336,7 @@ TEST(FastEngine, PoolRunsOnTheThreadsThatStart) {
     // The reduced search's pools, and the pool of the whole tree.
     for (bool reduce : {true, false}) {
       TSquares got;
-      engine::TSearchPath path;
+      engine::TSearchReport path;
       engine::FailPoolThreadStartAt(c.failingStart);
       EXPECT_EQ(engine::EnumerateMatesWith(transpose, c.workers, Collect, &got, reduce, &path),
                 TFastOutcome::Exhausted);

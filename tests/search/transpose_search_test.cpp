@@ -12,10 +12,10 @@
 
 #include "schema/cells.h"
 #include "search/engine.h"
+#include "search/fast_search.h"
 #include "search/mate_checker.h"
 #include "search/reference/search.h"
 #include "search/search_support.h"
-#include "search/symmetric.h"
 #include "search/transpose_order.h"
 
 namespace {
@@ -90,7 +90,7 @@ TEST(SearchMatesTranspose, Finds1152SquaresEachOnce) {
   for (bool reduce : {true, false}) {
     for (int workers : {0, 15}) {
       std::vector<TCells> fast;
-      odls::engine::TSearchPath path;
+      odls::engine::TSearchReport path;
       EXPECT_EQ(
           odls::engine::EnumerateMatesWith(transpose, workers, CollectFast, &fast, reduce, &path),
           odls::TFastOutcome::Exhausted);

@@ -1,25 +1,28 @@
-// Internals of the fast mate search (engine.h), shared by the solver and the
-// pool that runs it.  Not for other callers.
+// The state of a partial square pair as the fast search keeps it: the
+// tables built once from the schema, the masks of the state, the plain
+// step's options at a cell pair (the one walk of them), the placement of a
+// pair, and the check of the masks against the cells.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <type_traits>
 #include <vector>
 
 #include "driver/runtime/contract.h"
 #include "schema/cells.h"
 #include "search/bitutil.h"
-#include "search/engine.h"
 
 namespace odls::engine {
 
-// Line slots of one square's free-value masks: rows 0..7, columns 8..15, the
-// main diagonal 16, the anti-diagonal 17, then 18, which is always all free
-// (read for a cell on no diagonal), and 19, a sink written in its place.
+// Line slots of one square's free-value masks.  The first kGridLines are
+// the 18 lines of the grid, numbered so throughout the engine: rows 0..7,
+// columns 8..15, the main diagonal kDiagSlot, the anti-diagonal kAntiSlot.
+// Then kNoDiagRead, always all free (read for a cell on no diagonal), and
+// kNoDiagWrite, a sink written in its place.
 constexpr int kDiagSlot = 16;
 constexpr int kAntiSlot = 17;
+constexpr int kGridLines = 18;
 constexpr int kNoDiagRead = 18;
 constexpr int kNoDiagWrite = 19;
 constexpr int kLineSlots = 20;
@@ -34,7 +37,7 @@ struct TEngineTables {
   // Schema[c].  Kill[Schema[c]] is Kill[c] moved by the schema.
   TCellMask Kill[64];
   TCellMask Leaders;  // the smaller cell of every partner pair
-  bool Mirror;        // the schema is the transpose: B is A transposed
+  bool Transpose;     // the schema is the transpose: B is A transposed
   TFixedCells Fixed;  // the fixed cells; the k-th holds k
 };
 
@@ -111,14 +114,6 @@ inline void ForEachPlainPlacement(const TEngineTables& t, const TEngineState& s,
   });
 }
 
-// One node of the plain search tree handed to the solver: the state as the
-// plain step at Cell finds it.  Cell is -1 when the state is complete.
-struct TRootNode {
-  TEngineState State;
-  std::int8_t Cell;
-  bool Fails;  // the plain search stops with the invariant failure here
-};
-
 using TSquare = std::array<std::int8_t, 64>;
 
 // Builds the tables; the schema must suit the fast search.
@@ -173,53 +168,5 @@ inline void PlacePair(const TEngineTables& t, TEngineState& s, int c, int i, int
 // (LineB only when `linesOfBKept`); a difference fails a contract.  Does
 // nothing where invariants are not checked.
 void CheckStateMasks(const TEngineTables& t, const TEngineState& s, bool linesOfBKept);
-
-// A group of squares that AppendInPlainOrder has yet to split: the squares
-// order[Begin, End) agree on every placement that led to State, whose plain
-// step is at Cell; order[Begin, Next) are handed on.
-struct TPlainOrderFrame {
-  TEngineState State;
-  std::uint32_t Begin;
-  std::uint32_t End;
-  std::uint32_t Next;
-  std::int8_t Cell;
-};
-
-// The most frames AppendInPlainOrder holds: one for the node it starts from
-// and one for each of the 28 cell pairs that can be placed below it.
-constexpr std::size_t kMaxPlainFrames = 29;
-
-// Per-thread working storage of RunRoot, reserved once.
-struct TRootScratch {
-  std::vector<TSquare> Found;
-  std::vector<std::uint32_t> Order;
-  std::vector<TPlainOrderFrame> Frames;
-  std::uint32_t NodesSinceCheck = 0;  // solver nodes since the last CheckStateMasks
-  std::uint64_t SolverNodes = 0;      // solver nodes in all
-};
-
-// Where invariants are checked, the solver recomputes its state at every
-// root, at every complete square and at one node in this many.  At every
-// node the check costs far more than the search; measured on the sanitizer
-// build's whole-transpose-tree test (4 cores): 29 s checking roots and
-// squares only, 39 s with one node in 64, 60 s with one in 16.
-constexpr std::uint32_t kCheckEveryNodes = 64;
-
-// All completions of the state, in no particular order, into scratch.Found
-// (cleared first).
-void SolveCompletions(const TEngineTables& t, const TEngineState& from, TRootScratch& scratch);
-
-// All completions below the root, in the plain search's order, appended to `out`.
-void RunRoot(const TEngineTables& t, const TRootNode& root, TRootScratch& scratch,
-             std::vector<TSquare>& out);
-
-// Solves the roots (on `workers` pool threads, or on the caller for 0) and
-// hands their squares to the sink root by root, in order, on the caller.
-// Stops with InvariantFailed at a last root with Fails set.
-TFastOutcome RunRoots(const TEngineTables& tables, const std::vector<TRootNode>& roots, int workers,
-                      TSquareSink sink, void* context);
-
-// True when the solver proves that no completion exists.
-bool ProvedDead(const TEngineTables& t, const TEngineState& s);
 
 }  // namespace odls::engine
