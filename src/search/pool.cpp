@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "driver/runtime/console.h"
@@ -33,7 +34,13 @@ struct TPool {
   std::condition_variable Changed;
   std::unique_ptr<bool[]> Done;  // by task, guarded by Lock
   int Left = 0;                  // workers out of their loops; guarded by Lock
+  // What the caller sleeps for in WaitFor: task k, kAllLeft, or kNothing;
+  // guarded by Lock.
+  std::ptrdiff_t CallerWaitsFor = -1;
 };
+
+constexpr std::ptrdiff_t kNothing = -1;
+constexpr std::ptrdiff_t kAllLeft = -2;
 
 // Called on a worker that has raised a run-time error, from the new-handler
 // and therefore without allocating: the error is pending by now, and the
@@ -62,8 +69,17 @@ struct TWorker {
 
 void TakeTasks(TPool& pool, int worker) {
   for (std::size_t k; (k = pool.Next.fetch_add(1, std::memory_order_relaxed)) < pool.Count;) {
-    if (static_cast<std::ptrdiff_t>(k) == gFailingTask.load(std::memory_order_relaxed))
+    if (static_cast<std::ptrdiff_t>(k) == gFailingTask.load(std::memory_order_relaxed)) {
+      // The seam's error comes while the caller sleeps for this task (or,
+      // without delivery, for the workers to leave), so that only the
+      // error's own wake-up can end the caller's wait.
+      for (bool asleep = false; !asleep; std::this_thread::yield()) {
+        const std::lock_guard<std::mutex> hold(pool.Lock);
+        asleep = pool.CallerWaitsFor == static_cast<std::ptrdiff_t>(k) ||
+                 pool.CallerWaitsFor == kAllLeft;
+      }
       FailAsAnAllocation();
+    }
     const bool more = (*pool.Task)(k, worker);
     if (!more) pool.Next.store(pool.Count, std::memory_order_relaxed);
     {
@@ -88,10 +104,14 @@ void WorkerLoop(void* context) {
 // Waits on the pool until `ready` holds or a worker's run-time error is
 // pending, and raises that error.
 template <typename TReady>
-void WaitFor(TPool& pool, const TReady& ready) {
+void WaitFor(TPool& pool, std::ptrdiff_t what, const TReady& ready) {
   {
     std::unique_lock<std::mutex> hold(pool.Lock);
-    pool.Changed.wait(hold, [&] { return ready() || RunErrorPending(); });
+    while (!ready() && !RunErrorPending()) {
+      pool.CallerWaitsFor = what;
+      pool.Changed.wait(hold);
+      pool.CallerWaitsFor = kNothing;
+    }
   }
   RaisePendingRunError();
 }
@@ -134,13 +154,14 @@ void RunTasks(int workers, std::size_t n, const TPoolTask& task, const TPoolDeli
     // then a prefix of those taken, and delivery ends at the first not done.
     for (std::size_t k = 0; k < n; ++k) {
       bool done = false;
-      WaitFor(pool, [&] { return (done = pool.Done[k]) || pool.Left == started; });
+      WaitFor(pool, static_cast<std::ptrdiff_t>(k),
+              [&] { return (done = pool.Done[k]) || pool.Left == started; });
       if (!done) break;
       (*deliver)(k);
     }
   }
   // Every task was taken: the workers leave their loops.
-  WaitFor(pool, [&] { return pool.Left == started; });
+  WaitFor(pool, kAllLeft, [&] { return pool.Left == started; });
   for (platform::TThread* thread : threads) platform::JoinThread(thread);
   SetRunErrorWaker(nullptr, nullptr);
 }

@@ -2,6 +2,7 @@
 // order, on the fixed table, on random schemas, on schemas built around
 // known squares, and on the whole transpose tree against its committed order.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -366,6 +367,68 @@ TEST(FastEngine, PrintsTheReportsOfTheReferenceSearch) {
     test::StartCapture();
     SearchMatesFastOn(FixedOdlsSchema, workers);
     EXPECT_EQ(MaskPaces(test::StopCapture()), reference) << "workers " << workers;
+  }
+}
+
+// A run-time error raised on a worker of the pool (an allocation that
+// fails there) ends the program with 203 after the output written before
+// it, on the caller, and never leaves the caller waiting: the child runs
+// under an alarm, so that a hang ends in a signal, not in 203.
+TEST(FastEngineDeathTest, ErrorOnAWorkerStopsWith203AfterTheOutput) {
+  CpuFrequency = 1000000000;
+  std::vector<engine::TRootNode> roots;
+  {
+    TSquares unused;
+    engine::TSearch search;
+    test::StartCollecting(FixedOdlsSchema, 4, unused, search);
+    engine::SplitTree(search.Tables, search.Seeded, engine::RootTarget(4), roots);
+  }
+  test::StartCapture();
+  SearchMatesFastOn(FixedOdlsSchema, 0);
+  const std::string reports = test::StopCapture();
+  ASSERT_EQ(MaskPaces(reports),
+            test::RowsText(test::kFixedSquares[0]) + "ODLS found: 1, pace: * ODLS/s\r\n\r\n" +
+                test::RowsText(test::kFixedSquares[1]) + "ODLS found: 2, pace: * ODLS/s\r\n\r\n");
+  const struct {
+    const char* Name;
+    const Schema* Table;
+    std::ptrdiff_t FailingTask;
+    int Workers;
+  } cases[] = {
+      // The reduced search's first pool: the 20 roots split for the workers.
+      {"transpose, reduced", nullptr, 2, 4},
+      // The whole tree's pool, on its last root, the squares before it: with
+      // one worker only the error's own wake-up can end the caller's wait.
+      {"fixed table", &FixedOdlsSchema, static_cast<std::ptrdiff_t>(roots.size()) - 1, 1},
+  };
+  const Schema transpose = test::Transpose();
+  for (const auto& c : cases) {
+    const std::string file = std::string("fast_engine_worker_error_") + (c.Table ? "2" : "3");
+    EXPECT_EXIT(
+        {
+          alarm(30);
+          test::RedirectStdoutTo(file);
+          engine::FailPoolTaskAt(c.FailingTask);
+          SearchMatesFastOn(c.Table != nullptr ? *c.Table : transpose, c.Workers);
+        },
+        testing::ExitedWithCode(203), "")
+        << c.Name;
+    const std::string out = test::ReadFile(file);
+    const std::size_t report = out.rfind("Runtime error 203 at ");
+    ASSERT_NE(report, std::string::npos) << c.Name << ": " << out;
+    EXPECT_EQ(out.size(), report + 31) << c.Name << ": " << out;
+    const std::string before = MaskPaces(out.substr(0, report));
+    if (c.Table == nullptr) {
+      EXPECT_EQ(before, "") << c.Name;  // the reduced search prints nothing before its end
+    } else {
+      // Whole reports, in order, as many as were handed on before the stop.
+      const std::string all = MaskPaces(reports);
+      EXPECT_EQ(all.compare(0, before.size(), before), 0) << c.Name << ": " << before;
+      EXPECT_TRUE(before.empty() || before.size() == all.size() ||
+                  before == MaskPaces(test::RowsText(test::kFixedSquares[0]) +
+                                      "ODLS found: 1, pace: 0.00 ODLS/s\r\n\r\n"))
+          << c.Name << ": " << before;
+    }
   }
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "driver/runtime/clock.h"
+#include "driver/runtime/console.h"
 #include "driver/runtime/console_harness.h"
 #include "driver/text_match.h"
 #include "schema/cells.h"
@@ -290,6 +291,69 @@ TEST(ReducedSearch, TransposeTreeGivesTheReferenceOrder) {
   TSquares plainEntry;
   EXPECT_EQ(EnumerateMatesFast(Transpose(), 2, Collect, &plainEntry), TFastOutcome::Exhausted);
   ExpectSameSequence(plainEntry, reference, "EnumerateMatesFast");
+}
+
+// The program's own entry takes the reduced path for the transpose, with
+// the anti-diagonal as R: the whole group keeps it (768, where a row grown
+// by its partners keeps 96), 4752 fillings fall into 20 orbits, and each
+// is a root.  Any other path prints the same bytes, only slower, so the
+// path itself is pinned here, through the entry's report.
+TEST(ReducedSearch, ProgramEntryTakesTheReducedPathForTheTranspose) {
+  CpuFrequency = 1000000000;
+  TSearchReport report;
+  for (int workers : {0, 3}) {
+    report = {};
+    engine::ReportEntrySearchTo(&report);
+    test::StartCapture();
+    SearchMatesFastOn(Transpose(), workers);
+    const std::string printed = test::StopCapture();
+    engine::ReportEntrySearchTo(nullptr);
+    EXPECT_FALSE(printed.empty());
+    EXPECT_TRUE(report.Reduced) << "workers " << workers;
+    EXPECT_EQ(report.GroupSize, 768u);
+    EXPECT_EQ(report.Line, engine::kAntiSlot);
+    EXPECT_EQ(report.Stabilizer, 768u);
+    EXPECT_EQ(report.Listing.Fillings, 4752u);
+    EXPECT_EQ(report.Listing.Orbits, 20u);
+    EXPECT_EQ(report.Listing.Roots, 20u);
+  }
+  // The seam is off again: nothing is written to the report.
+  report.GroupSize = 99;
+  test::StartCapture();
+  SearchMatesFastOn(FixedOdlsSchema, 0);
+  test::StopCapture();
+  EXPECT_EQ(report.GroupSize, 99u);
+}
+
+// The choice of R: the largest stabilizer, then the fewest open cells, then
+// the first line.  For the transpose every row and column grown by its
+// partners (a row and a column) has 14 open cells and a stabilizer of 96,
+// the main diagonal none open, and the anti-diagonal 8 open cells and the
+// whole group: a choice of the first usable line (row 0) would take 6939
+// roots and about 15 times as long.
+TEST(ReducedSearch, ChoosesTheLineWithTheLargestStabilizer) {
+  const Schema schema = Transpose();
+  const std::vector<TSymmetry> group = SchemaSymmetries(schema);
+  for (int line = 0; line < engine::kGridLines; ++line) {
+    engine::TReduction plan;
+    ASSERT_TRUE(engine::PlanReduction(schema, group, engine::LineWithPartners(schema, line), plan));
+    const bool anti = line == engine::kAntiSlot;
+    const bool diag = line == engine::kDiagSlot;
+    EXPECT_EQ(plan.Open.size(), anti ? 8u : diag ? 0u : 14u) << "line " << line;
+    EXPECT_EQ(plan.Stabilizer.size(), anti || diag ? 768u : 96u) << "line " << line;
+  }
+  engine::TReduction chosen;
+  ASSERT_TRUE(engine::ChooseReduction(schema, group, chosen));
+  EXPECT_EQ(chosen.Line, engine::kAntiSlot);
+  EXPECT_EQ(chosen.Cells, engine::LineWithPartners(schema, engine::kAntiSlot));
+  EXPECT_EQ(chosen.Stabilizer.size(), 768u);
+  // Among equal stabilizers the fewer open cells: the conjugate of the
+  // transpose by the reflection has the main diagonal as the line kept by
+  // all, and its rows grown by partners tie among themselves.
+  const Schema anti = AntiTranspose();
+  ASSERT_TRUE(engine::ChooseReduction(anti, SchemaSymmetries(anti), chosen));
+  EXPECT_EQ(chosen.Line, engine::kDiagSlot);
+  EXPECT_EQ(chosen.Open.size(), 8u);
 }
 
 // The yardstick of the schemas whose reference run takes minutes.
