@@ -147,6 +147,19 @@ inline bool SchemaOfPair(const engine::TSquare& a, const engine::TSquare& b, Sch
   return true;
 }
 
+// The schema of a self-orthogonal square A and its transpose under new
+// symbol names, the pair (A, names(A^T)), with A renamed as the search
+// seeds it (SchemaOfPair): the one generator of schemas around a known
+// square.  A may be any transpose square, moved or not.
+inline bool TwistedSchema(const engine::TSquare& a, const int (&names)[8], Schema& schema,
+                          engine::TSquare& known) {
+  engine::TSquare b;
+  for (std::size_t x = 0; x < 64; ++x)
+    b[x] = static_cast<std::int8_t>(
+        names[a[static_cast<std::size_t>(TransposedCell(static_cast<CellIndex>(x)))]]);
+  return SchemaOfPair(a, b, schema, known);
+}
+
 // ---- Maps ----------------------------------------------------------------------
 
 // The cell map of kind 0..3 with the permutation p of the rows:

@@ -99,18 +99,16 @@ TEST(FastEngine, SchemasAroundKnownSquaresMatchPlainSearch) {
     }
     int names[8] = {0, 1, 2, 3, 4, 5, 6, 7};
     std::shuffle(names, names + 8, random);
-    TSquare a, b;
+    TSquare a;
     for (int r = 0; r < 8; ++r) {
       for (int c = 0; c < 8; ++c) {
         a[static_cast<std::size_t>(r * 8 + c)] =
             kFirstTransposeSquare[static_cast<std::size_t>(p[r] * 8 + p[c])];
-        b[static_cast<std::size_t>(r * 8 + c)] = static_cast<std::int8_t>(
-            names[kFirstTransposeSquare[static_cast<std::size_t>(p[c] * 8 + p[r])]]);
       }
     }
     Schema schema;
     TSquare known;
-    if (!test::SchemaOfPair(a, b, schema, known)) continue;
+    if (!test::TwistedSchema(a, names, schema, known)) continue;
     ++built;
     ASSERT_EQ(CheckMate(schema, known), "");
     const TSquares plain = test::ReferenceSquares(schema);

@@ -47,7 +47,6 @@ using test::TSquares;
 
 using test::RandomSchema;
 using test::RunEngine;
-using test::SchemaOfPair;
 using test::Transpose;
 
 // The committed order of the transpose squares.
@@ -240,12 +239,8 @@ std::vector<TTwisted> TwistedSchemas(std::size_t perSize, std::size_t maxGroup) 
     int names[8] = {0, 1, 2, 3, 4, 5, 6, 7};
     for (int i = 7; i > 0; --i)
       std::swap(names[i], names[next() % static_cast<std::uint32_t>(i + 1)]);
-    TSquare b;
-    for (int x = 0; x < 64; ++x)
-      b[static_cast<std::size_t>(x)] =
-          static_cast<std::int8_t>(names[a[static_cast<std::size_t>((x % 8) * 8 + x / 8)]]);
     TTwisted t;
-    if (!SchemaOfPair(a, b, t.Mapping, t.Known)) continue;
+    if (!test::TwistedSchema(a, names, t.Mapping, t.Known)) continue;
     t.Group = SchemaSymmetries(t.Mapping).size();
     if (t.Group < 2 || t.Group > maxGroup || taken[t.Group] >= perSize) continue;
     ++taken[t.Group];
@@ -381,7 +376,15 @@ TEST(ReducedSearch, AntiTransposeMatchesTheUnreducedEngine) {
 }
 
 // Schemas with groups of 2 to 16 maps, and their conjugates by line-keeping
-// maps (other fixed cells, conjugate groups), against the reference.
+// maps (other fixed cells, conjugate groups), against the reference.  Each
+// takes the reduced path exactly when ChooseReduction finds a line for it
+// (the other conditions of symmetric.h cannot hold here: the pair tables
+// are seeded symmetric and the trees are small).  Every schema drawn here
+// has such a line: their groups keep a diagonal, or a row and a column,
+// grown by its partners (a diagonal is chosen for 13 of the 15 schemas,
+// a row or a column for the other 2), so all are reduced; the schemas
+// whose groups keep no line stand in
+// SymmetriesWithoutAUsableLineAreLeftToTheUnreducedPath.
 TEST(ReducedSearch, TwistedSchemasAndTheirConjugatesMatchTheReference) {
   const std::vector<TSymmetry> maps = test::LineKeepingMaps();
   std::size_t reduced = 0;
@@ -401,6 +404,9 @@ TEST(ReducedSearch, TwistedSchemasAndTheirConjugatesMatchTheReference) {
             RunEngine(schema, workers, true, path), reference,
             "group " + std::to_string(t.Group) + " workers " + std::to_string(workers));
         EXPECT_EQ(path.GroupSize, t.Group);
+        engine::TReduction plan;
+        EXPECT_EQ(path.Reduced, engine::ChooseReduction(schema, SchemaSymmetries(schema), plan));
+        EXPECT_EQ(path.Line, plan.Line);
         reduced += path.Reduced ? 1 : 0;
         ++compared;
       }
@@ -408,7 +414,7 @@ TEST(ReducedSearch, TwistedSchemasAndTheirConjugatesMatchTheReference) {
   }
   EXPECT_EQ(sizes, (std::set<std::size_t>{2, 4, 8, 16}));
   EXPECT_GE(compared, 24u);
-  EXPECT_GE(reduced * 4, compared * 3) << reduced << " of " << compared << " reduced";
+  EXPECT_EQ(reduced, compared) << reduced << " of " << compared << " reduced";
 }
 
 // Larger groups, whose reference runs take up to minutes: against the

@@ -82,7 +82,7 @@ void WriteOutBuffer() {
 void PutBytes(const char* bytes, std::size_t n) {
   if (gConsole.status != 0) return;
   if (!gConsole.outputIsOpen) {
-    SetStatus(105);
+    SetStatus(kErrorOutputNotOpen);
     return;
   }
   while (n > 0) {
