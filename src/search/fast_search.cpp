@@ -58,9 +58,20 @@ TFastOutcome RunRoots(TSearch& search, const std::vector<TRootNode>& roots) {
   return fails ? TFastOutcome::InvariantFailed : TFastOutcome::Exhausted;
 }
 
+// Measured (bench_fast_search --no-reference --unreduced, the whole
+// transpose tree, best of 3, two rounds, on a loaded 15-core machine):
+//   roots    1 worker        2 workers       15 workers
+//     512    4.15, 4.47 s    2.35, 2.21 s    0.87, 0.62 s
+//    1024    4.78, 5.56 s    2.56, 2.56 s    1.07, 0.76 s
+//    4096    5.04, 4.96 s    2.60, 2.51 s    1.07, 0.74 s
+//   16384    5.47, 5.37 s    2.58, 3.13 s    1.36, 0.79 s
+// Splitting costs a solver test per node, so more roots cost time on few
+// workers, and 512 keep 15 workers busy to the end; past 16 workers the
+// target grows with them, 32 roots a worker.
 std::size_t RootTarget(int workers) {
-  static_cast<void>(workers);
-  return 4096;
+  constexpr std::size_t kLeast = 512;
+  constexpr std::size_t kPerWorker = 32;
+  return std::max(kLeast, kPerWorker * static_cast<std::size_t>(std::max(0, workers)));
 }
 
 TFastOutcome EnumerateMatesWith(const Schema& schema, int workers, TSquareSink sink, void* context,

@@ -79,7 +79,8 @@ void RunRoot(const TEngineTables& t, const TRootNode& root, TRootScratch& scratc
 TFastOutcome RunRoots(TSearch& search, const std::vector<TRootNode>& roots);
 
 // The roots of the unreduced path: enough that every worker stays busy to
-// the end of a tree whose work is very unevenly spread.  See fast_search.cpp.
+// the end of a tree whose work is very unevenly spread, and few enough that
+// their splitting costs little (measured in fast_search.cpp).
 std::size_t RootTarget(int workers);
 
 // Tests: EnumerateMatesFast (and with it SearchMatesFast, the program's

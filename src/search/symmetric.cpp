@@ -110,8 +110,11 @@ bool Insert(TOrbitSet& set, const TSquare& square) {
 }
 
 // Enough subtrees that the workers stay busy to the end: a subtree's work
-// varies by orders of magnitude.  See bench/results for the measurement of
-// the transpose's reduced search on 15 workers with 16, 64 and 256.
+// varies by orders of magnitude.  Measured (bench_fast_search
+// --no-reference, the transpose's reduced search, best of 10, two rounds,
+// on a loaded 15-core machine): 16 a worker 8.3-13.4 ms on 2 workers and
+// 8.0-12.1 ms on 15; 64: 12.3-13.4 ms and 8.4-9.4 ms; 256: 15.4-16.9 ms
+// and 11.9-13.4 ms.
 constexpr std::size_t kRootsPerWorker = 64;
 
 struct TWorkerShare {

@@ -471,11 +471,13 @@ rlim_t LeastAddressSpaceForTheDialogue() {
 // varies with the placement of the stack: at 16 KiB about one start in a
 // hundred) the dynamic loader runs out of stack mapping the C library,
 // before the program starts, which the program cannot help.
+#ifndef ODLS_E2E_SANITIZED
 TRunSetup WithStack(std::string input, rlim_t bytes) {
   TRunSetup setup = In(std::move(input));
   setup.limits = {{RLIMIT_STACK, bytes}};
   return setup;
 }
+#endif
 
 TEST(EndToEndTest, SmallStackLimitsGiveTheWholeRun) {
 #ifdef ODLS_E2E_SANITIZED

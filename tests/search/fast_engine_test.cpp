@@ -378,8 +378,8 @@ TEST(FastEngineDeathTest, ErrorOnAWorkerStopsWith203AfterTheOutput) {
   {
     TSquares unused;
     engine::TSearch search;
-    test::StartCollecting(FixedOdlsSchema, 4, unused, search);
-    engine::SplitTree(search.Tables, search.Seeded, engine::RootTarget(4), roots);
+    test::StartCollecting(FixedOdlsSchema, 1, unused, search);
+    engine::SplitTree(search.Tables, search.Seeded, engine::RootTarget(1), roots);
   }
   test::StartCapture();
   SearchMatesFastOn(FixedOdlsSchema, 0);
