@@ -368,10 +368,17 @@ TEST(FastEngine, PrintsTheReportsOfTheReferenceSearch) {
   }
 }
 
+// Ends the calling process with a signal in 30 seconds (POSIX only).
+void BoundTheChild() {
+#ifndef _WIN32
+  alarm(30);
+#endif
+}
+
 // A run-time error raised on a worker of the pool (an allocation that
 // fails there) ends the program with 203 after the output written before
 // it, on the caller, and never leaves the caller waiting: the child runs
-// under an alarm, so that a hang ends in a signal, not in 203.
+// under an alarm (on POSIX), so that a hang ends in a signal, not in 203.
 TEST(FastEngineDeathTest, ErrorOnAWorkerStopsWith203AfterTheOutput) {
   CpuFrequency = 1000000000;
   std::vector<engine::TRootNode> roots;
@@ -404,7 +411,7 @@ TEST(FastEngineDeathTest, ErrorOnAWorkerStopsWith203AfterTheOutput) {
     const std::string file = std::string("fast_engine_worker_error_") + (c.Table ? "2" : "3");
     EXPECT_EXIT(
         {
-          alarm(30);
+          BoundTheChild();
           test::RedirectStdoutTo(file);
           engine::FailPoolTaskAt(c.FailingTask);
           SearchMatesFastOn(c.Table != nullptr ? *c.Table : transpose, c.Workers);
