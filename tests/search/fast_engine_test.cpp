@@ -327,28 +327,42 @@ TEST(FastEngine, PoolRunsOnTheThreadsThatStart) {
   const TSquares one = RunFast(transpose, 0);
   ASSERT_EQ(one.size(), 1152u);
   ASSERT_EQ(one[0], kFirstTransposeSquare);
+  const TSquares fixed = RunFast(FixedOdlsSchema, 0);
+  ASSERT_EQ(fixed.size(), 2u);
+  // The whole tree's pool runs on the fixed table in every case, and on the
+  // transpose's whole tree (seconds of one thread, minutes in the sanitizer
+  // build) where three threads start.
   struct {
     int workers;
     int failingStart;  // the first thread start that fails
-  } const cases[] = {{4, 0}, {4, 1}, {8, 3}, {3, 2}};
+    bool wholeTranspose;
+  } const cases[] = {{4, 0, false}, {4, 1, false}, {8, 3, true}, {3, 2, false}};
   for (const auto& c : cases) {
-    // The reduced search's pools, and the pool of the whole tree.
-    for (bool reduce : {true, false}) {
+    const std::string what =
+        std::to_string(c.workers) + " workers, start " + std::to_string(c.failingStart) + " fails";
+    const struct {
+      const Schema* Table;
+      bool Reduce;
+      const TSquares* Want;
+    } runs[] = {
+        {&transpose, true, &one},  // the reduced search's pools
+        {&FixedOdlsSchema, false, &fixed},
+        {&transpose, false, &one},
+    };
+    for (const auto& run : runs) {
+      if (run.Table == &transpose && !run.Reduce && !c.wholeTranspose) continue;
       TSquares got;
       engine::TSearchReport path;
       engine::FailPoolThreadStartAt(c.failingStart);
-      EXPECT_EQ(engine::EnumerateMatesWith(transpose, c.workers, Collect, &got, reduce, &path),
+      EXPECT_EQ(engine::EnumerateMatesWith(*run.Table, c.workers, Collect, &got, run.Reduce, &path),
                 TFastOutcome::Exhausted);
       engine::FailPoolThreadStartAt(-1);
-      EXPECT_EQ(path.Reduced, reduce);
-      ExpectSameSequence(got, one,
-                         std::to_string(c.workers) + " workers, start " +
-                             std::to_string(c.failingStart) + " fails, reduce " +
-                             std::to_string(reduce));
+      EXPECT_EQ(path.Reduced, run.Reduce);
+      ExpectSameSequence(got, *run.Want, what + ", reduce " + std::to_string(run.Reduce));
     }
   }
   // The seam is off again: every start proceeds.
-  ExpectSameSequence(RunFast(FixedOdlsSchema, 3), RunFast(FixedOdlsSchema, 0), "no failure");
+  ExpectSameSequence(RunFast(FixedOdlsSchema, 3), fixed, "no failure");
 }
 
 // The printing entry writes what the reference writes, report by report;
