@@ -422,7 +422,8 @@ TEST(FastEngineDeathTest, ErrorOnAWorkerStopsWith203AfterTheOutput) {
   };
   const Schema transpose = test::Transpose();
   for (const auto& c : cases) {
-    const std::string file = std::string("fast_engine_worker_error_") + (c.Table ? "2" : "3");
+    const std::string file =
+        std::string("fast_engine_worker_error_") + (c.Table ? "2" : "3") + ".out";
     EXPECT_EXIT(
         {
           BoundTheChild();

@@ -647,6 +647,48 @@ TEST(ReducedSearch, GivesUpPastTheListingsBounds) {
   EXPECT_TRUE(got.empty());
 }
 
+// A broken symmetry (here a renaming with two symbols swapped) sends some
+// filling of R outside the fillings: in checked builds a contract fails,
+// elsewhere the reduced search gives way with nothing handed on (and the
+// entry then solves the whole tree).  Never a silent wrong answer.
+TEST(ReducedSearchDeathTest, AnImageOfAFillingOutsideTheFillingsIsAContractFailure) {
+  const Schema schema = Transpose();
+  TSquares got;
+  engine::TSearch search;
+  test::StartCollecting(schema, 0, got, search);
+  engine::TReduction plan;
+  ASSERT_TRUE(engine::ChooseReduction(schema, SchemaSymmetries(schema), plan));
+  std::vector<engine::TRootNode> roots;
+  search.Plan = &plan;
+  ASSERT_TRUE(engine::ReducedRoots(search, roots));
+  TSymmetry& broken = plan.Group[plan.Stabilizer.back()];
+  std::swap(broken.Rename[2], broken.Rename[3]);
+  if constexpr (kCheckInvariants) {
+    EXPECT_DEATH(engine::ReducedRoots(search, roots), "contract failed: isFilling");
+  } else {
+    EXPECT_FALSE(engine::ReducedRoots(search, roots));
+    EXPECT_FALSE(engine::RunReducedSearch(search));
+    EXPECT_TRUE(got.empty());
+  }
+}
+
+// R may have at most kMaxOpen open cells, three bits each in a key of 64:
+// a larger set is no plan (condition 3 of symmetric.h).
+TEST(ReducedSearch, PlansNoSetWithMoreThan21OpenCells) {
+  const Schema schema = Transpose();
+  const std::vector<TSymmetry> group = SchemaSymmetries(schema);
+  engine::TReduction plan;
+  // The anti-diagonal and row 0 with their partners: 8 + 14 - 2 shared = 20
+  // open cells; with row 1 too, more than 21.
+  const TCellMask two =
+      engine::LineWithPartners(schema, engine::kAntiSlot) | engine::LineWithPartners(schema, 0);
+  ASSERT_TRUE(engine::PlanReduction(schema, group, two, plan));
+  EXPECT_LE(plan.Open.size(), engine::kMaxOpen);
+  EXPECT_FALSE(
+      engine::PlanReduction(schema, group, two | engine::LineWithPartners(schema, 1), plan));
+  EXPECT_FALSE(engine::PlanReduction(schema, group, ~TCellMask{0}, plan));
+}
+
 TEST(ReducedSearch, OrbitSetHoldsWholeOrbitsOnce) {
   const std::vector<TSymmetry> group = SchemaSymmetries(Transpose());
   const TSquares& known = TransposeSquaresInOrder();
