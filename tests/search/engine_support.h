@@ -103,6 +103,14 @@ inline std::string MaskPaces(const std::string& text) {
   return masked;
 }
 
+// The value of A at a cell of the state, -1 when the cell is empty.
+inline int ValueAt(const engine::TEngineState& s, int cell) {
+  if ((s.Empty & CellBit(cell)) != 0) return -1;
+  int v = 0;
+  while (v < 8 && (s.Able[v] & CellBit(cell)) == 0) ++v;
+  return v;
+}
+
 // ---- Schemas -----------------------------------------------------------------
 
 // Seeded draws for BuildRandomSchema, which takes a plain function.

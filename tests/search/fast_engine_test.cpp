@@ -120,13 +120,6 @@ TEST(FastEngine, SchemasAroundKnownSquaresMatchPlainSearch) {
   EXPECT_EQ(built, 60);
 }
 
-// The value of A at a filled cell of a root's state (8 when it is empty).
-int ValueAt(const engine::TEngineState& s, int cell) {
-  int v = 0;
-  while (v < 8 && (s.Able[v] & CellBit(cell)) == 0) ++v;
-  return v;
-}
-
 // The transpose tree split into roots as the engine splits it, and the
 // squares of each root solved on its own (by four threads), for the roots
 // that `solve` admits; the others are left empty.
@@ -183,7 +176,7 @@ TEST(FastEngine, WholeTransposeTreeGivesTheKnownSquares) {
   TTransposeRoots tree;
   SolveTransposeRoots(tree, [](const engine::TEngineState& s) {
     EXPECT_EQ(s.Empty & (CellBit(8) | CellBit(1)), 0u) << "a root above the first step";
-    return ValueAt(s, 8) >= ValueAt(s, 1);
+    return test::ValueAt(s, 8) >= test::ValueAt(s, 1);
   });
   ASSERT_FALSE(HasFatalFailure());
   TSquares direct;
@@ -285,7 +278,7 @@ TEST(FastEngine, StopAtARootOfTheTransposeTreeHandsOnExactlyTheSquaresBeforeIt) 
   // (i, j) with i > j holding squares and the root after it, each on the
   // caller and on a pool; the last root on a pool alone.
   const auto isTransposedGroup = [&](std::size_t k) {
-    return ValueAt(roots[k].State, 8) > ValueAt(roots[k].State, 1);
+    return test::ValueAt(roots[k].State, 8) > test::ValueAt(roots[k].State, 1);
   };
   std::size_t firstHolding = roots.size(), firstTransposed = roots.size();
   for (std::size_t k = 0; k < roots.size(); ++k) {

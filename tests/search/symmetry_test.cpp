@@ -557,9 +557,7 @@ TEST(ReducedSearch, RootsAreOneLeastFillingPerOrbitOfEveryKnownSquare) {
       std::vector<std::int8_t> values;
       for (const std::int8_t c : plan.Open) {
         ASSERT_EQ(roots[k].State.Empty & CellBit(c), 0u) << "cell " << int{c} << " of R empty";
-        int v = 0;
-        while (v < 7 && (roots[k].State.Able[v] & CellBit(c)) == 0) ++v;
-        values.push_back(static_cast<std::int8_t>(v));
+        values.push_back(static_cast<std::int8_t>(test::ValueAt(roots[k].State, c)));
       }
       rootOf[values] = k;
     }
