@@ -4,7 +4,6 @@
 
 #include "driver/runtime/clock.h"
 #include "driver/runtime/console.h"
-#include "driver/runtime/platform.h"
 #include "driver/runtime/random.h"
 #include "driver/runtime/real.h"
 #include "driver/runtime/run_errors.h"
@@ -38,25 +37,7 @@ int Close() {
   return 0;
 }
 
-struct TProgramRun {
-  int ExitCode = 0;
-};
-
-void RunProgramOnThread(void* run) {
-  // A new thread may start at a lower x87 precision (32-bit Windows).
-  SetExtendedPrecision();
-  static_cast<TProgramRun*>(run)->ExitCode = RunProgram();
-}
-
 }  // namespace
-
-int RunProgramOnItsOwnStack() {
-  TProgramRun run;
-  platform::TThread* thread = platform::StartThread(RunProgramOnThread, &run, kProgramStackBytes);
-  if (thread == nullptr) return RunProgram();
-  platform::JoinThread(thread);
-  return run.ExitCode;
-}
 
 int RunProgram() {
   std::set_new_handler(OutOfMemory);
