@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,23 +111,6 @@ inline int ValueAt(const engine::TEngineState& s, int cell) {
 }
 
 // ---- Schemas -----------------------------------------------------------------
-
-// Seeded draws for BuildRandomSchema, which takes a plain function.
-inline std::mt19937& Draws() {
-  static std::mt19937 draws;
-  return draws;
-}
-inline std::int32_t SeededBelow(std::int32_t n) {
-  return std::uniform_int_distribution<std::int32_t>(0, n - 1)(Draws());
-}
-
-// The random schema that the draws seeded with `seed` build.
-inline Schema RandomSchema(std::uint32_t seed) {
-  Draws().seed(seed);
-  Schema schema;
-  BuildRandomSchema(schema, SeededBelow);
-  return schema;
-}
 
 inline Schema Transpose() {
   Schema schema;
