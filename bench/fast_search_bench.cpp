@@ -33,6 +33,7 @@
 #include "schema/sources.h"
 #include "schema/symmetry.h"
 #include "search/engine.h"
+#include "search/fast_search.h"
 #include "search/reference/search.h"
 #include "search/symmetric.h"
 
@@ -96,7 +97,7 @@ bool ParseCount(const char* text, int minimum, int& value) {
 // The best of `repeat` runs of the engine, with the squares and the path
 // of the last; found is -1 when a run does not end Exhausted.
 double TimeEngine(const odls::Schema& schema, int workers, bool reduce, int repeat,
-                  std::int32_t& found, odls::engine::TSearchPath& path) {
+                  std::int32_t& found, odls::engine::TSearchReport& path) {
   double best = 1e30;
   for (int r = 0; r < repeat; ++r) {
     found = 0;
@@ -113,47 +114,48 @@ double TimeEngine(const odls::Schema& schema, int workers, bool reduce, int repe
 // The reduced search on the transpose from each R it could use.
 bool TimeChoices(const odls::Schema& schema, const std::vector<int>& pools, int repeat) {
   using namespace odls::engine;
-  TEngineTables tables;
-  BuildEngineTables(schema, tables);
-  TEngineState seeded;
-  SeedState(tables, seeded);
+  TSearch search;
+  std::int32_t found = 0;
+  StartSearch(schema, 0, CountFast, &found, search);
   const std::vector<odls::TSymmetry> group = odls::SchemaSymmetries(schema);
   const struct {
     const char* Name;
     int Line;
-  } choices[] = {{"row 0 + partners", 0}, {"row 3 + partners", 3}, {"anti-diagonal", 17}};
+  } choices[] = {{"row 0 + partners", 0}, {"row 3 + partners", 3}, {"anti-diagonal", kAntiSlot}};
   bool right = true;
   for (const auto& choice : choices) {
     TReduction plan;
     if (!PlanReduction(schema, group, LineWithPartners(schema, choice.Line), plan)) continue;
+    search.Plan = &plan;
     std::vector<TRootNode> roots;
     TReductionStats stats;
     const auto start = std::chrono::steady_clock::now();
-    ReducedRoots(tables, seeded, plan, roots, &stats);
+    ReducedRoots(search, roots, &stats);
     const double listing = Seconds(start);
     std::printf(
         "R = %-17s open %2zu, stabilizer %3zu: %7zu fillings, %5zu orbits, %5zu roots "
         "(listed in %.4f s)\n",
-        choice.Name, plan.Open.size(), plan.Keep.size(), stats.Fillings, stats.Least, stats.Roots,
-        listing);
+        choice.Name, plan.Open.size(), plan.Stabilizer.size(), stats.Fillings, stats.Orbits,
+        stats.Roots, listing);
     for (int workers : pools) {
       double best = 1e30;
-      std::int32_t found = 0;
-      TSearchPath path;
+      search.Workers = workers;
       for (int r = 0; r < repeat; ++r) {
         found = 0;
-        path = {};
+        search.Report = {};
         const auto run = std::chrono::steady_clock::now();
-        if (!RunReducedSearch(tables, seeded, plan, workers, CountFast, &found, &path)) found = -1;
+        if (!RunReducedSearch(search)) found = -1;
         best = std::min(best, Seconds(run));
       }
+      const TSearchReport& report = search.Report;
       std::printf(
           "    %2d workers: %9.4f s  %5d squares  %5zu subtrees  %9llu solver nodes  "
           "%4zu squares solved\n",
-          workers, best, found, path.Solved, static_cast<unsigned long long>(path.SolverNodes),
-          path.Found);
+          workers, best, found, report.Solved, static_cast<unsigned long long>(report.SolverNodes),
+          report.Found);
       right = right && found == kTransposeSquares;
     }
+    search.Plan = nullptr;
   }
   return right;
 }
@@ -177,7 +179,7 @@ void TimeOthers(const std::vector<int>& pools, int repeat) {
   for (const auto& [name, schema] : schemas) {
     for (int workers : pools) {
       std::int32_t found = 0;
-      odls::engine::TSearchPath path;
+      odls::engine::TSearchReport path;
       const double with = TimeEngine(schema, workers, true, repeat, found, path);
       const std::size_t group = path.GroupSize;
       const double without = TimeEngine(schema, workers, false, repeat, found, path);
@@ -238,7 +240,7 @@ int main(int argc, char** argv) {
     if (!reduce && !unreduced) continue;
     for (int workers : pools) {
       std::int32_t found = 0;
-      odls::engine::TSearchPath path;
+      odls::engine::TSearchReport path;
       const double best = TimeEngine(schema, workers, reduce, repeat, found, path);
       char name[48];
       if (workers == 0) {

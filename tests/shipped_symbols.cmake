@@ -2,7 +2,9 @@
 #   cmake -DNM=<nm> -DPROGRAM=<odls> [section check] -P shipped_symbols.cmake
 #
 # 1. None of the reference search (its state on nested vectors, its search
-#    and its report) is linked into PROGRAM.
+#    and its report) is linked into PROGRAM, nor the helpers that only the
+#    tests use (the 1536 line-keeping maps, the conjugate of a schema), nor
+#    the engine's retired transpose half-tree and recursive sorter.
 # 2. With CXX, OBJECTS (|-separated), LINK_FLAGS (|-separated), LIBRARIES,
 #    CXXFILT, CANARY and OUTPUT: the program's objects, compiled with a
 #    section per function, linked into OUTPUT with the linker's garbage
@@ -23,7 +25,8 @@ endif()
 set(found "")
 foreach(name IN ITEMS "odls::ReportFound\\(" "odls::CreateSquare\\(" "odls::PrintSquare\\(std::vector"
                       "odls::SearchMates\\(" "odls::SearchMatesWith\\(" "odls::SetUpSearch\\("
-                      "odls::ExtendPair\\(" "odls::ChooseNextCell\\(" "odls::InitFlags\\(")
+                      "odls::ExtendPair\\(" "odls::ChooseNextCell\\(" "odls::InitFlags\\("
+                      "LineKeepingMaps\\(" "ConjugateSchema\\(" "TMirrorPlan" "HandOnBelow\\(")
   string(REGEX MATCHALL "[^\n]*${name}[^\n]*" lines "${symbols}")
   foreach(line IN LISTS lines)
     string(APPEND found "  ${line}\n")

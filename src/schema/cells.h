@@ -40,7 +40,7 @@ constexpr void SplitCell(std::int32_t cell, std::int32_t& row, std::int32_t& col
   column = cell % 8;
 }
 
-// The cell (j, i) for the cell (i, j): its mirror in the main diagonal.
+// The cell (j, i) for the cell (i, j): its image in the main diagonal.
 constexpr CellIndex TransposedCell(CellIndex cell) { return (cell % 8) * 8 + cell / 8; }
 
 // The cell (1, 0) where both searches take their first step (S4: never fixed).

@@ -8,10 +8,10 @@ namespace {
 
 // The 384 permutations p of 0..7 with p(7 - i) = 7 - p(i), the identity
 // first.  p is fixed by where it sends 0, 1, 2, 3: an ordering of the four
-// mirror pairs {i, 7 - i} and a side of each.
-struct TMirrorPermutations {
+// antipodal pairs {i, 7 - i} and a side of each.
+struct TAntipodalPermutations {
   std::int8_t P[384][8];
-  TMirrorPermutations() {
+  TAntipodalPermutations() {
     int order[4] = {0, 1, 2, 3};
     int n = 0;
     do {
@@ -27,8 +27,8 @@ struct TMirrorPermutations {
   }
 };
 
-const TMirrorPermutations& MirrorPermutations() {
-  static const TMirrorPermutations table;
+const TAntipodalPermutations& AntipodalPermutations() {
+  static const TAntipodalPermutations table;
   return table;
 }
 
@@ -53,18 +53,6 @@ TSymmetry MakeMap(const std::int8_t* p, int kind) {
 
 }  // namespace
 
-std::vector<TSymmetry> LineKeepingMaps() {
-  // Distinct by construction: kinds 0 and 1 keep the main diagonal, 2 and 3
-  // swap it with the anti-diagonal; kinds 0 and 2 keep rows as rows, 1 and 3
-  // turn them into columns; and p is read back from the images of row 0.
-  std::vector<TSymmetry> maps;
-  maps.reserve(1536);
-  for (const auto& p : MirrorPermutations().P) {
-    for (int kind = 0; kind < 4; ++kind) maps.push_back(MakeMap(p, kind));
-  }
-  return maps;
-}
-
 std::vector<TSymmetry> SchemaSymmetries(const Schema& schema) {
   int rank[64];
   int fixed[64];
@@ -74,13 +62,13 @@ std::vector<TSymmetry> SchemaSymmetries(const Schema& schema) {
     if (rank[c] >= 0) fixed[k++] = c;
   }
   std::vector<TSymmetry> group;
-  group.push_back(MakeMap(MirrorPermutations().P[0], 0));
+  group.push_back(MakeMap(AntipodalPermutations().P[0], 0));
   if (k != 8) return group;
   // Most maps fail at once: a commuting map sends fixed cells to fixed
   // cells, which is tested first.
-  for (const auto& p : MirrorPermutations().P) {
+  for (const auto& p : AntipodalPermutations().P) {
     for (int kind = 0; kind < 4; ++kind) {
-      if (&p == &MirrorPermutations().P[0] && kind == 0) continue;  // the identity, given
+      if (&p == &AntipodalPermutations().P[0] && kind == 0) continue;  // the identity, given
       bool commutes = true;
       for (int f = 0; f < 8 && commutes; ++f) commutes = rank[MapCell(p, kind, fixed[f])] >= 0;
       for (int c = 0; c < 64 && commutes; ++c) {
@@ -105,15 +93,6 @@ void MoveSquare(const TSymmetry& symmetry, const std::int8_t* in, std::int8_t* o
     out[symmetry.To[static_cast<std::size_t>(c)]] =
         symmetry.Rename[static_cast<std::size_t>(in[c])];
   }
-}
-
-Schema ConjugateSchema(const Schema& schema, const TSymmetry& g) {
-  Schema moved;
-  for (int c = 0; c < 64; ++c) {
-    moved[static_cast<std::size_t>(g.To[static_cast<std::size_t>(c)])] =
-        g.To[static_cast<std::size_t>(schema[static_cast<std::size_t>(c)])];
-  }
-  return moved;
 }
 
 }  // namespace odls

@@ -7,7 +7,7 @@
 // these are exactly the maps
 //   (r, c) -> (p(r), p(c)),  (p(c), p(r)),  (p(r), 7 - p(c)),  (p(c), 7 - p(r))
 // for the 384 permutations p of 0..7 with p(7 - i) = 7 - p(i): the same
-// permutation on rows and columns, the transpose and the mirror
+// permutation on rows and columns, the transpose and the reflection
 // (r, c) -> (r, 7 - c), and their products; 1536 maps in all.  Exactly
 // these: the rows and the columns are the two families of 8 pairwise
 // disjoint lines and the diagonals the one family of 2 (they share no cell
@@ -42,10 +42,6 @@ struct TSymmetry {
   std::array<std::int8_t, 8> Rename;
 };
 
-// The 1536 cell maps that keep the lines, the identity first, each once
-// (Rename is the identity in all of them).
-std::vector<TSymmetry> LineKeepingMaps();
-
 // The line-keeping maps that commute with the schema, the identity first,
 // each with its renaming.  The schema must be an involution with exactly 8
 // fixed cells (with any other count only the identity is given); the result
@@ -54,9 +50,5 @@ std::vector<TSymmetry> SchemaSymmetries(const Schema& schema);
 
 // out = the square moved by the symmetry (64 cells, row-major).
 void MoveSquare(const TSymmetry& symmetry, const std::int8_t* in, std::int8_t* out);
-
-// The schema g o Schema o g^-1 (cell g(c) is partnered with g(Schema[c])),
-// whose symmetries are those of the schema conjugated by g.
-Schema ConjugateSchema(const Schema& schema, const TSymmetry& g);
 
 }  // namespace odls

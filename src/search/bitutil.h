@@ -103,7 +103,7 @@ constexpr bool HitsEveryLine(TCellMask x) {
          (x & kAntiDiagCells) != 0;
 }
 
-// x mirrored in the main diagonal: bit r * 8 + c moves to c * 8 + r.
+// x transposed (reflected in the main diagonal): bit r * 8 + c moves to c * 8 + r.
 constexpr TCellMask TransposeCells(TCellMask x) {
   TCellMask t = 0x0F0F0F0F00000000ull & (x ^ (x << 28));
   x ^= t ^ (t >> 28);

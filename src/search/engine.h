@@ -25,20 +25,17 @@
 // failure there ends the squares handed on at the same point.  Below the
 // roots the pair table is only ever marked and cleared in mirrored pairs, so
 // the check cannot fail there.  With the transpose schema the tests on the
-// lines of B repeat those on A and are compiled out, and half of the tree is
-// not solved: the squares whose first step puts i at (1, 0) and j < i at
-// (0, 1) are the transposes of those with (j, i), which come earlier in the
-// plain order; they are handed on from those, sorted as in step 3.
+// lines of B repeat those on A and are compiled out.
 // A schema with symmetries (cell maps keeping the lines that commute with
 // it, schema/symmetry.h) is searched only in part, below one root per class
 // of fillings of a few cells, and the rest of its squares are made from
 // those found (search/symmetric.h): the transpose's whole tree takes
 // milliseconds.  Its squares are then all known before the first is handed
-// on, in the same order; the transpose's half-tree above serves only when
-// the reduction is not taken.
-// Nothing is allocated per search step; the list of roots, the buffered
-// squares of the roots solved ahead of the printing and, with the
-// transpose, the transposes kept for the later half are the only extra
+// on, in the same order.  Every other schema, and every schema the reduced
+// search gives way on (symmetric.h lists when), streams its squares root
+// by root (search/fast_search.h).
+// Nothing is allocated per search step; the list of roots and the buffered
+// squares of the roots solved ahead of the printing are the only extra
 // memory; on the reduced path, the squares of the whole tree (1152 for the
 // transpose, 72 KiB; at most 2^18 before it gives up for the whole tree).
 #pragma once

@@ -1,12 +1,22 @@
-// The plain search's order: the walk of the top of the tree, the order of
-// the squares below a root, and the transpose half.
+// The plain search's order: the walk of the top of the tree and the order
+// of the squares below a node.
 #include "search/order.h"
 
 #include <algorithm>
-#include <cstring>
+
+#include "search/solver.h"
 
 namespace odls::engine {
 namespace {
+
+// The values a whose pair (a, j) is used.
+TValueMask UsedBackTo(const TEngineState& s, int j) {
+  TValueMask back = 0;
+  for (int a = 0; a < 8; ++a) {
+    if ((s.Pairs[a] & ValueBit(j)) != 0) back |= ValueBit(a);
+  }
+  return back;
+}
 
 // Appends the children of a plain search node, in the plain order, leaving
 // out those proved dead.  False when the plain step stops with the
@@ -14,44 +24,32 @@ namespace {
 bool ExpandAsPlain(const TEngineTables& t, const TRootNode& node, std::vector<TRootNode>& out) {
   const TEngineState& s = node.State;
   const int c = node.Cell;
-  const int m = t.Image[c];
-  const TValueMask first = FreeInA(t, s, c) & FreeInB(t, s, m);
-  const TValueMask second = FreeInA(t, s, m) & FreeInB(t, s, c);
-  for (int i = 0; i < 8; ++i) {
-    if ((first & ValueBit(i)) == 0) continue;
-    for (int j = 0; j < 8; ++j) {
-      if (j == i || (s.Pairs[i] & ValueBit(j)) != 0) continue;
-      // The plain step's check of the pair table.  PlacePair marks both
-      // (i, j) and (j, i), so the table stays symmetric and this cannot
-      // happen; it is kept for fidelity with the plain search, which stops
-      // here with its invariant failure.
-      if ((s.Pairs[j] & ValueBit(i)) != 0) {
-        out.push_back(TRootNode{s, static_cast<std::int8_t>(c), true});
-        return false;
-      }
-      if ((second & ValueBit(j)) == 0) continue;
-      TRootNode child{s, -1, false};
-      PlacePair(t, child.State, c, i, j);
-      CheckStateMasks(t, child.State, true);
-      if (ProvedDead(t, child.State)) continue;
-      child.Cell = static_cast<std::int8_t>(ChooseCellAsPlain(t, child.State));
-      out.push_back(child);
+  const auto addChild = [&](int i, int j) {
+    TRootNode child{s, -1, false};
+    PlacePair(t, child.State, c, i, j);
+    CheckStateMasks(t, child.State, true);
+    if (ProvedDead(t, child.State)) return;
+    child.Cell = static_cast<std::int8_t>(ChooseCellAsPlain(t, child.State));
+    out.push_back(child);
+  };
+  return ForEachPlainOption(t, s, c, [&](int i, TValueMask js) {
+    // The plain step's check of the pair table: it stops at the first
+    // j != i whose pair (i, j) is unused and (j, i) used, before it tests
+    // whether j is free.  PlacePair marks both (i, j) and (j, i), so the
+    // table stays symmetric and this cannot happen; it is kept for fidelity
+    // with the plain search.
+    const auto asymmetric = static_cast<TValueMask>(UsedBackTo(s, i) & ~s.Pairs[i]);
+    if (asymmetric == 0) {
+      ForEachValue(js, [&](int j) { addChild(i, j); });
+      return true;
     }
-  }
-  return true;
+    const int stop = LowestValue(asymmetric);
+    ForEachValue(static_cast<TValueMask>(js & (ValueBit(stop) - 1)),
+                 [&](int j) { addChild(i, j); });
+    out.push_back(TRootNode{s, static_cast<std::int8_t>(c), true});
+    return false;
+  });
 }
-
-// The value of A at a filled cell of the state; -1 when the cell is empty.
-int ValueAt(const TEngineState& s, int cell) {
-  if ((s.Empty & CellBit(cell)) != 0) return -1;
-  for (int v = 0; v < 8; ++v) {
-    if ((s.Able[v] & CellBit(cell)) != 0) return v;
-  }
-  return -1;
-}
-
-// The cell (0, 1) that the first step fills with j under the transpose.
-constexpr int kStartImage = TransposedCell(kStartCell);
 
 }  // namespace
 
@@ -73,12 +71,7 @@ int ChooseCellAsPlain(const TEngineTables& t, const TEngineState& s) {
   return result;
 }
 
-void SplitTree(const TEngineTables& t, const TEngineState& seeded, std::size_t target,
-               std::vector<TRootNode>& roots) {
-  roots.clear();
-  // The plain search takes its first step at the start cell without
-  // choosing it.
-  roots.push_back(TRootNode{seeded, static_cast<std::int8_t>(kStartCell), false});
+void SplitRoots(const TEngineTables& t, std::vector<TRootNode>& roots, std::size_t target) {
   std::vector<TRootNode> next;
   while (roots.size() < target) {
     next.clear();
@@ -96,93 +89,68 @@ void SplitTree(const TEngineTables& t, const TEngineState& seeded, std::size_t t
   }
 }
 
+void SplitTree(const TEngineTables& t, const TEngineState& seeded, std::size_t target,
+               std::vector<TRootNode>& roots) {
+  roots.clear();
+  // The plain search takes its first step at the start cell without
+  // choosing it.
+  roots.push_back(TRootNode{seeded, static_cast<std::int8_t>(kStartCell), false});
+  SplitRoots(t, roots, target);
+}
+
 void AppendInPlainOrder(const TEngineTables& t, const TEngineState& from, int cell,
-                        const std::vector<TSquare>& squares, TRootScratch& scratch,
+                        const std::vector<TSquare>& squares, TOrderScratch& scratch,
                         std::vector<TSquare>& out) {
   const std::size_t n = squares.size();
   if (n == 0) return;
-  if (n == 1) {
-    out.push_back(squares[0]);
-    return;
-  }
-  // The plain search reaches the squares in the order of the (i, j) chosen
-  // along their paths, the cells being chosen by the plain rule.
-  scratch.Keys.resize(n);
-  scratch.Order.resize(n);
-  const std::size_t depth = static_cast<std::size_t>(CountBits(from.Empty)) / 2;
-  ODLS_ASSERT(depth <= scratch.Keys[0].size());
-  for (std::size_t k = 0; k < n; ++k) {
+  // The plain search places (i, j) at `cell` in increasing order of i * 8 + j
+  // and takes the next cell by its own rule: the squares are sorted by their
+  // placement at the cell, and every group of more than one that agrees there
+  // is sorted the same way below the child state they share.  A frame is a
+  // group waiting for its next subgroup; each frame below the first has one
+  // more pair placed than the frame under it, so the stack never holds more
+  // than kMaxPlainFrames, and nothing here recurses.
+  std::vector<std::uint32_t>& order = scratch.Order;
+  std::vector<TPlainOrderFrame>& frames = scratch.Frames;
+  order.resize(n);
+  for (std::size_t k = 0; k < n; ++k) order[k] = static_cast<std::uint32_t>(k);
+  frames.clear();
+  frames.reserve(kMaxPlainFrames);
+  const auto placedAt = [&](std::uint32_t k, int c) {
     const TSquare& square = squares[k];
-    auto& key = scratch.Keys[k];
-    TEngineState walk = from;
-    std::size_t d = 0;
-    for (int x = cell; x >= 0; x = ChooseCellAsPlain(t, walk)) {
-      const int i = square[static_cast<std::size_t>(x)];
-      const int j = square[static_cast<std::size_t>(t.Image[x])];
-      ODLS_ASSERT(d < depth);
-      key[d++] = static_cast<std::uint8_t>(i * 8 + j);
-      PlacePair(t, walk, x, i, j);
-    }
-    ODLS_ASSERT(d == depth);
-    scratch.Order[k] = static_cast<std::uint32_t>(k);
-  }
-  std::sort(scratch.Order.begin(), scratch.Order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return std::memcmp(scratch.Keys[a].data(), scratch.Keys[b].data(), depth) < 0;
-  });
-  for (std::uint32_t k : scratch.Order) out.push_back(squares[k]);
-}
-
-TMirrorPlan::TMirrorPlan(const TEngineTables& tables, const std::vector<TRootNode>& roots,
-                         bool fails)
-    : Tables(tables), Use(tables.Mirror && !fails) {
-  if (!Use) return;
-  Group.resize(roots.size());
-  for (std::size_t k = 0; k < roots.size(); ++k) {
-    const int i = ValueAt(roots[k].State, kStartCell);
-    const int j = ValueAt(roots[k].State, kStartImage);
-    if (i < 0 || j < 0) {
-      Use = false;
+    return square[static_cast<std::size_t>(c)] * 8 + square[static_cast<std::size_t>(t.Image[c])];
+  };
+  const auto open = [&](const TEngineState& s, int c, std::uint32_t begin, std::uint32_t end) {
+    if (end - begin == 1) {
+      out.push_back(squares[order[begin]]);
       return;
     }
-    Group[k] = static_cast<std::int8_t>(i * 8 + j);
-  }
-  SeedState(tables, Seeded);
-}
-
-void TMirrorPlan::HandOnBefore(std::size_t k, TSquareSink sink, void* context) {
-  if (!Use) return;
-  const int group = Group[k];
-  HandOnMirroredBelow(IsMirroredGroup(group) ? group + 1 : group, sink, context);
-}
-
-void TMirrorPlan::HandOn(const std::vector<TSquare>& squares, TSquareSink sink, void* context) {
-  if (Use) {
-    for (const TSquare& square : squares) {
-      TSquare transposed;
-      for (int x = 0; x < 64; ++x) {
-        transposed[static_cast<std::size_t>(x)] =
-            square[static_cast<std::size_t>(TransposedCell(x))];
-      }
-      const int group = transposed[kStartCell] * 8 + transposed[kStartImage];
-      ODLS_ASSERT(IsMirroredGroup(group));
-      Buffered[group].push_back(transposed);
+    // Two squares on one path to a complete state are the same square.
+    ODLS_ASSERT(c >= 0);
+    ODLS_ASSERT(frames.size() < kMaxPlainFrames);
+    std::sort(order.begin() + begin, order.begin() + end,
+              [&](std::uint32_t a, std::uint32_t b) { return placedAt(a, c) < placedAt(b, c); });
+    frames.push_back(TPlainOrderFrame{s, begin, end, begin, static_cast<std::int8_t>(c)});
+  };
+  open(from, cell, 0, static_cast<std::uint32_t>(n));
+  while (!frames.empty()) {
+    TPlainOrderFrame& top = frames.back();
+    if (top.Next == top.End) {
+      frames.pop_back();
+      continue;
     }
-  }
-  for (const TSquare& square : squares) sink(square.data(), context);
-}
-
-void TMirrorPlan::HandOnRest(TSquareSink sink, void* context) {
-  if (Use) HandOnMirroredBelow(64, sink, context);
-}
-
-void TMirrorPlan::HandOnMirroredBelow(int limit, TSquareSink sink, void* context) {
-  for (; HandedOn < limit; ++HandedOn) {
-    std::vector<TSquare>& buffered = Buffered[HandedOn];
-    if (buffered.empty()) continue;
-    Sorted.clear();
-    AppendInPlainOrder(Tables, Seeded, kStartCell, buffered, Scratch, Sorted);
-    for (const TSquare& square : Sorted) sink(square.data(), context);
-    std::vector<TSquare>().swap(buffered);
+    const std::uint32_t begin = top.Next;
+    const int placed = placedAt(order[begin], top.Cell);
+    std::uint32_t end = begin + 1;
+    while (end != top.End && placedAt(order[end], top.Cell) == placed) ++end;
+    top.Next = end;
+    if (end - begin == 1) {
+      out.push_back(squares[order[begin]]);
+      continue;
+    }
+    TEngineState child = top.State;  // `top` is not read after the push below
+    PlacePair(t, child, top.Cell, placed / 8, placed % 8);
+    open(child, ChooseCellAsPlain(t, child), begin, end);
   }
 }
 

@@ -7,42 +7,15 @@
 #include <cstring>
 
 #include "search/order.h"
+#include "search/pool.h"
+#include "search/solver.h"
 
 namespace odls::engine {
 namespace {
 
-constexpr std::size_t kMaxOpen = 21;  // 3 bits a cell in a 64-bit key
-
-// The listing gives up beyond these (the whole tree is then solved): a few
-// tens of milliseconds of listing and 8 MiB of keys.  The cell sets chosen
-// for the program's schemas stay far below (4752 fillings for the
-// transpose's anti-diagonal).
-constexpr std::size_t kMaxFillings = std::size_t{1} << 20;
-constexpr std::uint64_t kMaxListingSteps = std::uint64_t{1} << 24;
-
-// The plain step's view of a partial square pair: the free values of the
-// lines of A and B and the used value pairs.
-struct TLineState {
-  TValueMask LineA[kLineSlots];
-  TValueMask LineB[kLineSlots];
-  TValueMask Pairs[8];
-};
-
-TValueMask FreeIn(const TValueMask* lines, const TEngineTables& t, int cell) {
-  const std::uint8_t* k = t.ReadSlot[cell];
-  return lines[k[0]] & lines[k[1]] & lines[k[2]];
-}
-
-void Take(TValueMask* lines, const TEngineTables& t, int cell, int value) {
-  const std::uint8_t* k = t.WriteSlot[cell];
-  const auto keep = static_cast<TValueMask>(~ValueBit(value));
-  lines[k[0]] &= keep;
-  lines[k[1]] &= keep;
-  lines[k[2]] &= keep;
-}
-
 struct TListing {
   const TEngineTables* Tables;
+  const TReduction* Plan;
   std::vector<std::int8_t> Leaders;  // the smaller cell of every pair in R
   std::int8_t Position[64];          // of a cell in TReduction::Open, or -1
   std::uint8_t Digits[kMaxOpen];
@@ -62,40 +35,38 @@ void DigitsOf(std::uint64_t key, std::size_t width, std::uint8_t* digits) {
 }
 
 // Every filling of the leaders from `next` on, as the plain step fills a
-// cell pair: i free in A at c and in B at its image m, then j free in A at
-// m and in B at c (after i is placed), the pair (i, j) unused.
-// False when the listing outgrows its bounds.
-bool ListFillings(TListing& listing, const TLineState& s, std::size_t next) {
-  if (++listing.Steps > kMaxListingSteps) return false;
+// cell pair (ForEachPlainPlacement).  The recursion is one level a leader of
+// R, at most kMaxOpen / 2 + 1 deep.  False when the listing outgrows its
+// bounds.
+bool ListFillings(TListing& listing, const TEngineState& s, std::size_t next) {
+  if (++listing.Steps > listing.Plan->MaxListingSteps) return false;
   if (next == listing.Leaders.size()) {
     listing.Keys->push_back(KeyOf(listing.Digits, listing.Width));
-    return listing.Keys->size() <= kMaxFillings;
+    return listing.Keys->size() <= listing.Plan->MaxFillings;
   }
   const TEngineTables& t = *listing.Tables;
   const int c = listing.Leaders[next];
   const int m = t.Image[c];
-  for (unsigned is = FreeIn(s.LineA, t, c) & FreeIn(s.LineB, t, m); is != 0; is &= is - 1) {
-    const int i = LowestBit(is);
-    TLineState half = s;
-    Take(half.LineA, t, c, i);
-    Take(half.LineB, t, m, i);
-    const unsigned js =
-        FreeIn(half.LineA, t, m) & FreeIn(half.LineB, t, c) & ~static_cast<unsigned>(s.Pairs[i]);
-    for (unsigned j_s = js; j_s != 0; j_s &= j_s - 1) {
-      const int j = LowestBit(j_s);
-      TLineState full = half;
-      Take(full.LineA, t, m, j);
-      Take(full.LineB, t, c, j);
-      full.Pairs[i] |= ValueBit(j);
-      full.Pairs[j] |= ValueBit(i);
+  bool within = true;
+  ForEachPlainOption(t, s, c, [&](int i, TValueMask js) {
+    for (; js != 0 && within;) {
+      const int j = PopLowestValue(js);
+      TEngineState filled = s;
+      PlacePair(t, filled, c, i, j);
       listing.Digits[listing.Position[c]] = static_cast<std::uint8_t>(i);
       listing.Digits[listing.Position[m]] = static_cast<std::uint8_t>(j);
-      if (!ListFillings(listing, full, next + 1)) return false;
+      within = ListFillings(listing, filled, next + 1);
     }
-  }
-  return true;
+    return within;
+  });
+  return within;
 }
 
+// The squares' hash: the 64 cells as eight words, each folded in by
+// xor, a multiply by an odd constant and an xor-shift (the multiplier and
+// the shift of the SplitMix64 finalizer; the start is the golden-ratio
+// constant 2^64 / phi).  Every bit of every cell reaches the low bits that
+// pick the slot.
 std::uint64_t HashOf(const TSquare& square) {
   std::uint64_t words[8];
   std::memcpy(words, square.data(), sizeof words);
@@ -108,8 +79,13 @@ std::uint64_t HashOf(const TSquare& square) {
   return h;
 }
 
+// The table's size is a power of two, at least kFirstSlots, and at least
+// twice the squares held: open addressing with linear probing stays short
+// at a load of one half or less.
+constexpr std::size_t kFirstSlots = 1024;
+
 void Grow(TOrbitSet& set) {
-  const std::size_t size = std::max<std::size_t>(1024, set.Slots.size() * 2);
+  const std::size_t size = std::max(kFirstSlots, set.Slots.size() * 2);
   set.Slots.assign(size, 0);
   for (std::size_t k = 0; k < set.Squares.size(); ++k) {
     std::size_t slot = HashOf(set.Squares[k]) & (size - 1);
@@ -133,172 +109,120 @@ bool Insert(TOrbitSet& set, const TSquare& square) {
   }
 }
 
-// Roots split further, level by level, each by the plain cell choice and
-// every placement there that the plain step's tests allow, until there are
-// at least `target` of them or none can be split.  Every completion of a
-// node has its placement at the chosen cell among those, so the children
-// hold all completions of the node.
-void SplitRoots(const TEngineTables& t, std::vector<TRootNode>& roots, std::size_t target) {
-  std::vector<TRootNode> next;
-  while (roots.size() < target) {
-    next.clear();
-    bool grew = false;
-    for (const TRootNode& node : roots) {
-      if (node.Cell < 0) {
-        next.push_back(node);
-        continue;
-      }
-      grew = true;
-      const TEngineState& s = node.State;
-      const int c = node.Cell;
-      const int m = t.Image[c];
-      const unsigned first = FreeInA(t, s, c) & FreeInB(t, s, m);
-      const unsigned second = FreeInA(t, s, m) & FreeInB(t, s, c);
-      for (unsigned is = first; is != 0; is &= is - 1) {
-        const int i = LowestBit(is);
-        // Pairs[i] holds (i, i), so j == i is never taken.
-        for (unsigned js = second & ~static_cast<unsigned>(s.Pairs[i]); js != 0; js &= js - 1) {
-          TRootNode child{s, -1, false};
-          PlacePair(t, child.State, c, i, LowestBit(js));
-          if (ProvedDead(t, child.State)) continue;
-          child.Cell = static_cast<std::int8_t>(ChooseCellAsPlain(t, child.State));
-          next.push_back(child);
-        }
-      }
-    }
-    roots.swap(next);
-    if (!grew) break;
-  }
-}
-
 // Enough subtrees that the workers stay busy to the end: a subtree's work
-// varies by orders of magnitude.
+// varies by orders of magnitude.  Measured (bench_fast_search
+// --no-reference, the transpose's reduced search, best of 10, two rounds,
+// on a loaded 15-core machine): 16 a worker 8.3-13.4 ms on 2 workers and
+// 8.0-12.1 ms on 15; 64: 12.3-13.4 ms and 8.4-9.4 ms; 256: 15.4-16.9 ms
+// and 11.9-13.4 ms.
 constexpr std::size_t kRootsPerWorker = 64;
 
 struct TWorkerShare {
-  TRootScratch Scratch;
+  TSolverScratch Scratch;
   std::vector<TSquare> Found;
 };
 
 // RunTasks with the worker's share.
 template <typename TTask>
-void RunOnPool(int workers, std::size_t n, std::vector<TWorkerShare>& shares, const TTask& task) {
-  RunTasks(workers, n, [&](std::size_t k, int worker) {
+void RunOnPool(const TSearch& search, std::size_t n, std::vector<TWorkerShare>& shares,
+               const TTask& task) {
+  RunTasks(search.Workers, n, [&](std::size_t k, int worker) {
     return task(k, shares[static_cast<std::size_t>(worker)]);
   });
 }
 
 // The roots split for the workers, each root on a worker of its own, into
 // kRootsPerWorker subtrees a worker in all.
-void SplitForPool(const TEngineTables& t, int workers, std::vector<TWorkerShare>& shares,
+void SplitForPool(const TSearch& search, std::vector<TWorkerShare>& shares,
                   std::vector<TRootNode>& roots) {
-  if (workers <= 0 || roots.empty()) return;
-  const std::size_t target = kRootsPerWorker * static_cast<std::size_t>(workers);
+  if (search.Workers <= 0 || roots.empty()) return;
+  const std::size_t target = kRootsPerWorker * static_cast<std::size_t>(search.Workers);
   const std::size_t each = (target + roots.size() - 1) / roots.size();
   std::vector<std::vector<TRootNode>> parts(roots.size());
-  RunOnPool(workers, roots.size(), shares, [&](std::size_t k, TWorkerShare&) {
+  RunOnPool(search, roots.size(), shares, [&](std::size_t k, TWorkerShare&) {
     parts[k].assign(1, roots[k]);
-    SplitRoots(t, parts[k], each);
+    SplitRoots(search.Tables, parts[k], each);
     return true;
   });
   roots.clear();
-  for (const std::vector<TRootNode>& part : parts)
-    roots.insert(roots.end(), part.begin(), part.end());
+  for (const std::vector<TRootNode>& part : parts) {
+    for (const TRootNode& node : part) {
+      // The seeded pair table is symmetric (SearchReduced), so the plain
+      // step's stop never comes below it.
+      ODLS_ASSERT(!node.Fails);
+      roots.push_back(node);
+    }
+  }
 }
 
-// Every completion below the roots, on `workers` threads (the caller for 0),
-// in no particular order.  False when they number more than `limit`.
-bool SolveAll(const TEngineTables& t, const std::vector<TRootNode>& roots, int workers,
-              std::vector<TWorkerShare>& shares, std::size_t limit, std::vector<TSquare>& found,
-              std::uint64_t& nodes) {
+// Every completion below the roots, on the search's workers (the caller for
+// 0), in no particular order.  False when they number more than `limit`.
+bool SolveAll(TSearch& search, const std::vector<TRootNode>& roots,
+              std::vector<TWorkerShare>& shares, std::size_t limit, std::vector<TSquare>& found) {
   std::atomic<std::size_t> total{0};
-  RunOnPool(workers, roots.size(), shares, [&](std::size_t k, TWorkerShare& share) {
-    SolveCompletions(t, roots[k].State, share.Scratch);
+  RunOnPool(search, roots.size(), shares, [&](std::size_t k, TWorkerShare& share) {
+    SolveCompletions(search.Tables, roots[k].State, share.Scratch);
     share.Found.insert(share.Found.end(), share.Scratch.Found.begin(), share.Scratch.Found.end());
     const std::size_t n = share.Scratch.Found.size();
     return total.fetch_add(n, std::memory_order_relaxed) + n <= limit;
   });
-  for (const TWorkerShare& share : shares) nodes += share.Scratch.SolverNodes;
+  for (const TWorkerShare& share : shares) search.Report.SolverNodes += share.Scratch.SolverNodes;
   if (total.load(std::memory_order_relaxed) > limit) return false;
   for (const TWorkerShare& share : shares)
     found.insert(found.end(), share.Found.begin(), share.Found.end());
   return true;
 }
 
-// The squares of [first, last), all completions of s and all different,
-// handed to the sink in the plain search's order below s, whose plain step
-// is at `cell`.  The plain search reaches them in the order of the (i, j)
-// it places at `cell`; the squares that agree there share the child state
-// and its cell choice, which is made once for all of them.  A group of one
-// square is done at once, so the choices made number about as many as the
-// branch points of the tree the squares span.
-void HandOnBelow(const TEngineTables& t, const TEngineState& s, int cell, const TSquare** first,
-                 const TSquare** last, TSquareSink sink, void* context) {
-  if (last - first == 1) {
-    sink((*first)->data(), context);
-    return;
-  }
-  const auto c = static_cast<std::size_t>(cell);
-  const auto m = static_cast<std::size_t>(t.Image[cell]);
-  const auto key = [&](const TSquare* square) { return (*square)[c] * 8 + (*square)[m]; };
-  std::sort(first, last, [&](const TSquare* a, const TSquare* b) { return key(a) < key(b); });
-  while (first != last) {
-    const int placed = key(*first);
-    const TSquare** end = first + 1;
-    while (end != last && key(*end) == placed) ++end;
-    TEngineState child = s;
-    PlacePair(t, child, cell, placed / 8, placed % 8);
-    HandOnBelow(t, child, ChooseCellAsPlain(t, child), first, end, sink, context);
-    first = end;
-  }
+// True when the permutation sends every cell of the set into the set, and
+// so (being one to one) the set onto itself.
+bool SendsOntoItself(const TSymmetry& g, TCellMask cells) {
+  bool onto = true;
+  ForEachCell(cells, [&](int c) {
+    onto = onto && (cells & CellBit(g.To[static_cast<std::size_t>(c)])) != 0;
+  });
+  return onto;
 }
 
 // PlanReduction for the group already in the plan.
 bool PlanCells(const Schema& schema, TCellMask cells, TReduction& plan) {
   plan.Cells = cells;
   plan.Open.clear();
-  plan.Keep.clear();
-  for (int c = 0; c < 64; ++c) {
-    if ((cells & CellBit(c)) != 0 && schema[static_cast<std::size_t>(c)] != c)
-      plan.Open.push_back(static_cast<std::int8_t>(c));
-  }
+  plan.Stabilizer.clear();
+  ForEachCell(cells, [&](int c) {
+    if (schema[static_cast<std::size_t>(c)] != c) plan.Open.push_back(static_cast<std::int8_t>(c));
+  });
   if (plan.Open.size() > kMaxOpen) return false;
   for (std::size_t k = 0; k < plan.Group.size(); ++k) {
-    // A permutation that sends every cell of R into R sends R onto itself.
-    TCellMask x = cells;
-    while (x != 0 &&
-           (cells & CellBit(plan.Group[k].To[static_cast<std::size_t>(LowestBit(x))])) != 0)
-      x = DropLowestBit(x);
-    if (x == 0) plan.Keep.push_back(static_cast<std::uint16_t>(k));
+    if (SendsOntoItself(plan.Group[k], cells))
+      plan.Stabilizer.push_back(static_cast<std::uint16_t>(k));
   }
   return true;
 }
 
 }  // namespace
 
-void HandOnInPlainOrder(const TEngineTables& t, const TEngineState& seeded,
-                        const std::vector<TSquare>& squares, TSquareSink sink, void* context) {
-  if (squares.empty()) return;
-  std::vector<const TSquare*> order;
-  order.reserve(squares.size());
-  for (const TSquare& square : squares) order.push_back(&square);
-  // The plain search starts at cell 8 without choosing it.
-  HandOnBelow(t, seeded, 8, order.data(), order.data() + order.size(), sink, context);
+void HandOnInPlainOrder(const TSearch& search, const std::vector<TSquare>& squares) {
+  TOrderScratch scratch;
+  std::vector<TSquare> sorted;
+  sorted.reserve(squares.size());
+  // The plain search takes its first step at the start cell without choosing it.
+  AppendInPlainOrder(search.Tables, search.Seeded, kStartCell, squares, scratch, sorted);
+  for (const TSquare& square : sorted) HandOn(search, square);
 }
 
 TCellMask LineWithPartners(const Schema& schema, int line) {
-  const TCellMask cells = line < 8     ? kRow0Cells << (8 * line)
-                          : line < 16  ? kCol0Cells << (line - 8)
-                          : line == 16 ? kDiagCells
-                                       : kAntiDiagCells;
+  ODLS_ASSERT(line >= 0 && line < kGridLines);
+  const TCellMask cells = line < 8            ? kRow0Cells << (8 * line)
+                          : line < kDiagSlot  ? kCol0Cells << (line - 8)
+                          : line == kDiagSlot ? kDiagCells
+                                              : kAntiDiagCells;
   TCellMask closed = cells;
-  for (TCellMask x = cells; x != 0; x = DropLowestBit(x))
-    closed |= CellBit(schema[static_cast<std::size_t>(LowestBit(x))]);
+  ForEachCell(cells, [&](int c) { closed |= CellBit(schema[static_cast<std::size_t>(c)]); });
   return closed;
 }
 
-// The candidates are the 8 rows, the 8 columns and the 2 diagonals, each
-// closed under the schema.  Measured on the transpose's whole tree, one
+// The candidates are the kGridLines lines (8 rows, 8 columns, 2 diagonals),
+// each closed under the schema.  Measured on the transpose's whole tree, one
 // thread (bench_fast_search --choices):
 //   R                      open  stabilizer  fillings  roots  solver nodes  time
 //   row 0 + column 0         14          96    659640   6939        367472  0.43 s
@@ -313,32 +237,38 @@ TCellMask LineWithPartners(const Schema& schema, int line) {
 bool ChooseReduction(const Schema& schema, std::vector<TSymmetry> group, TReduction& plan) {
   plan.Group = std::move(group);
   int best = -1;
-  std::size_t bestKeep = 1;
+  std::size_t bestStabilizer = 1;
   std::size_t bestOpen = 0;
-  for (int line = 0; line < 18; ++line) {
+  for (int line = 0; line < kGridLines; ++line) {
     if (!PlanCells(schema, LineWithPartners(schema, line), plan)) continue;
-    if (plan.Open.empty() || plan.Keep.size() < bestKeep) continue;
-    if (plan.Keep.size() == bestKeep && (best < 0 || plan.Open.size() >= bestOpen)) continue;
+    const std::size_t stabilizer = plan.Stabilizer.size();
+    if (plan.Open.empty() || stabilizer < bestStabilizer) continue;
+    if (stabilizer == bestStabilizer && (best < 0 || plan.Open.size() >= bestOpen)) continue;
     best = line;
-    bestKeep = plan.Keep.size();
+    bestStabilizer = stabilizer;
     bestOpen = plan.Open.size();
   }
+  plan.Line = best;
   return best >= 0 && PlanCells(schema, LineWithPartners(schema, best), plan);
 }
 
 bool PlanReduction(const Schema& schema, std::vector<TSymmetry> group, TCellMask cells,
                    TReduction& plan) {
   plan.Group = std::move(group);
+  plan.Line = -1;
   return PlanCells(schema, cells, plan);
 }
 
-bool ReducedRoots(const TEngineTables& t, const TEngineState& seeded, const TReduction& plan,
-                  std::vector<TRootNode>& roots, TReductionStats* stats) {
+bool ReducedRoots(const TSearch& search, std::vector<TRootNode>& roots, TReductionStats* stats) {
+  const TEngineTables& t = search.Tables;
+  const TReduction& plan = *search.Plan;
   roots.clear();
   TListing listing;
   listing.Tables = &t;
+  listing.Plan = &plan;
   std::memset(listing.Position, -1, sizeof listing.Position);
   listing.Width = plan.Open.size();
+  ODLS_ASSERT(listing.Width <= kMaxOpen);
   for (std::size_t q = 0; q < plan.Open.size(); ++q) {
     const int c = plan.Open[q];
     listing.Position[c] = static_cast<std::int8_t>(q);
@@ -346,42 +276,48 @@ bool ReducedRoots(const TEngineTables& t, const TEngineState& seeded, const TRed
   }
   std::vector<std::uint64_t> keys;
   listing.Keys = &keys;
-  TLineState start;
-  std::memcpy(start.LineA, seeded.LineA, sizeof start.LineA);
-  std::memcpy(start.LineB, seeded.LineB, sizeof start.LineB);
-  std::memcpy(start.Pairs, seeded.Pairs, sizeof start.Pairs);
-  if (!ListFillings(listing, start, 0)) return false;
+  if (!ListFillings(listing, search.Seeded, 0)) return false;
   std::sort(keys.begin(), keys.end());
 
-  // For every kept symmetry h, the position in Open of the cell that h
-  // sends to each position: h(A) at Open[q] is Rename[A at Open[From[q]]].
+  // For every symmetry h of the stabilizer, the position in Open of the
+  // cell that h sends to each position: h(A) at Open[q] is
+  // Rename[A at Open[From[q]]].  h sends R onto R and fixed cells to fixed
+  // cells, so the open cells of R onto themselves: every image position
+  // lies inside R.
   const std::size_t width = listing.Width;
-  std::vector<std::uint8_t> from(plan.Keep.size() * width);
-  for (std::size_t k = 0; k < plan.Keep.size(); ++k) {
-    const TSymmetry& h = plan.Group[plan.Keep[k]];
+  const std::size_t kept = plan.Stabilizer.size();
+  std::vector<std::uint8_t> from(kept * width);
+  for (std::size_t k = 0; k < kept; ++k) {
+    const TSymmetry& h = plan.Group[plan.Stabilizer[k]];
     for (std::size_t q = 0; q < width; ++q) {
       const int target = listing.Position[h.To[static_cast<std::size_t>(plan.Open[q])]];
+      ODLS_ASSERT(target >= 0 && static_cast<std::size_t>(target) < width);
       from[k * width + static_cast<std::size_t>(target)] = static_cast<std::uint8_t>(q);
     }
   }
   std::vector<bool> reached(keys.size(), false);
-  std::size_t least = 0;
+  std::size_t orbits = 0;
   std::uint8_t digits[kMaxOpen];
   std::uint8_t moved[kMaxOpen];
   for (std::size_t n = 0; n < keys.size(); ++n) {
     if (reached[n]) continue;
-    ++least;
+    ++orbits;
     DigitsOf(keys[n], width, digits);
-    for (std::size_t k = 0; k < plan.Keep.size(); ++k) {
-      const TSymmetry& h = plan.Group[plan.Keep[k]];
+    for (std::size_t k = 0; k < kept; ++k) {
+      const TSymmetry& h = plan.Group[plan.Stabilizer[k]];
       for (std::size_t q = 0; q < width; ++q)
         moved[q] = static_cast<std::uint8_t>(h.Rename[digits[from[k * width + q]]]);
       const std::uint64_t image = KeyOf(moved, width);
       const auto at = std::lower_bound(keys.begin(), keys.end(), image);
-      if (at == keys.end() || *at != image) return false;
+      // The symmetries keep the lines and the pairs: the image of a filling
+      // is a filling.  A broken map or renaming fails here in checked
+      // builds; elsewhere the search gives way to the whole tree.
+      const bool isFilling = at != keys.end() && *at == image;
+      ODLS_ASSERT(isFilling);
+      if (!isFilling) return false;
       reached[static_cast<std::size_t>(at - keys.begin())] = true;
     }
-    TRootNode root{seeded, -1, false};
+    TRootNode root{search.Seeded, -1, false};
     for (const std::int8_t c : listing.Leaders) {
       const int m = t.Image[c];
       PlacePair(t, root.State, c, digits[listing.Position[c]], digits[listing.Position[m]]);
@@ -392,7 +328,7 @@ bool ReducedRoots(const TEngineTables& t, const TEngineState& seeded, const TRed
   }
   if (stats != nullptr) {
     stats->Fillings = keys.size();
-    stats->Least = least;
+    stats->Orbits = orbits;
     stats->Roots = roots.size();
   }
   return true;
@@ -407,22 +343,46 @@ void AddOrbitOf(TOrbitSet& set, const TSquare& square) {
   }
 }
 
-bool RunReducedSearch(const TEngineTables& t, const TEngineState& seeded, const TReduction& plan,
-                      int workers, TSquareSink sink, void* context, TSearchPath* path) {
-  TSearchPath local;
-  TSearchPath& report = path != nullptr ? *path : local;
+namespace {
+
+// In checked builds: the square is a completion of the seeded state, every
+// pair placed as the plain step allows it (PlacePair's contracts) and every
+// mask of the complete state as its cells give it (CheckStateMasks).
+void CheckCompletion(const TSearch& search, const TSquare& square) {
+  if constexpr (kCheckInvariants) {
+    const TEngineTables& t = search.Tables;
+    for (int k = 0; k < t.Fixed.Count; ++k)
+      ODLS_ASSERT(square[static_cast<std::size_t>(t.Fixed.Cells[k])] == k);
+    TEngineState s = search.Seeded;
+    ForEachCell(s.Empty & t.Leaders, [&](int c) {
+      PlacePair(t, s, c, square[static_cast<std::size_t>(c)],
+                square[static_cast<std::size_t>(t.Image[c])]);
+    });
+    ODLS_ASSERT(s.Empty == 0);
+    CheckStateMasks(t, s, true);
+  } else {
+    static_cast<void>(search);
+    static_cast<void>(square);
+  }
+}
+
+}  // namespace
+
+bool RunReducedSearch(TSearch& search) {
+  const TReduction& plan = *search.Plan;
+  TSearchReport& report = search.Report;
   report.Reduced = false;
-  std::vector<TRootNode> roots;
-  if (!ReducedRoots(t, seeded, plan, roots, &report.Listing)) return false;
-  std::vector<TWorkerShare> shares(static_cast<std::size_t>(std::max(1, workers)));
-  SplitForPool(t, workers, shares, roots);
   report.GroupSize = plan.Group.size();
-  report.Stabilizer = plan.Keep.size();
+  report.Stabilizer = plan.Stabilizer.size();
+  report.Line = plan.Line;
+  std::vector<TRootNode> roots;
+  if (!ReducedRoots(search, roots, &report.Listing)) return false;
+  std::vector<TWorkerShare> shares(static_cast<std::size_t>(std::max(1, search.Workers)));
+  SplitForPool(search, shares, roots);
   report.Solved = roots.size();
 
   std::vector<TSquare> found;
-  if (!SolveAll(t, roots, workers, shares, plan.MaxSquares, found, report.SolverNodes))
-    return false;
+  if (!SolveAll(search, roots, shares, plan.MaxSquares, found)) return false;
   report.Found = found.size();
   std::vector<TRootNode>().swap(roots);
 
@@ -433,28 +393,34 @@ bool RunReducedSearch(const TEngineTables& t, const TEngineState& seeded, const 
     if (orbits.Squares.size() > plan.MaxSquares) return false;
   }
   std::vector<TSquare>().swap(found);
+  for (const TSquare& square : orbits.Squares) CheckCompletion(search, square);
 
   report.Reduced = true;
-  HandOnInPlainOrder(t, seeded, orbits.Squares, sink, context);
+  HandOnInPlainOrder(search, orbits.Squares);
   return true;
 }
 
-bool SearchReduced(const Schema& schema, const TEngineTables& t, const TEngineState& seeded,
-                   int workers, TSquareSink sink, void* context, TSearchPath* path) {
-  // The plain step stops where a free pair (i, j) has its mirror (j, i)
-  // used.  Placements mark pairs in mirrored couples, so a table that starts
-  // symmetric stays so on every path and the stop never comes.
+bool SearchReduced(const Schema& schema, TSearch& search) {
+  // Condition 1: the plain step stops where a free pair (i, j) has its
+  // mirror (j, i) used.  Placements mark pairs in mirrored couples, so a
+  // table that starts symmetric stays so on every path and the stop never
+  // comes.
+  const TEngineState& seeded = search.Seeded;
   for (int a = 0; a < 8; ++a) {
     for (int b = 0; b < 8; ++b) {
       if (((seeded.Pairs[a] >> b) & 1) != ((seeded.Pairs[b] >> a) & 1)) return false;
     }
   }
   std::vector<TSymmetry> group = SchemaSymmetries(schema);
-  if (path != nullptr) path->GroupSize = group.size();
-  if (group.size() < 2) return false;
+  search.Report.GroupSize = group.size();
+  if (group.size() < 2) return false;  // condition 2
   TReduction plan;
-  if (!ChooseReduction(schema, std::move(group), plan)) return false;
-  return RunReducedSearch(t, seeded, plan, workers, sink, context, path);
+  if (!ChooseReduction(schema, std::move(group), plan)) return false;  // condition 3
+  ODLS_ASSERT(plan.Stabilizer.size() > 1);
+  search.Plan = &plan;
+  const bool reduced = RunReducedSearch(search);  // conditions 4 and 5 give false
+  search.Plan = nullptr;
+  return reduced;
 }
 
 }  // namespace odls::engine

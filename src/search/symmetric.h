@@ -5,22 +5,38 @@
 // How.  A set R of cells, closed under the schema, is chosen; its stabilizer
 // H (the symmetries that send R onto itself) acts on the fillings of R.
 // Every filling of R that a partial square pair can hold is listed (the
-// plain step's tests: lines of A and B, unused value pairs), and the least
-// filling of every H-orbit (by the values of A on R in increasing cell
-// order) becomes a root.  Every square X has a filling f of R; if h sends f
-// to the least filling of its orbit, h(X) is a square below that root.  So
-// the squares below the roots meet every class of the whole group G, and
-// the orbits under G of the squares found there are exactly all squares.
-// They are made, duplicates dropped, and sorted by their plain paths from
-// the start of the plain search, which is the plain search's order.
+// plain step's options, ForEachPlainOption), and the least filling of every
+// H-orbit (by the values of A on R in increasing cell order) becomes a root.
+// Every square X has a filling f of R; if h sends f to the least filling of
+// its orbit, h(X) is a square below that root.  So the squares below the
+// roots meet every class of the whole group G, and the orbits under G of
+// the squares found there are exactly all squares.  They are made,
+// duplicates dropped, and sorted by their plain paths from the start of the
+// plain search (AppendInPlainOrder), which is the plain search's order.
 //
 // The roots are split further for the pool and solved by the engine's
 // solver on the workers; only the caller hands squares on, all of them
-// after the last root is solved.  The plain search's one early stop, a free
-// pair whose mirror is used, cannot come: the seeded pair table is
-// symmetric and every placement marks mirrored pairs.  SearchReduced checks
-// the seeded table and leaves any other to the unreduced path, which stops
-// where the plain search stops.
+// after the last root is solved.
+//
+// When the reduced search gives way.  SearchReduced hands nothing on, and
+// the caller takes the unreduced path (fast_search.h), which streams the
+// whole tree root by root, exactly when:
+//   1. the seeded pair table is not symmetric: the plain step would stop
+//      where a free pair (i, j) has its mirror (j, i) used, a stop at a
+//      point of the order that whole orbits cannot honour (placements mark
+//      pairs in mirrored couples, so a symmetric table stays so);
+//   2. the schema has no symmetry but the identity;
+//   3. no line of the grid, grown to a set R closed under the schema, has an
+//      open cell, at most kMaxOpen open cells and a stabilizer larger than
+//      the identity (ChooseReduction): a reduction by the identity alone
+//      would only be the whole tree the long way;
+//   4. the listing of the fillings of R outgrows its bounds (more than
+//      kMaxFillings fillings, or kMaxListingSteps steps);
+//   5. the squares outgrow TReduction::MaxSquares, among those the solver
+//      finds or among their orbits: they are all held until the end.
+// An image of a filling that is not a filling cannot happen (the
+// symmetries keep the lines and the pairs); in checked builds it fails a
+// contract, elsewhere the search gives way as in 4, at the cost of time only.
 #pragma once
 
 #include <cstddef>
@@ -30,50 +46,58 @@
 #include "schema/cells.h"
 #include "schema/symmetry.h"
 #include "search/bitutil.h"
-#include "search/engine_core.h"
+#include "search/fast_search.h"
 
 namespace odls::engine {
 
+// The most open cells R may have: three bits a cell in a 64-bit key.
+constexpr std::size_t kMaxOpen = 21;
+
+// The listing gives up beyond these (condition 4 above): a few tens of
+// milliseconds of listing and 8 MiB of keys.  The cell sets chosen for the
+// program's schemas stay far below (4752 fillings for the transpose's
+// anti-diagonal).
+constexpr std::size_t kMaxFillings = std::size_t{1} << 20;
+constexpr std::uint64_t kMaxListingSteps = std::uint64_t{1} << 24;
+
 struct TReduction {
-  std::vector<TSymmetry> Group;     // all symmetries of the schema, identity first
-  TCellMask Cells = 0;              // R: closed under the schema
-  std::vector<std::int8_t> Open;    // the cells of R that are not fixed, increasing
-  std::vector<std::uint16_t> Keep;  // the members of Group that send R onto itself
+  std::vector<TSymmetry> Group;           // all symmetries of the schema, identity first
+  TCellMask Cells = 0;                    // R: closed under the schema
+  std::vector<std::int8_t> Open;          // the cells of R that are not fixed, increasing
+  std::vector<std::uint16_t> Stabilizer;  // the members of Group that send R onto itself
+  int Line = -1;                          // the line R was grown from, or -1
   // The squares are all held until the end.  Past this many (16 MiB) the
-  // search gives up before anything is handed on, and the whole tree is
-  // solved, which streams its squares.  The transpose has 1152.
+  // search gives up before anything is handed on (condition 5 above).  The
+  // transpose has 1152.
   std::size_t MaxSquares = std::size_t{1} << 18;
+  // The listing's bounds (condition 4); kMaxFillings and kMaxListingSteps
+  // but in tests.
+  std::size_t MaxFillings = kMaxFillings;
+  std::uint64_t MaxListingSteps = kMaxListingSteps;
 };
 
 // Fills plan for the cells R (closed under the schema); false when R holds
-// more than 21 open cells.
+// more than kMaxOpen open cells.
 bool PlanReduction(const Schema& schema, std::vector<TSymmetry> group, TCellMask cells,
                    TReduction& plan);
 
-// The cells of the line (0..7 the rows, 8..15 the columns, 16 the main
-// diagonal, 17 the anti-diagonal) and their
-// partners: the smallest set R closed under the schema that holds the line.
+// The cells of the line (numbered as the line slots, state.h: 0..7 the rows,
+// 8..15 the columns, kDiagSlot the main diagonal, kAntiSlot the
+// anti-diagonal) and their partners: the smallest set R closed under the
+// schema that holds the line.
 TCellMask LineWithPartners(const Schema& schema, int line);
 
-// Picks R among the rows, columns and diagonals closed under the schema:
-// the largest stabilizer (see symmetric.cpp for the measurements behind the
-// rule); false when none has an open cell and a stabilizer larger than the
-// identity, so that no reduction is to be had.
+// Picks R among the kGridLines lines grown by LineWithPartners: the largest
+// stabilizer (see symmetric.cpp for the measurements behind the rule);
+// false when none has an open cell and a stabilizer larger than the
+// identity, so that no reduction is to be had (condition 3 above).
 bool ChooseReduction(const Schema& schema, std::vector<TSymmetry> group, TReduction& plan);
 
-// What the listing of fillings found.
-struct TReductionStats {
-  std::size_t Fillings = 0;  // fillings of R
-  std::size_t Least = 0;     // least fillings of their orbits
-  std::size_t Roots = 0;     // those not proved dead
-};
-
-// The roots: the least filling of every orbit of fillings, not proved dead.
-// False when the fillings outgrow the listing's bounds (over 2^20 of them),
-// or when an image of a filling is not among the fillings, which the
-// symmetries rule out; the caller then searches the whole tree.
-bool ReducedRoots(const TEngineTables& t, const TEngineState& seeded, const TReduction& plan,
-                  std::vector<TRootNode>& roots, TReductionStats* stats = nullptr);
+// The roots of search.Plan: the least filling of every orbit of fillings,
+// not proved dead.  False when the fillings outgrow the listing's bounds
+// (condition 4 above); the caller then searches the whole tree.
+bool ReducedRoots(const TSearch& search, std::vector<TRootNode>& roots,
+                  TReductionStats* stats = nullptr);
 
 // The squares made so far, whole orbits under the group, each once.
 struct TOrbitSet {
@@ -87,42 +111,21 @@ struct TOrbitSet {
 void AddOrbitOf(TOrbitSet& set, const TSquare& square);
 
 // Hands the squares (completions of the seeded state, all different) to the
-// sink in the plain search's order, the order of AppendInPlainOrder from the
-// start of the plain search.
-void HandOnInPlainOrder(const TEngineTables& t, const TEngineState& seeded,
-                        const std::vector<TSquare>& squares, TSquareSink sink, void* context);
+// search's sink in the plain search's order, the order of
+// AppendInPlainOrder from the start of the plain search.
+void HandOnInPlainOrder(const TSearch& search, const std::vector<TSquare>& squares);
 
-// What a search did, for the tests and the benchmark.
-struct TSearchPath {
-  bool Reduced = false;        // the reduced search ran (else the whole tree was solved)
-  std::size_t GroupSize = 1;   // symmetries of the schema (left at 1 with the reduction off)
-  std::size_t Stabilizer = 1;  // of R
-  TReductionStats Listing;     // reduced search only, as the rest below
-  std::size_t Solved = 0;      // subtrees the tree was split into for the solver
-  std::uint64_t SolverNodes = 0;
-  std::size_t Found = 0;  // squares the solver found; the rest were made from them
-};
+// The reduced search on search.Plan: the roots split further until the
+// workers have enough of them, solved on the search's workers (or on the
+// caller for 0), the orbits of the squares found, all of them handed to the
+// sink in the plain search's order on the caller.  False (nothing handed
+// on) when the listing of the roots fails or the squares outgrow
+// plan.MaxSquares (conditions 4 and 5 above).
+bool RunReducedSearch(TSearch& search);
 
-// The reduced search on the plan, from the seeded state: the roots split
-// further until the workers have enough of them, solved on `workers` pool
-// threads (or on the caller for 0), the orbits of the squares found, all of
-// them handed to the sink in the plain search's order on the caller.  False
-// (nothing handed on) when the listing of the roots fails or the squares
-// outgrow plan.MaxSquares.
-bool RunReducedSearch(const TEngineTables& t, const TEngineState& seeded, const TReduction& plan,
-                      int workers, TSquareSink sink, void* context, TSearchPath* path = nullptr);
-
-// The reduced search where it applies: a schema with symmetries, a usable R
-// and a pair table that the plain search can never find asymmetric (so that
-// it never stops early; a stop at a point in its order is not something
-// whole orbits can honour).  False, with nothing handed on, for every other
-// schema: the caller then solves the whole tree.
-bool SearchReduced(const Schema& schema, const TEngineTables& t, const TEngineState& seeded,
-                   int workers, TSquareSink sink, void* context, TSearchPath* path = nullptr);
-
-// EnumerateMatesFast with the reduction allowed or not, telling what it did
-// (parallel.cpp).
-TFastOutcome EnumerateMatesWith(const Schema& schema, int workers, TSquareSink sink, void* context,
-                                bool reduce, TSearchPath* path);
+// The reduced search where it applies.  False, with nothing handed on,
+// under the conditions listed above: the caller then solves the whole tree.
+// search.Report tells the group, and on the reduced path R and its figures.
+bool SearchReduced(const Schema& schema, TSearch& search);
 
 }  // namespace odls::engine

@@ -465,6 +465,40 @@ rlim_t LeastAddressSpaceForTheDialogue() {
 }
 #endif
 
+// The stack limit sizes the main thread's stack (and, by default, every
+// thread's), but the program runs on a thread whose stack it sizes itself:
+// a few KiB of limit give the whole run.  Below about 12 to 17 KiB (it
+// varies with the placement of the stack: at 16 KiB about one start in a
+// hundred) the dynamic loader runs out of stack mapping the C library,
+// before the program starts, which the program cannot help.
+#ifndef ODLS_E2E_SANITIZED
+TRunSetup WithStack(std::string input, rlim_t bytes) {
+  TRunSetup setup = In(std::move(input));
+  setup.limits = {{RLIMIT_STACK, bytes}};
+  return setup;
+}
+#endif
+
+TEST(EndToEndTest, SmallStackLimitsGiveTheWholeRun) {
+#ifdef ODLS_E2E_SANITIZED
+  GTEST_SKIP() << "a sanitized program needs more stack to start than these limits";
+#else
+  const TEnding search = TEnding::kSearchThenOk;
+  constexpr rlim_t kKiB = 1024;
+  RunAll({
+      {"choice 2, stack 20 KiB", WithStack("2\n", 20 * kKiB), search, 0, TSquares::kFixed},
+      {"choice 3, stack 20 KiB", WithStack("3\n", 20 * kKiB), search, 0, TSquares::kTranspose},
+      {"choice 2, stack 24 KiB", WithStack("2\n", 24 * kKiB), search, 0, TSquares::kFixed},
+      {"choice 3, stack 24 KiB", WithStack("3\n", 24 * kKiB), search, 0, TSquares::kTranspose},
+      {"choice 2, stack 32 KiB", WithStack("2\n", 32 * kKiB), search, 0, TSquares::kFixed},
+      {"choice 3, stack 32 KiB", WithStack("3\n", 32 * kKiB), search, 0, TSquares::kTranspose},
+      {"choice 1, stack 20 KiB", WithStack("1\n", 20 * kKiB), search, 0, TSquares::kAny},
+      {"choice 2, stack 8 MiB", WithStack("2\n", 8192 * kKiB), search, 0, TSquares::kFixed},
+      {"choice 3, stack 8 MiB", WithStack("3\n", 8192 * kKiB), search, 0, TSquares::kTranspose},
+  });
+#endif
+}
+
 // Worker threads that cannot start (no address space for their stacks) leave
 // the output as it is; only memory that runs out for the search itself stops
 // the program, with 203 after the menu.

@@ -4,6 +4,7 @@
 // the forked child makes only async-signal-safe calls before exec).
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -59,24 +60,37 @@ struct TRunResult {
   std::string outputBeforeFinalLine;  // holdFinalLine: written before the final line was sent
 };
 
-// True when the process sleeps in read(0, ...) (Linux x86-64: syscall 0 on
-// descriptor 0), as /proc shows it.
-inline bool BlockedReadingStdin(pid_t pid) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-  FILE* stat = std::fopen(path, "r");
+// True when the thread (a task of /proc/<pid>/task) sleeps in read(0, ...)
+// (Linux x86-64: syscall 0 on descriptor 0).
+inline bool TaskBlockedReadingStdin(const std::string& task) {
+  FILE* stat = std::fopen((task + "/stat").c_str(), "r");
   if (stat == nullptr) return false;
   char state = '?';
   const int got = std::fscanf(stat, "%*d (%*[^)]) %c", &state);
   std::fclose(stat);
   if (got != 1 || state != 'S') return false;
-  std::snprintf(path, sizeof path, "/proc/%d/syscall", static_cast<int>(pid));
-  FILE* call = std::fopen(path, "r");
+  FILE* call = std::fopen((task + "/syscall").c_str(), "r");
   if (call == nullptr) return false;
   char line[32] = {};
   const bool read = std::fgets(line, sizeof line, call) != nullptr;
   std::fclose(call);
   return read && std::string(line).rfind("0 0x0 ", 0) == 0;
+}
+
+// True when some thread of the process sleeps in read(0, ...), as /proc
+// shows it: the program's dialogue runs on a thread of its own while the
+// main thread waits for it.
+inline bool BlockedReadingStdin(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (dir == nullptr) return false;
+  bool blocked = false;
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    if (TaskBlockedReadingStdin(tasks + "/" + entry->d_name)) blocked = true;
+  }
+  closedir(dir);
+  return blocked;
 }
 
 // Reads what the pipe holds now, without waiting.

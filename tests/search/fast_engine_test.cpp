@@ -2,6 +2,7 @@
 // order, on the fixed table, on random schemas, on schemas built around
 // known squares, and on the whole transpose tree against its committed order.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -21,13 +22,15 @@
 #include "schema/sources.h"
 #include "search/bad_schemas.h"
 #include "search/engine.h"
-#include "search/engine_core.h"
 #include "search/engine_support.h"
+#include "search/fast_search.h"
 #include "search/known_squares.h"
 #include "search/mate_checker.h"
 #include "search/order.h"
+#include "search/pool.h"
 #include "search/reference/search.h"
 #include "search/search_support.h"
+#include "search/state.h"
 #include "search/symmetric.h"
 #include "search/transpose_order.h"
 
@@ -69,39 +72,13 @@ TEST(FastEngine, FixedTableMatchesPlainSearch) {
   }
 }
 
-// Seeded draws for BuildRandomSchema, which takes a plain function.
-std::mt19937 gDraws;
-std::int32_t SeededBelow(std::int32_t n) {
-  return static_cast<std::int32_t>(std::uniform_int_distribution<std::int32_t>(0, n - 1)(gDraws));
-}
-
 TEST(FastEngine, RandomSchemasMatchPlainSearch) {
   for (std::uint32_t seed = 1; seed <= 40; ++seed) {
-    gDraws.seed(seed);
-    Schema schema;
-    BuildRandomSchema(schema, SeededBelow);
+    const Schema schema = test::RandomSchema(seed);
     const TSquares plain = test::ReferenceSquares(schema);
     ExpectSameSequence(RunFast(schema, 0), plain, "seed " + std::to_string(seed) + " one thread");
     ExpectSameSequence(RunFast(schema, 2), plain, "seed " + std::to_string(seed) + " pool");
   }
-}
-
-// The schema for which B = A moved by it: cell x (holding the pair (a, b))
-// is partnered with the cell holding (b, a).  Symbols are then renamed so
-// that the k-th fixed cell holds k, as the search seeds it.
-bool SchemaOfPair(const TSquare& a, const TSquare& b, Schema& schema, TSquare& renamedA) {
-  int cellOfPair[64];
-  for (int x = 0; x < 64; ++x) cellOfPair[a[x] * 8 + b[x]] = x;
-  int rename[8];
-  int k = 0;
-  for (int x = 0; x < 64; ++x) {
-    schema[static_cast<std::size_t>(x)] = cellOfPair[b[x] * 8 + a[x]];
-    if (schema[static_cast<std::size_t>(x)] == x) rename[a[x]] = k++;
-  }
-  if (k != 8 || schema[8] == 8) return false;
-  for (int x = 0; x < 64; ++x)
-    renamedA[static_cast<std::size_t>(x)] = static_cast<std::int8_t>(rename[a[x]]);
-  return true;
 }
 
 // Schemas holding a known square: the first transpose square A and its
@@ -122,18 +99,16 @@ TEST(FastEngine, SchemasAroundKnownSquaresMatchPlainSearch) {
     }
     int names[8] = {0, 1, 2, 3, 4, 5, 6, 7};
     std::shuffle(names, names + 8, random);
-    TSquare a, b;
+    TSquare a;
     for (int r = 0; r < 8; ++r) {
       for (int c = 0; c < 8; ++c) {
         a[static_cast<std::size_t>(r * 8 + c)] =
             kFirstTransposeSquare[static_cast<std::size_t>(p[r] * 8 + p[c])];
-        b[static_cast<std::size_t>(r * 8 + c)] = static_cast<std::int8_t>(
-            names[kFirstTransposeSquare[static_cast<std::size_t>(p[c] * 8 + p[r])]]);
       }
     }
     Schema schema;
     TSquare known;
-    if (!SchemaOfPair(a, b, schema, known)) continue;
+    if (!test::TwistedSchema(a, names, schema, known)) continue;
     ++built;
     ASSERT_EQ(CheckMate(schema, known), "");
     const TSquares plain = test::ReferenceSquares(schema);
@@ -145,31 +120,21 @@ TEST(FastEngine, SchemasAroundKnownSquaresMatchPlainSearch) {
   EXPECT_EQ(built, 60);
 }
 
-// The value of A at a filled cell of a root's state (8 when it is empty).
-int ValueAt(const engine::TEngineState& s, int cell) {
-  int v = 0;
-  while (v < 8 && (s.Able[v] & CellBit(cell)) == 0) ++v;
-  return v;
-}
-
 // The transpose tree split into roots as the engine splits it, and the
 // squares of each root solved on its own (by four threads), for the roots
 // that `solve` admits; the others are left empty.
 struct TTransposeRoots {
-  engine::TEngineTables Tables;
+  engine::TSearch Search;  // its sink collects into Got
+  TSquares Got;
   std::vector<engine::TRootNode> Roots;
   std::vector<std::vector<engine::TSquare>> Squares;  // by root
 };
 
 template <typename Admit>
 void SolveTransposeRoots(TTransposeRoots& tree, Admit solve) {
-  Schema schema;
-  BuildTransposeSchema(schema);
-  engine::BuildEngineTables(schema, tree.Tables);
-  ASSERT_TRUE(tree.Tables.Mirror);
-  engine::TEngineState seeded;
-  engine::SeedState(tree.Tables, seeded);
-  engine::SplitTree(tree.Tables, seeded, 1024, tree.Roots);
+  test::StartCollecting(test::Transpose(), 0, tree.Got, tree.Search);
+  ASSERT_TRUE(tree.Search.Tables.Transpose);
+  engine::SplitTree(tree.Search.Tables, tree.Search.Seeded, 1024, tree.Roots);
   ASSERT_GT(tree.Roots.size(), 100u);
   tree.Squares.assign(tree.Roots.size(), {});
   std::atomic<std::size_t> next{0};
@@ -179,7 +144,7 @@ void SolveTransposeRoots(TTransposeRoots& tree, Admit solve) {
       engine::TRootScratch scratch;
       for (std::size_t k; (k = next.fetch_add(1)) < tree.Roots.size();) {
         if (solve(tree.Roots[k].State))
-          engine::RunRoot(tree.Tables, tree.Roots[k], scratch, tree.Squares[k]);
+          engine::RunRoot(tree.Search.Tables, tree.Roots[k], scratch, tree.Squares[k]);
       }
     });
   }
@@ -200,35 +165,35 @@ TEST(FastEngine, WholeTransposeTreeGivesTheKnownSquares) {
   }
   ExpectSameSequence(RunFast(schema, 7), one, "pool of 7");
 
-  // Without the symmetry reduction (symmetric.h), the first-step groups
-  // (i, j) with i > j are handed on as the transposes of the groups (j, i),
-  // not solved.  They come in the plain order of the
-  // groups (i-major, then j), and each must be exactly what solving its own
-  // roots gives: the same squares in the plain order.
+  // Without the symmetry reduction (symmetric.h) the tree is split into
+  // roots and every root solved: the squares come in the plain order of the
+  // first-step groups (i-major, then j), and the squares of the groups with
+  // A(1, 0) > A(0, 1), the transposes of earlier ones, are exactly what
+  // solving their own roots gives, in the plain order.
   for (std::size_t k = 1; k < one.size(); ++k) {
     ASSERT_LE(one[k - 1][8] * 8 + one[k - 1][1], one[k][8] * 8 + one[k][1]) << "square " << k;
   }
   TTransposeRoots tree;
   SolveTransposeRoots(tree, [](const engine::TEngineState& s) {
     EXPECT_EQ(s.Empty & (CellBit(8) | CellBit(1)), 0u) << "a root above the first step";
-    return ValueAt(s, 8) >= ValueAt(s, 1);
+    return test::ValueAt(s, 8) >= test::ValueAt(s, 1);
   });
   ASSERT_FALSE(HasFatalFailure());
   TSquares direct;
   for (const auto& squares : tree.Squares)
     direct.insert(direct.end(), squares.begin(), squares.end());
   TSquares unreduced;
-  engine::TSearchPath path;
+  engine::TSearchReport path;
   EXPECT_EQ(engine::EnumerateMatesWith(schema, 7, Collect, &unreduced, false, &path),
             TFastOutcome::Exhausted);
   EXPECT_FALSE(path.Reduced);
   ExpectSameSequence(unreduced, one, "unreduced, pool of 7");
-  TSquares mirrored;
+  TSquares transposed;
   for (const TSquare& square : unreduced) {
-    if (square[8] > square[1]) mirrored.push_back(square);
+    if (square[8] > square[1]) transposed.push_back(square);
   }
-  EXPECT_EQ(mirrored.size(), 576u);
-  ExpectSameSequence(mirrored, direct, "groups with A(1, 0) > A(0, 1)");
+  EXPECT_EQ(transposed.size(), 576u);
+  ExpectSameSequence(transposed, direct, "groups with A(1, 0) > A(0, 1)");
 }
 
 TEST(FastEngine, RejectsSchemasTheSearchCannotRun) {
@@ -248,12 +213,12 @@ TEST(FastEngine, RejectsSchemasTheSearchCannotRun) {
 // exactly the squares before it, in order, however many workers run ahead.
 TEST(FastEngine, StopAtARootHandsOnExactlyTheSquaresBeforeIt) {
   const Schema& schema = FixedOdlsSchema;
-  engine::TEngineTables tables;
-  engine::BuildEngineTables(schema, tables);
-  engine::TEngineState seeded;
-  engine::SeedState(tables, seeded);
+  TSquares got;
+  engine::TSearch search;
+  test::StartCollecting(schema, 0, got, search);
+  const engine::TEngineTables& tables = search.Tables;
   std::vector<engine::TRootNode> roots;
-  engine::SplitTree(tables, seeded, 256, roots);
+  engine::SplitTree(tables, search.Seeded, 256, roots);
   ASSERT_GT(roots.size(), 100u);
   const TSquares all = RunFast(schema, 0);
   ASSERT_EQ(all.size(), 2u);
@@ -278,9 +243,9 @@ TEST(FastEngine, StopAtARootHandsOnExactlyTheSquaresBeforeIt) {
                                            roots.begin() + static_cast<std::ptrdiff_t>(cut) + 1);
     stopped.back().Fails = true;
     for (int workers : {0, 5}) {
-      TSquares got;
-      EXPECT_EQ(engine::RunRoots(tables, stopped, workers, Collect, &got),
-                TFastOutcome::InvariantFailed);
+      got.clear();
+      search.Workers = workers;
+      EXPECT_EQ(engine::RunRoots(search, stopped), TFastOutcome::InvariantFailed);
       const TSquares want(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(before[cut]));
       ExpectSameSequence(got, want,
                          "cut " + std::to_string(cut) + " workers " + std::to_string(workers));
@@ -288,14 +253,14 @@ TEST(FastEngine, StopAtARootHandsOnExactlyTheSquaresBeforeIt) {
   }
 }
 
-// The same on the transpose schema, where an unstopped run takes half of the
-// squares from the mirrored groups: a stop hands on the squares of the roots
-// before it, every root solved, and nothing of the groups beyond it.
+// The same on the transpose schema: a stop hands on the squares of the roots
+// before it, every root solved, and nothing of the groups beyond it, also
+// where the stop falls in a first-step group (i, j) with i > j, whose
+// squares are the transposes of those of (j, i) handed on before.
 TEST(FastEngine, StopAtARootOfTheTransposeTreeHandsOnExactlyTheSquaresBeforeIt) {
   TTransposeRoots tree;
   SolveTransposeRoots(tree, [](const engine::TEngineState&) { return true; });
   ASSERT_FALSE(HasFatalFailure());
-  const engine::TEngineTables& tables = tree.Tables;
   const std::vector<engine::TRootNode>& roots = tree.Roots;
   const std::vector<std::vector<engine::TSquare>>& perRoot = tree.Squares;
 
@@ -309,26 +274,26 @@ TEST(FastEngine, StopAtARootOfTheTransposeTreeHandsOnExactlyTheSquaresBeforeIt) 
   }
   ExpectSameSequence(solved, order, "every root solved");
 
-  // The cuts: the first root holding squares, the first mirrored one holding
-  // squares and the root after it, each on the caller and on a pool; the
-  // last root on a pool alone (a whole tree solved without the mirror).
-  const auto isMirrored = [&](std::size_t k) {
-    return ValueAt(roots[k].State, 8) > ValueAt(roots[k].State, 1);
+  // The cuts: the first root holding squares, the first root of a group
+  // (i, j) with i > j holding squares and the root after it, each on the
+  // caller and on a pool; the last root on a pool alone.
+  const auto isTransposedGroup = [&](std::size_t k) {
+    return test::ValueAt(roots[k].State, 8) > test::ValueAt(roots[k].State, 1);
   };
-  std::size_t firstHolding = roots.size(), firstMirrored = roots.size();
+  std::size_t firstHolding = roots.size(), firstTransposed = roots.size();
   for (std::size_t k = 0; k < roots.size(); ++k) {
     if (perRoot[k].empty()) continue;
     if (firstHolding == roots.size()) firstHolding = k;
-    if (firstMirrored == roots.size() && isMirrored(k)) firstMirrored = k;
+    if (firstTransposed == roots.size() && isTransposedGroup(k)) firstTransposed = k;
   }
-  ASSERT_LT(firstMirrored, roots.size() - 1);
+  ASSERT_LT(firstTransposed, roots.size() - 1);
   struct {
     std::size_t Cut;
     std::vector<int> Workers;
   } cuts[] = {
       {firstHolding, {0, 5}},
-      {firstMirrored, {0, 5}},
-      {firstMirrored + 1, {0, 5}},
+      {firstTransposed, {0, 5}},
+      {firstTransposed + 1, {0, 5}},
       {roots.size() - 1, {7}},
   };
   for (const auto& [cut, workerCounts] : cuts) {
@@ -337,10 +302,10 @@ TEST(FastEngine, StopAtARootOfTheTransposeTreeHandsOnExactlyTheSquaresBeforeIt) 
     stopped.back().Fails = true;
     const TSquares want(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(before[cut]));
     for (int workers : workerCounts) {
-      TSquares got;
-      EXPECT_EQ(engine::RunRoots(tables, stopped, workers, Collect, &got),
-                TFastOutcome::InvariantFailed);
-      ExpectSameSequence(got, want,
+      tree.Got.clear();
+      tree.Search.Workers = workers;
+      EXPECT_EQ(engine::RunRoots(tree.Search, stopped), TFastOutcome::InvariantFailed);
+      ExpectSameSequence(tree.Got, want,
                          "cut " + std::to_string(cut) + " workers " + std::to_string(workers));
     }
   }
@@ -355,28 +320,42 @@ TEST(FastEngine, PoolRunsOnTheThreadsThatStart) {
   const TSquares one = RunFast(transpose, 0);
   ASSERT_EQ(one.size(), 1152u);
   ASSERT_EQ(one[0], kFirstTransposeSquare);
+  const TSquares fixed = RunFast(FixedOdlsSchema, 0);
+  ASSERT_EQ(fixed.size(), 2u);
+  // The whole tree's pool runs on the fixed table in every case, and on the
+  // transpose's whole tree (seconds of one thread, minutes in the sanitizer
+  // build) where three threads start.
   struct {
     int workers;
     int failingStart;  // the first thread start that fails
-  } const cases[] = {{4, 0}, {4, 1}, {8, 3}, {3, 2}};
+    bool wholeTranspose;
+  } const cases[] = {{4, 0, false}, {4, 1, false}, {8, 3, true}, {3, 2, false}};
   for (const auto& c : cases) {
-    // The reduced search's pools, and the pool of the whole tree.
-    for (bool reduce : {true, false}) {
+    const std::string what =
+        std::to_string(c.workers) + " workers, start " + std::to_string(c.failingStart) + " fails";
+    const struct {
+      const Schema* Table;
+      bool Reduce;
+      const TSquares* Want;
+    } runs[] = {
+        {&transpose, true, &one},  // the reduced search's pools
+        {&FixedOdlsSchema, false, &fixed},
+        {&transpose, false, &one},
+    };
+    for (const auto& run : runs) {
+      if (run.Table == &transpose && !run.Reduce && !c.wholeTranspose) continue;
       TSquares got;
-      engine::TSearchPath path;
+      engine::TSearchReport path;
       engine::FailPoolThreadStartAt(c.failingStart);
-      EXPECT_EQ(engine::EnumerateMatesWith(transpose, c.workers, Collect, &got, reduce, &path),
+      EXPECT_EQ(engine::EnumerateMatesWith(*run.Table, c.workers, Collect, &got, run.Reduce, &path),
                 TFastOutcome::Exhausted);
       engine::FailPoolThreadStartAt(-1);
-      EXPECT_EQ(path.Reduced, reduce);
-      ExpectSameSequence(got, one,
-                         std::to_string(c.workers) + " workers, start " +
-                             std::to_string(c.failingStart) + " fails, reduce " +
-                             std::to_string(reduce));
+      EXPECT_EQ(path.Reduced, run.Reduce);
+      ExpectSameSequence(got, *run.Want, what + ", reduce " + std::to_string(run.Reduce));
     }
   }
   // The seam is off again: every start proceeds.
-  ExpectSameSequence(RunFast(FixedOdlsSchema, 3), RunFast(FixedOdlsSchema, 0), "no failure");
+  ExpectSameSequence(RunFast(FixedOdlsSchema, 3), fixed, "no failure");
 }
 
 // The printing entry writes what the reference writes, report by report;
@@ -393,6 +372,76 @@ TEST(FastEngine, PrintsTheReportsOfTheReferenceSearch) {
     test::StartCapture();
     SearchMatesFastOn(FixedOdlsSchema, workers);
     EXPECT_EQ(MaskPaces(test::StopCapture()), reference) << "workers " << workers;
+  }
+}
+
+// Ends the calling process with a signal in 30 seconds (POSIX only).
+void BoundTheChild() {
+#ifndef _WIN32
+  alarm(30);
+#endif
+}
+
+// A run-time error raised on a worker of the pool (an allocation that
+// fails there) ends the program with 203 after the output written before
+// it, on the caller, and never leaves the caller waiting: the child runs
+// under an alarm (on POSIX), so that a hang ends in a signal, not in 203.
+TEST(FastEngineDeathTest, ErrorOnAWorkerStopsWith203AfterTheOutput) {
+  CpuFrequency = 1000000000;
+  std::vector<engine::TRootNode> roots;
+  {
+    TSquares unused;
+    engine::TSearch search;
+    test::StartCollecting(FixedOdlsSchema, 1, unused, search);
+    engine::SplitTree(search.Tables, search.Seeded, engine::RootTarget(1), roots);
+  }
+  test::StartCapture();
+  SearchMatesFastOn(FixedOdlsSchema, 0);
+  const std::string reports = test::StopCapture();
+  ASSERT_EQ(MaskPaces(reports),
+            test::RowsText(test::kFixedSquares[0]) + "ODLS found: 1, pace: * ODLS/s\r\n\r\n" +
+                test::RowsText(test::kFixedSquares[1]) + "ODLS found: 2, pace: * ODLS/s\r\n\r\n");
+  const struct {
+    const char* Name;
+    const Schema* Table;
+    std::ptrdiff_t FailingTask;
+    int Workers;
+  } cases[] = {
+      // The reduced search's first pool: the 20 roots split for the workers.
+      {"transpose, reduced", nullptr, 2, 4},
+      // The whole tree's pool, on its last root, the squares before it: with
+      // one worker only the error's own wake-up can end the caller's wait.
+      {"fixed table", &FixedOdlsSchema, static_cast<std::ptrdiff_t>(roots.size()) - 1, 1},
+  };
+  const Schema transpose = test::Transpose();
+  for (const auto& c : cases) {
+    const std::string file =
+        std::string("fast_engine_worker_error_") + (c.Table ? "2" : "3") + ".out";
+    EXPECT_EXIT(
+        {
+          BoundTheChild();
+          test::RedirectStdoutTo(file);
+          engine::FailPoolTaskAt(c.FailingTask);
+          SearchMatesFastOn(c.Table != nullptr ? *c.Table : transpose, c.Workers);
+        },
+        testing::ExitedWithCode(203), "")
+        << c.Name;
+    const std::string out = test::ReadFile(file);
+    const std::size_t report = out.rfind("Runtime error 203 at ");
+    ASSERT_NE(report, std::string::npos) << c.Name << ": " << out;
+    EXPECT_EQ(out.size(), report + 31) << c.Name << ": " << out;
+    const std::string before = MaskPaces(out.substr(0, report));
+    if (c.Table == nullptr) {
+      EXPECT_EQ(before, "") << c.Name;  // the reduced search prints nothing before its end
+    } else {
+      // Whole reports, in order, as many as were handed on before the stop.
+      const std::string all = MaskPaces(reports);
+      EXPECT_EQ(all.compare(0, before.size(), before), 0) << c.Name << ": " << before;
+      EXPECT_TRUE(before.empty() || before.size() == all.size() ||
+                  before == MaskPaces(test::RowsText(test::kFixedSquares[0]) +
+                                      "ODLS found: 1, pace: 0.00 ODLS/s\r\n\r\n"))
+          << c.Name << ": " << before;
+    }
   }
 }
 

@@ -1,10 +1,14 @@
 // Shared pieces of the search tests: collecting the squares the reference
-// search finds, through its found-square hook.
+// search finds, through its found-square hook, and the seeded random
+// schemas every search test draws.
 #pragma once
 
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "schema/sources.h"
 #include "search/known_squares.h"
 #include "search/mate_checker.h"
 #include "search/reference/search.h"
@@ -62,6 +66,23 @@ inline TReferenceRun RunReference(const Schema& schema) {
   run.Squares = Collected().Squares;
   run.Errors = Collected().Errors;
   return run;
+}
+
+// Seeded draws for BuildRandomSchema, which takes a plain function.
+inline std::mt19937& Draws() {
+  static std::mt19937 draws;
+  return draws;
+}
+inline std::int32_t SeededBelow(std::int32_t n) {
+  return std::uniform_int_distribution<std::int32_t>(0, n - 1)(Draws());
+}
+
+// The random schema that the draws seeded with `seed` build.
+inline Schema RandomSchema(std::uint32_t seed) {
+  Draws().seed(seed);
+  Schema schema;
+  BuildRandomSchema(schema, SeededBelow);
+  return schema;
 }
 
 }  // namespace odls::test

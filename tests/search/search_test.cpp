@@ -99,19 +99,12 @@ TEST(SearchMates, FixedSchemaSquaresAreThoseOfTheNaiveModel) {
   EXPECT_EQ(std::set<TCells>(squares.begin(), squares.end()), naive);
 }
 
-// A scripted generator standing in for the run's one, so that the schemas are
-// the same on every run of the test.
-std::mt19937 gEngine;
-std::int32_t EngineBelow(std::int32_t n) {
-  return std::uniform_int_distribution<std::int32_t>(0, n - 1)(gEngine);
-}
-
 TEST(SearchMates, RandomSchemasRunToCompletion) {
   for (std::uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    gEngine.seed(seed);
-    Schema schema{};
-    odls::BuildRandomSchema(schema, EngineBelow);
+    // The draws of the run's generator stand scripted, so that the schemas
+    // are the same on every run of the test.
+    const Schema schema = odls::test::RandomSchema(seed);
     SearchState state;
     const std::vector<TCells> squares = RunCollecting(schema, state);
     EXPECT_EQ(state.FoundCount, static_cast<std::int32_t>(squares.size()));

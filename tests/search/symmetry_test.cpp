@@ -18,24 +18,26 @@
 #include <vector>
 
 #include "driver/runtime/clock.h"
+#include "driver/runtime/console.h"
 #include "driver/runtime/console_harness.h"
 #include "driver/text_match.h"
 #include "schema/cells.h"
 #include "schema/sources.h"
 #include "search/engine.h"
-#include "search/engine_core.h"
 #include "search/engine_support.h"
+#include "search/fast_search.h"
 #include "search/mate_checker.h"
 #include "search/order.h"
 #include "search/reference/search.h"
 #include "search/search_support.h"
+#include "search/state.h"
 #include "search/symmetric.h"
 #include "search/transpose_order.h"
 
 namespace odls {
 namespace {
 
-using engine::TSearchPath;
+using engine::TSearchReport;
 using engine::TSquare;
 using test::CheckMate;
 using test::Collect;
@@ -43,18 +45,9 @@ using test::ExpectSameSequence;
 using test::MaskPaces;
 using test::TSquares;
 
-TSquares RunEngine(const Schema& schema, int workers, bool reduce, TSearchPath& path) {
-  TSquares squares;
-  path = {};
-  EXPECT_EQ(engine::EnumerateMatesWith(schema, workers, Collect, &squares, reduce, &path),
-            TFastOutcome::Exhausted);
-  return squares;
-}
-
-TSquares RunEngine(const Schema& schema, int workers, bool reduce) {
-  TSearchPath path;
-  return RunEngine(schema, workers, reduce, path);
-}
+using test::RandomSchema;
+using test::RunEngine;
+using test::Transpose;
 
 // The committed order of the transpose squares.
 const TSquares& TransposeSquaresInOrder() {
@@ -62,26 +55,8 @@ const TSquares& TransposeSquaresInOrder() {
   return squares;
 }
 
-// Seeded draws for BuildRandomSchema, which takes a plain function.
-std::mt19937 gDraws;
-std::int32_t SeededBelow(std::int32_t n) {
-  return std::uniform_int_distribution<std::int32_t>(0, n - 1)(gDraws);
-}
-Schema RandomSchema(std::uint32_t seed) {
-  gDraws.seed(seed);
-  Schema schema;
-  BuildRandomSchema(schema, SeededBelow);
-  return schema;
-}
-
-Schema Transpose() {
-  Schema schema;
-  BuildTransposeSchema(schema);
-  return schema;
-}
-
-// The line-keeping map (r, c) -> (r, 7 - c).
-TSymmetry Mirror() {
+// The reflection (r, c) -> (r, 7 - c), a line-keeping map.
+TSymmetry Reflection() {
   TSymmetry g;
   for (int x = 0; x < 64; ++x)
     g.To[static_cast<std::size_t>(x)] = static_cast<std::int8_t>(x / 8 * 8 + 7 - x % 8);
@@ -89,9 +64,9 @@ TSymmetry Mirror() {
   return g;
 }
 
-// The transpose conjugated by the mirror: B is A mirrored in the
+// The transpose conjugated by the reflection: B is A reflected in the
 // anti-diagonal, whose cells are the fixed ones.
-Schema AntiTranspose() { return ConjugateSchema(Transpose(), Mirror()); }
+Schema AntiTranspose() { return test::ConjugateSchema(Transpose(), Reflection()); }
 
 TSymmetry Compose(const TSymmetry& g, const TSymmetry& h) {  // g after h
   TSymmetry gh;
@@ -135,7 +110,7 @@ bool KeepsTheLines(const TSymmetry& g) {
 // ---- The group --------------------------------------------------------------
 
 TEST(Symmetries, LineKeepingMapsAre1536DistinctPermutationsKeepingTheLines) {
-  const std::vector<TSymmetry> maps = LineKeepingMaps();
+  const std::vector<TSymmetry> maps = test::LineKeepingMaps();
   ASSERT_EQ(maps.size(), 1536u);
   for (std::size_t c = 0; c < 64; ++c) EXPECT_EQ(maps[0].To[c], static_cast<int>(c));
   std::set<std::array<std::int8_t, 64>> distinct;
@@ -214,7 +189,7 @@ TEST(Symmetries, ConjugateSchemaHasTheConjugateGroupAndTheMovedSquares) {
   for (int c = 0; c < 64; ++c) {
     EXPECT_EQ(anti[static_cast<std::size_t>(c)], (7 - c % 8) * 8 + 7 - c / 8) << "cell " << c;
   }
-  const TSymmetry m = Mirror();  // its own inverse
+  const TSymmetry m = Reflection();  // its own inverse
   std::set<std::array<std::int8_t, 64>> conjugated;
   for (const TSymmetry& g : SchemaSymmetries(Transpose()))
     conjugated.insert(Compose(m, Compose(g, m)).To);
@@ -240,24 +215,6 @@ TEST(Symmetries, TheProgramsOtherSchemasHaveNone) {
 
 // ---- Schemas with other groups ------------------------------------------------
 
-// The schema of the pair (A, B): cell x, holding (a, b), is partnered with
-// the cell holding (b, a); the symbols are renamed so that the k-th fixed
-// cell holds k.
-bool SchemaOfPair(const TSquare& a, const TSquare& b, Schema& schema, TSquare& renamedA) {
-  int cellOfPair[64];
-  for (int x = 0; x < 64; ++x)
-    cellOfPair[a[static_cast<std::size_t>(x)] * 8 + b[static_cast<std::size_t>(x)]] = x;
-  int rename[8];
-  int k = 0;
-  for (std::size_t x = 0; x < 64; ++x) {
-    schema[x] = cellOfPair[b[x] * 8 + a[x]];
-    if (schema[x] == static_cast<int>(x)) rename[a[x]] = k++;
-  }
-  if (k != 8 || schema[8] == 8) return false;
-  for (std::size_t x = 0; x < 64; ++x) renamedA[x] = static_cast<std::int8_t>(rename[a[x]]);
-  return true;
-}
-
 struct TTwisted {
   Schema Mapping;
   TSquare Known;
@@ -282,12 +239,8 @@ std::vector<TTwisted> TwistedSchemas(std::size_t perSize, std::size_t maxGroup) 
     int names[8] = {0, 1, 2, 3, 4, 5, 6, 7};
     for (int i = 7; i > 0; --i)
       std::swap(names[i], names[next() % static_cast<std::uint32_t>(i + 1)]);
-    TSquare b;
-    for (int x = 0; x < 64; ++x)
-      b[static_cast<std::size_t>(x)] =
-          static_cast<std::int8_t>(names[a[static_cast<std::size_t>((x % 8) * 8 + x / 8)]]);
     TTwisted t;
-    if (!SchemaOfPair(a, b, t.Mapping, t.Known)) continue;
+    if (!test::TwistedSchema(a, names, t.Mapping, t.Known)) continue;
     t.Group = SchemaSymmetries(t.Mapping).size();
     if (t.Group < 2 || t.Group > maxGroup || taken[t.Group] >= perSize) continue;
     ++taken[t.Group];
@@ -320,7 +273,7 @@ TEST(Symmetries, MoveTheKnownSquareOfTwistedSchemasOntoSquares) {
 TEST(ReducedSearch, TransposeTreeGivesTheReferenceOrder) {
   const TSquares& reference = TransposeSquaresInOrder();
   for (int workers : {0, 1, 3, 15}) {
-    TSearchPath path;
+    TSearchReport path;
     const TSquares got = RunEngine(Transpose(), workers, true, path);
     ExpectSameSequence(got, reference, "workers " + std::to_string(workers));
     EXPECT_TRUE(path.Reduced);
@@ -335,9 +288,72 @@ TEST(ReducedSearch, TransposeTreeGivesTheReferenceOrder) {
   ExpectSameSequence(plainEntry, reference, "EnumerateMatesFast");
 }
 
+// The program's own entry takes the reduced path for the transpose, with
+// the anti-diagonal as R: the whole group keeps it (768, where a row grown
+// by its partners keeps 96), 4752 fillings fall into 20 orbits, and each
+// is a root.  Any other path prints the same bytes, only slower, so the
+// path itself is pinned here, through the entry's report.
+TEST(ReducedSearch, ProgramEntryTakesTheReducedPathForTheTranspose) {
+  CpuFrequency = 1000000000;
+  TSearchReport report;
+  for (int workers : {0, 3}) {
+    report = {};
+    engine::ReportEntrySearchTo(&report);
+    test::StartCapture();
+    SearchMatesFastOn(Transpose(), workers);
+    const std::string printed = test::StopCapture();
+    engine::ReportEntrySearchTo(nullptr);
+    EXPECT_FALSE(printed.empty());
+    EXPECT_TRUE(report.Reduced) << "workers " << workers;
+    EXPECT_EQ(report.GroupSize, 768u);
+    EXPECT_EQ(report.Line, engine::kAntiSlot);
+    EXPECT_EQ(report.Stabilizer, 768u);
+    EXPECT_EQ(report.Listing.Fillings, 4752u);
+    EXPECT_EQ(report.Listing.Orbits, 20u);
+    EXPECT_EQ(report.Listing.Roots, 20u);
+  }
+  // The seam is off again: nothing is written to the report.
+  report.GroupSize = 99;
+  test::StartCapture();
+  SearchMatesFastOn(FixedOdlsSchema, 0);
+  test::StopCapture();
+  EXPECT_EQ(report.GroupSize, 99u);
+}
+
+// The choice of R: the largest stabilizer, then the fewest open cells, then
+// the first line.  For the transpose every row and column grown by its
+// partners (a row and a column) has 14 open cells and a stabilizer of 96,
+// the main diagonal none open, and the anti-diagonal 8 open cells and the
+// whole group: a choice of the first usable line (row 0) would take 6939
+// roots and about 15 times as long.
+TEST(ReducedSearch, ChoosesTheLineWithTheLargestStabilizer) {
+  const Schema schema = Transpose();
+  const std::vector<TSymmetry> group = SchemaSymmetries(schema);
+  for (int line = 0; line < engine::kGridLines; ++line) {
+    engine::TReduction plan;
+    ASSERT_TRUE(engine::PlanReduction(schema, group, engine::LineWithPartners(schema, line), plan));
+    const bool anti = line == engine::kAntiSlot;
+    const bool diag = line == engine::kDiagSlot;
+    EXPECT_EQ(plan.Open.size(), anti ? 8u : diag ? 0u : 14u) << "line " << line;
+    EXPECT_EQ(plan.Stabilizer.size(), anti || diag ? 768u : 96u) << "line " << line;
+  }
+  engine::TReduction chosen;
+  ASSERT_TRUE(engine::ChooseReduction(schema, group, chosen));
+  EXPECT_EQ(chosen.Line, engine::kAntiSlot);
+  EXPECT_EQ(chosen.Cells, engine::LineWithPartners(schema, engine::kAntiSlot));
+  EXPECT_EQ(chosen.Stabilizer.size(), 768u);
+  // Among equal stabilizers the fewer open cells: the conjugate of the
+  // transpose by the reflection has the main diagonal as the line kept by
+  // all, and its rows grown by partners tie among themselves.
+  const Schema anti = AntiTranspose();
+  ASSERT_TRUE(engine::ChooseReduction(anti, SchemaSymmetries(anti), chosen));
+  EXPECT_EQ(chosen.Line, engine::kDiagSlot);
+  EXPECT_EQ(chosen.Open.size(), 8u);
+}
+
 // The yardstick of the schemas whose reference run takes minutes.
 TEST(ReducedSearch, UnreducedTransposeTreeGivesTheReferenceOrder) {
-  TSearchPath path;
+  TSearchReport path;
   ExpectSameSequence(RunEngine(Transpose(), 8, false, path), TransposeSquaresInOrder(),
                      "unreduced");
   EXPECT_FALSE(path.Reduced);
@@ -348,10 +364,10 @@ TEST(ReducedSearch, AntiTransposeMatchesTheUnreducedEngine) {
   const TSquares unreduced = RunEngine(anti, 8, false);
   std::set<TSquare> moved;
   for (const TSquare& square : TransposeSquaresInOrder())
-    moved.insert(MoveAndRename(Mirror(), square, anti));
+    moved.insert(MoveAndRename(Reflection(), square, anti));
   EXPECT_EQ(std::set<TSquare>(unreduced.begin(), unreduced.end()), moved);
   for (int workers : {0, 4}) {
-    TSearchPath path;
+    TSearchReport path;
     ExpectSameSequence(RunEngine(anti, workers, true, path), unreduced,
                        "workers " + std::to_string(workers));
     EXPECT_TRUE(path.Reduced);
@@ -360,9 +376,17 @@ TEST(ReducedSearch, AntiTransposeMatchesTheUnreducedEngine) {
 }
 
 // Schemas with groups of 2 to 16 maps, and their conjugates by line-keeping
-// maps (other fixed cells, conjugate groups), against the reference.
+// maps (other fixed cells, conjugate groups), against the reference.  Each
+// takes the reduced path exactly when ChooseReduction finds a line for it
+// (the other conditions of symmetric.h cannot hold here: the pair tables
+// are seeded symmetric and the trees are small).  Every schema drawn here
+// has such a line: their groups keep a diagonal, or a row and a column,
+// grown by its partners (a diagonal is chosen for 13 of the 15 schemas,
+// a row or a column for the other 2), so all are reduced; the schemas
+// whose groups keep no line stand in
+// SymmetriesWithoutAUsableLineAreLeftToTheUnreducedPath.
 TEST(ReducedSearch, TwistedSchemasAndTheirConjugatesMatchTheReference) {
-  const std::vector<TSymmetry> maps = LineKeepingMaps();
+  const std::vector<TSymmetry> maps = test::LineKeepingMaps();
   std::size_t reduced = 0;
   std::size_t compared = 0;
   std::set<std::size_t> sizes;
@@ -370,16 +394,19 @@ TEST(ReducedSearch, TwistedSchemasAndTheirConjugatesMatchTheReference) {
   for (const TTwisted& t : TwistedSchemas(2, 16)) {
     sizes.insert(t.Group);
     pick = (pick * 7 + 977) % maps.size();
-    for (const Schema& schema : {t.Mapping, ConjugateSchema(t.Mapping, maps[pick])}) {
+    for (const Schema& schema : {t.Mapping, test::ConjugateSchema(t.Mapping, maps[pick])}) {
       if (!SchemaSuitsFastSearch(schema)) continue;
       const TSquares reference = test::ReferenceSquares(schema);
       ASSERT_FALSE(reference.empty());
       for (int workers : {0, 3}) {
-        TSearchPath path;
+        TSearchReport path;
         ExpectSameSequence(
             RunEngine(schema, workers, true, path), reference,
             "group " + std::to_string(t.Group) + " workers " + std::to_string(workers));
         EXPECT_EQ(path.GroupSize, t.Group);
+        engine::TReduction plan;
+        EXPECT_EQ(path.Reduced, engine::ChooseReduction(schema, SchemaSymmetries(schema), plan));
+        EXPECT_EQ(path.Line, plan.Line);
         reduced += path.Reduced ? 1 : 0;
         ++compared;
       }
@@ -387,7 +414,7 @@ TEST(ReducedSearch, TwistedSchemasAndTheirConjugatesMatchTheReference) {
   }
   EXPECT_EQ(sizes, (std::set<std::size_t>{2, 4, 8, 16}));
   EXPECT_GE(compared, 24u);
-  EXPECT_GE(reduced * 4, compared * 3) << reduced << " of " << compared << " reduced";
+  EXPECT_EQ(reduced, compared) << reduced << " of " << compared << " reduced";
 }
 
 // Larger groups, whose reference runs take up to minutes: against the
@@ -398,7 +425,7 @@ TEST(ReducedSearch, TwistedSchemasWithLargeGroupsMatchTheUnreducedEngine) {
     if (t.Group < 32) continue;
     const TSquares unreduced = RunEngine(t.Mapping, 8, false);
     EXPECT_NE(std::find(unreduced.begin(), unreduced.end(), t.Known), unreduced.end());
-    TSearchPath path;
+    TSearchReport path;
     ExpectSameSequence(RunEngine(t.Mapping, 3, true, path), unreduced,
                        "group " + std::to_string(t.Group));
     EXPECT_TRUE(path.Reduced);
@@ -415,15 +442,14 @@ TEST(ReducedSearch, TrivialGroupSolvesTheWholeTree) {
     schemas.push_back(RandomSchema(seed));
   }
   for (const Schema& schema : schemas) {
-    engine::TEngineTables tables;
-    engine::BuildEngineTables(schema, tables);
-    engine::TEngineState seeded;
-    engine::SeedState(tables, seeded);
+    TSquares unused;
+    engine::TSearch search;
+    test::StartCollecting(schema, 0, unused, search);
     std::vector<engine::TRootNode> roots;
-    engine::SplitTree(tables, seeded, 4096, roots);
+    engine::SplitTree(search.Tables, search.Seeded, engine::RootTarget(0), roots);
     const TSquares reference = test::ReferenceSquares(schema);
     for (int workers : {0, 2}) {
-      TSearchPath path;
+      TSearchReport path;
       ExpectSameSequence(RunEngine(schema, workers, true, path), reference,
                          "workers " + std::to_string(workers));
       EXPECT_FALSE(path.Reduced);
@@ -439,33 +465,87 @@ TEST(ReducedSearch, TrivialGroupSolvesTheWholeTree) {
 // search down the unreduced path, with nothing handed on.
 TEST(ReducedSearch, AsymmetricPairTableIsLeftToTheUnreducedPath) {
   const Schema schema = Transpose();
-  engine::TEngineTables tables;
-  engine::BuildEngineTables(schema, tables);
-  engine::TEngineState seeded;
-  engine::SeedState(tables, seeded);
   TSquares got;
-  ASSERT_TRUE(engine::SearchReduced(schema, tables, seeded, 0, Collect, &got));
+  engine::TSearch search;
+  test::StartCollecting(schema, 0, got, search);
+  ASSERT_TRUE(engine::SearchReduced(schema, search));
   EXPECT_EQ(got.size(), 1152u);
   got.clear();
-  seeded.Pairs[2] |= ValueBit(5);  // (2, 5) used, (5, 2) free
-  EXPECT_FALSE(engine::SearchReduced(schema, tables, seeded, 0, Collect, &got));
+  search.Seeded.Pairs[2] |= ValueBit(5);  // (2, 5) used, (5, 2) free
+  EXPECT_FALSE(engine::SearchReduced(schema, search));
   EXPECT_TRUE(got.empty());
+}
+
+// A schema with symmetries whose every line, grown to a set closed under
+// the schema, is kept only by the identity has no reduction worth the name:
+// it is left to the unreduced path (condition 3 of symmetric.h), never run
+// as a reduced search with a stabilizer of 1.  Such schemas commute with
+// g: (r, c) -> (p(r), 7 - p(c)), p swapping 0 and 1, 2 and 3, 4 and 5, 6
+// and 7, which moves every row, every column and both diagonals onto other
+// lines: the fixed cells are four pairs {x, g(x)}, and the other pairs
+// {x, g(x)} are matched two by two, x with y or with g(y), so that
+// g(Schema[x]) = Schema[g(x)].
+TEST(ReducedSearch, SymmetriesWithoutAUsableLineAreLeftToTheUnreducedPath) {
+  const std::array<int, 8> p = {1, 0, 3, 2, 5, 4, 7, 6};
+  const TSymmetry g = test::LineKeepingMap(p, 2);
+  std::vector<int> orbits;  // the smaller cell of every pair {x, g(x)}
+  for (int x = 0; x < 64; ++x) {
+    if (g.To[static_cast<std::size_t>(x)] > x) orbits.push_back(x);
+  }
+  ASSERT_EQ(orbits.size(), 32u);
+  std::size_t tried = 0;
+  for (std::uint32_t seed = 1; tried < 4 && seed < 100; ++seed) {
+    std::mt19937 random(seed);
+    std::vector<int> order = orbits;
+    std::shuffle(order.begin(), order.end(), random);
+    const auto image = [&](int x) { return static_cast<int>(g.To[static_cast<std::size_t>(x)]); };
+    Schema schema{};
+    for (std::size_t k = 0; k < 32; ++k) {
+      const int x = order[k];
+      if (k < 4) {
+        schema[static_cast<std::size_t>(x)] = x;
+        schema[static_cast<std::size_t>(image(x))] = image(x);
+      } else if (k % 2 == 0) {
+        const int y = (random() & 1) != 0 ? order[k + 1] : image(order[k + 1]);
+        schema[static_cast<std::size_t>(x)] = y;
+        schema[static_cast<std::size_t>(y)] = x;
+        schema[static_cast<std::size_t>(image(x))] = image(y);
+        schema[static_cast<std::size_t>(image(y))] = image(x);
+      }
+    }
+    if (!SchemaSuitsFastSearch(schema)) continue;  // cell 8 fixed
+    const std::vector<TSymmetry> group = SchemaSymmetries(schema);
+    ASSERT_GE(group.size(), 2u) << "seed " << seed;
+    engine::TReduction plan;
+    if (engine::ChooseReduction(schema, group, plan)) continue;
+    ++tried;
+    const TSquares reference = test::ReferenceSquares(schema);
+    for (int workers : {0, 3}) {
+      TSearchReport report;
+      ExpectSameSequence(RunEngine(schema, workers, true, report), reference,
+                         "seed " + std::to_string(seed));
+      EXPECT_FALSE(report.Reduced);
+      EXPECT_EQ(report.GroupSize, group.size());
+      EXPECT_EQ(report.Stabilizer, 1u);
+    }
+  }
+  EXPECT_EQ(tried, 4u);
 }
 
 // Every square's orbit has exactly one root: the least filling of R.
 TEST(ReducedSearch, RootsAreOneLeastFillingPerOrbitOfEveryKnownSquare) {
   const Schema schema = Transpose();
-  engine::TEngineTables tables;
-  engine::BuildEngineTables(schema, tables);
-  engine::TEngineState seeded;
-  engine::SeedState(tables, seeded);
-  for (int line : {0, 17}) {
+  TSquares unused;
+  engine::TSearch search;
+  test::StartCollecting(schema, 0, unused, search);
+  for (int line : {0, engine::kAntiSlot}) {
     engine::TReduction plan;
     ASSERT_TRUE(engine::PlanReduction(schema, SchemaSymmetries(schema),
                                       engine::LineWithPartners(schema, line), plan));
+    search.Plan = &plan;
     std::vector<engine::TRootNode> roots;
     engine::TReductionStats stats;
-    ASSERT_TRUE(engine::ReducedRoots(tables, seeded, plan, roots, &stats));
+    ASSERT_TRUE(engine::ReducedRoots(search, roots, &stats));
     EXPECT_EQ(stats.Roots, roots.size());
     const auto fillingOf = [&](const TSquare& square) {
       std::vector<std::int8_t> values;
@@ -477,16 +557,14 @@ TEST(ReducedSearch, RootsAreOneLeastFillingPerOrbitOfEveryKnownSquare) {
       std::vector<std::int8_t> values;
       for (const std::int8_t c : plan.Open) {
         ASSERT_EQ(roots[k].State.Empty & CellBit(c), 0u) << "cell " << int{c} << " of R empty";
-        int v = 0;
-        while (v < 7 && (roots[k].State.Able[v] & CellBit(c)) == 0) ++v;
-        values.push_back(static_cast<std::int8_t>(v));
+        values.push_back(static_cast<std::int8_t>(test::ValueAt(roots[k].State, c)));
       }
       rootOf[values] = k;
     }
     ASSERT_EQ(rootOf.size(), roots.size());
     for (const TSquare& square : TransposeSquaresInOrder()) {
       std::vector<std::int8_t> least = fillingOf(square);
-      for (const std::uint16_t k : plan.Keep) {
+      for (const std::uint16_t k : plan.Stabilizer) {
         TSquare moved;
         MoveSquare(plan.Group[k], square.data(), moved.data());
         least = std::min(least, fillingOf(moved));
@@ -502,28 +580,111 @@ TEST(ReducedSearch, RootsAreOneLeastFillingPerOrbitOfEveryKnownSquare) {
 // orbits outgrow the bound.
 TEST(ReducedSearch, GivesUpPastTheSquaresItMayHold) {
   const Schema schema = Transpose();
-  engine::TEngineTables tables;
-  engine::BuildEngineTables(schema, tables);
-  engine::TEngineState seeded;
-  engine::SeedState(tables, seeded);
+  TSquares got;
+  engine::TSearch search;
+  test::StartCollecting(schema, 0, got, search);
   engine::TReduction plan;
   ASSERT_TRUE(engine::ChooseReduction(schema, SchemaSymmetries(schema), plan));
+  search.Plan = &plan;
   for (int workers : {0, 4}) {
-    TSearchPath path;
-    TSquares got;
+    search.Workers = workers;
+    got.clear();
     plan.MaxSquares = 1152;
-    ASSERT_TRUE(engine::RunReducedSearch(tables, seeded, plan, workers, Collect, &got, &path));
+    ASSERT_TRUE(engine::RunReducedSearch(search));
     EXPECT_EQ(got.size(), 1152u);
-    ASSERT_LT(path.Found, 1000u);
-    for (std::size_t limit : {std::size_t{1151}, path.Found - 1, std::size_t{0}}) {
+    const std::size_t found = search.Report.Found;
+    ASSERT_LT(found, 1000u);
+    for (std::size_t limit : {std::size_t{1151}, found - 1, std::size_t{0}}) {
       got.clear();
       plan.MaxSquares = limit;
-      EXPECT_FALSE(engine::RunReducedSearch(tables, seeded, plan, workers, Collect, &got, &path))
-          << limit;
-      EXPECT_FALSE(path.Reduced);
+      EXPECT_FALSE(engine::RunReducedSearch(search)) << limit;
+      EXPECT_FALSE(search.Report.Reduced);
       EXPECT_TRUE(got.empty());
     }
   }
+}
+
+// The listing's bounds (condition 4 of symmetric.h): the anti-diagonal of
+// the transpose has 4752 fillings, listed in fewer than 2^14 steps; a bound
+// one below either gives way with nothing handed on, and the entry then
+// solves the whole tree.
+TEST(ReducedSearch, GivesUpPastTheListingsBounds) {
+  const Schema schema = Transpose();
+  TSquares got;
+  engine::TSearch search;
+  test::StartCollecting(schema, 0, got, search);
+  engine::TReduction plan;
+  ASSERT_TRUE(engine::ChooseReduction(schema, SchemaSymmetries(schema), plan));
+  search.Plan = &plan;
+  std::vector<engine::TRootNode> roots;
+  engine::TReductionStats stats;
+  plan.MaxFillings = 4752;
+  ASSERT_TRUE(engine::ReducedRoots(search, roots, &stats));
+  EXPECT_EQ(stats.Fillings, 4752u);
+  plan.MaxFillings = 4751;
+  EXPECT_FALSE(engine::ReducedRoots(search, roots, &stats));
+  plan.MaxFillings = engine::kMaxFillings;
+  // The steps: one per node of the listing's tree, found by halving.
+  std::uint64_t low = 1;
+  std::uint64_t high = std::uint64_t{1} << 20;
+  while (low < high) {
+    plan.MaxListingSteps = (low + high) / 2;
+    if (engine::ReducedRoots(search, roots, &stats)) {
+      high = plan.MaxListingSteps;
+    } else {
+      low = plan.MaxListingSteps + 1;
+    }
+  }
+  EXPECT_GT(low, stats.Fillings);  // every filling is a step, and so is every inner node
+  plan.MaxListingSteps = low;
+  EXPECT_TRUE(engine::ReducedRoots(search, roots, &stats));
+  plan.MaxListingSteps = low - 1;
+  EXPECT_FALSE(engine::ReducedRoots(search, roots, &stats));
+  got.clear();
+  EXPECT_FALSE(engine::RunReducedSearch(search));
+  EXPECT_TRUE(got.empty());
+}
+
+// A broken symmetry (here a renaming with two symbols swapped) sends some
+// filling of R outside the fillings: in checked builds a contract fails,
+// elsewhere the reduced search gives way with nothing handed on (and the
+// entry then solves the whole tree).  Never a silent wrong answer.
+TEST(ReducedSearchDeathTest, AnImageOfAFillingOutsideTheFillingsIsAContractFailure) {
+  const Schema schema = Transpose();
+  TSquares got;
+  engine::TSearch search;
+  test::StartCollecting(schema, 0, got, search);
+  engine::TReduction plan;
+  ASSERT_TRUE(engine::ChooseReduction(schema, SchemaSymmetries(schema), plan));
+  std::vector<engine::TRootNode> roots;
+  search.Plan = &plan;
+  ASSERT_TRUE(engine::ReducedRoots(search, roots));
+  TSymmetry& broken = plan.Group[plan.Stabilizer.back()];
+  std::swap(broken.Rename[2], broken.Rename[3]);
+  if constexpr (kCheckInvariants) {
+    EXPECT_DEATH(engine::ReducedRoots(search, roots), "contract failed: isFilling");
+  } else {
+    EXPECT_FALSE(engine::ReducedRoots(search, roots));
+    EXPECT_FALSE(engine::RunReducedSearch(search));
+    EXPECT_TRUE(got.empty());
+  }
+}
+
+// R may have at most kMaxOpen open cells, three bits each in a key of 64:
+// a larger set is no plan (condition 3 of symmetric.h).
+TEST(ReducedSearch, PlansNoSetWithMoreThan21OpenCells) {
+  const Schema schema = Transpose();
+  const std::vector<TSymmetry> group = SchemaSymmetries(schema);
+  engine::TReduction plan;
+  // The anti-diagonal and row 0 with their partners: 8 + 14 - 2 shared = 20
+  // open cells; with row 1 too, more than 21.
+  const TCellMask two =
+      engine::LineWithPartners(schema, engine::kAntiSlot) | engine::LineWithPartners(schema, 0);
+  ASSERT_TRUE(engine::PlanReduction(schema, group, two, plan));
+  EXPECT_LE(plan.Open.size(), engine::kMaxOpen);
+  EXPECT_FALSE(
+      engine::PlanReduction(schema, group, two | engine::LineWithPartners(schema, 1), plan));
+  EXPECT_FALSE(engine::PlanReduction(schema, group, ~TCellMask{0}, plan));
 }
 
 TEST(ReducedSearch, OrbitSetHoldsWholeOrbitsOnce) {
@@ -544,21 +705,20 @@ TEST(ReducedSearch, OrbitSetHoldsWholeOrbitsOnce) {
 
 TEST(ReducedSearch, HandOnInPlainOrderSortsAsThePlainSearch) {
   const Schema schema = Transpose();
-  engine::TEngineTables tables;
-  engine::BuildEngineTables(schema, tables);
-  engine::TEngineState seeded;
-  engine::SeedState(tables, seeded);
+  TSquares got;
+  engine::TSearch search;
+  test::StartCollecting(schema, 0, got, search);
   const TSquares& reference = TransposeSquaresInOrder();
   for (std::uint32_t seed : {1u, 2u}) {
     TSquares shuffled = reference;
     std::mt19937 random(seed);
     std::shuffle(shuffled.begin(), shuffled.end(), random);
-    TSquares got;
-    engine::HandOnInPlainOrder(tables, seeded, shuffled, Collect, &got);
+    got.clear();
+    engine::HandOnInPlainOrder(search, shuffled);
     ExpectSameSequence(got, reference, "seed " + std::to_string(seed));
     TSquares one(shuffled.begin(), shuffled.begin() + 1);
     got.clear();
-    engine::HandOnInPlainOrder(tables, seeded, one, Collect, &got);
+    engine::HandOnInPlainOrder(search, one);
     EXPECT_EQ(got, one);
   }
 }

@@ -12,21 +12,16 @@
 
 #include "schema/cells.h"
 #include "search/engine.h"
+#include "search/engine_support.h"
+#include "search/fast_search.h"
 #include "search/mate_checker.h"
 #include "search/reference/search.h"
 #include "search/search_support.h"
-#include "search/symmetric.h"
 #include "search/transpose_order.h"
 
 namespace {
 
 using odls::test::TCells;
-
-void CollectFast(const std::int8_t* cells, void* context) {
-  TCells square{};
-  for (int x = 0; x < 64; ++x) square[x] = cells[x];
-  static_cast<std::vector<TCells>*>(context)->push_back(square);
-}
 
 TEST(SearchMatesTranspose, Finds1152SquaresEachOnce) {
   odls::Schema transpose{};
@@ -77,27 +72,28 @@ TEST(SearchMatesTranspose, Finds1152SquaresEachOnce) {
   EXPECT_TRUE(state.FlagsA == fresh.FlagsA);
   EXPECT_TRUE(state.FlagsB == fresh.FlagsB);
 
+  const odls::test::TSquares want = odls::test::SquaresOf(squares);
   for (int workers : {0, 15}) {
-    std::vector<TCells> fast;
-    EXPECT_EQ(odls::EnumerateMatesFast(transpose, workers, CollectFast, &fast),
+    odls::test::TSquares fast;
+    EXPECT_EQ(odls::EnumerateMatesFast(transpose, workers, odls::test::Collect, &fast),
               odls::TFastOutcome::Exhausted);
     ASSERT_EQ(fast.size(), squares.size()) << "workers " << workers;
     for (std::size_t k = 0; k < fast.size(); ++k) {
-      ASSERT_EQ(fast[k], squares[k]) << "square " << k + 1 << ", workers " << workers;
+      ASSERT_EQ(fast[k], want[k]) << "square " << k + 1 << ", workers " << workers;
     }
   }
   // With the symmetry reduction (the program's path) and without it.
   for (bool reduce : {true, false}) {
     for (int workers : {0, 15}) {
-      std::vector<TCells> fast;
-      odls::engine::TSearchPath path;
-      EXPECT_EQ(
-          odls::engine::EnumerateMatesWith(transpose, workers, CollectFast, &fast, reduce, &path),
-          odls::TFastOutcome::Exhausted);
+      odls::test::TSquares fast;
+      odls::engine::TSearchReport path;
+      EXPECT_EQ(odls::engine::EnumerateMatesWith(transpose, workers, odls::test::Collect, &fast,
+                                                 reduce, &path),
+                odls::TFastOutcome::Exhausted);
       EXPECT_EQ(path.Reduced, reduce);
       ASSERT_EQ(fast.size(), squares.size()) << "workers " << workers << ", reduce " << reduce;
       for (std::size_t k = 0; k < fast.size(); ++k) {
-        ASSERT_EQ(fast[k], squares[k])
+        ASSERT_EQ(fast[k], want[k])
             << "square " << k + 1 << ", workers " << workers << ", reduce " << reduce;
       }
     }

@@ -1,30 +1,17 @@
 // The solver of the fast mate search: forced choices followed to a
 // fixpoint by named rules, then a branch on the smallest choice left.
-#include "search/engine.h"
+#include "search/solver.h"
 
 #include <algorithm>
-#include <cstring>
-
-#include "search/engine_core.h"
-#include "search/order.h"
+#include <vector>
 
 namespace odls::engine {
 namespace {
 
-TCellMask MoveBySchema(const Schema& schema, TCellMask cells) {
-  TCellMask moved = 0;
-  ForEachCell(cells, [&](int cell) { moved |= CellBit(schema[cell]); });
-  return moved;
-}
-
-// The values free in B at the cell.  With the transpose, B's lines through
-// a cell are A's lines through its image, and LineB is not kept by the
-// solver (measured on the whole transpose tree, one thread: 5.73-5.78 s
-// keeping LineB, 5.64-5.68 s reading A's lines).
-template <bool kMirror>
-inline TValueMask FreeInBOf(const TEngineTables& t, const TEngineState& s, int cell) {
-  return kMirror ? FreeInA(t, s, t.Image[cell]) : FreeInB(t, s, cell);
-}
+// With the transpose, B's lines through a cell are read as A's lines
+// through its image (FreeInBOf) and LineB is not kept by the solver
+// (measured on the whole transpose tree, one thread: 5.73-5.78 s keeping
+// LineB, 5.64-5.68 s reading A's lines).
 
 // One placement of a branch: PlacePair(Cell, First, Second).
 struct TPlacement {
@@ -53,7 +40,10 @@ struct TBranch {
 // later offer wins only with strictly fewer, so among equals the first rule
 // (and within it the first candidate) keeps the branch.
 struct TBestBranch {
+  // No offer yet: above every count offered (at most 64 placements) and
+  // every key of TOpenValuePairs::FewestKey (at most 64 * 32 + 27).
   static constexpr int kNone = 1 << 20;
+  static_assert(kNone > 64 * 32 + 27);
   int Least = kNone;
   TBranch Branch;
 
@@ -75,36 +65,19 @@ enum class TRule : std::uint8_t {
   Open,    // nothing forced; the rule may have offered a branch
 };
 
-// The placements (i, j) left for the cell pair of leader c: i allowed in A
-// at c and in B at its image m, j in A at m and in B at c, (i, j) unused.
-// Calls f(i, j) for each, in increasing order of i then j.
-template <bool kMirror, class F>
-inline void ForEachCellOption(const TEngineTables& t, const TEngineState& s, int c, F&& f) {
-  const int m = t.Image[c];
-  const TValueMask first = FreeInA(t, s, c) & FreeInBOf<kMirror>(t, s, m);
-  const TValueMask second = FreeInA(t, s, m) & FreeInBOf<kMirror>(t, s, c);
-  ForEachValue(first, [&](int i) {
-    // Pairs[i] holds (i, i), so j == i never counts.
-    ForEachValue(static_cast<TValueMask>(second & ~s.Pairs[i]), [&](int j) { f(i, j); });
-  });
-}
-
-// The number of placements left for the cell pair of leader c, and the
-// last of them in (onlyI, onlyJ).
-template <bool kMirror>
+// The number of placements left for the cell pair of leader c (the plain
+// step's options, ForEachPlainOption), and the last of them in (onlyI, onlyJ).
+template <bool kTranspose>
 inline int CellOptions(const TEngineTables& t, const TEngineState& s, int c, int& onlyI,
                        int& onlyJ) {
-  const int m = t.Image[c];
-  const TValueMask first = FreeInA(t, s, c) & FreeInBOf<kMirror>(t, s, m);
-  const TValueMask second = FreeInA(t, s, m) & FreeInBOf<kMirror>(t, s, c);
   int options = 0;
-  ForEachValue(first, [&](int i) {
-    const auto js = static_cast<TValueMask>(second & ~s.Pairs[i]);
+  ForEachPlainOption<kTranspose>(t, s, c, [&](int i, TValueMask js) {
     if (js != 0) {
       options += CountValues(js);
       onlyI = i;
       onlyJ = LowestValue(js);
     }
+    return true;
   });
   return options;
 }
@@ -114,13 +87,13 @@ inline int CellOptions(const TEngineTables& t, const TEngineState& s, int c, int
 // of A, and the columns of Able[v] are the rows of AbleImage[v], so only
 // byte-wise row tests remain (measured on the whole transpose tree, one
 // thread: 6.80-6.85 s with column folds, 6.63-6.68 s with row tests).
-template <bool kMirror>
+template <bool kTranspose>
 inline bool EveryValueMeetsEveryLine(const TEngineState& s) {
   for (int v = 0; v < 8; ++v) {
     const TCellMask all = s.Able[v];
-    const bool meets = kMirror ? HitsEveryRow(all) && HitsEveryRow(s.AbleImage[v]) &&
-                                     (all & kDiagCells) != 0 && (all & kAntiDiagCells) != 0
-                               : HitsEveryLine(all) && HitsEveryLine(s.AbleImage[v]);
+    const bool meets = kTranspose ? HitsEveryRow(all) && HitsEveryRow(s.AbleImage[v]) &&
+                                        (all & kDiagCells) != 0 && (all & kAntiDiagCells) != 0
+                                  : HitsEveryLine(all) && HitsEveryLine(s.AbleImage[v]);
     if (!meets) return false;
   }
   return true;
@@ -165,14 +138,14 @@ inline bool ListOpenValuePairs(const TEngineState& s, TOpenValuePairs& pairs) {
 // Rule 2, forcing: places every listed pair with one cell left, in one
 // sweep.  Every listed pair stays unused until it is placed itself; its
 // cells are read afresh after the placements before it.
-template <bool kMirror>
+template <bool kTranspose>
 inline TRule PlaceSingleValuePairs(const TEngineTables& t, TEngineState& s,
                                    const TOpenValuePairs& pairs) {
   for (int k = 0; k < pairs.Count; ++k) {
     const TCellMask cells = s.Able[pairs.First[k]] & s.AbleImage[pairs.Second[k]];
     if (cells == 0) return TRule::Dead;
     if (IsSingleBit(cells))
-      PlacePair<!kMirror>(t, s, LowestBit(cells), pairs.First[k], pairs.Second[k]);
+      PlacePair<!kTranspose>(t, s, LowestBit(cells), pairs.First[k], pairs.Second[k]);
   }
   return TRule::Placed;
 }
@@ -198,7 +171,7 @@ inline void OfferFewestValuePair(const TOpenValuePairs& pairs, TBestBranch& best
 // once and the lower triangle folded onto the leaders by a transposition.
 // A cell pair with none is dead, one with a single placement is placed, and
 // the first with two is offered.
-template <bool kMirror>
+template <bool kTranspose>
 inline TRule ApplyCellPairCounts(const TEngineTables& t, TEngineState& s,
                                  const TOpenValuePairs& pairs, TBestBranch& best) {
   const TCellMask open = s.Empty & t.Leaders;
@@ -210,14 +183,14 @@ inline TRule ApplyCellPairCounts(const TEngineTables& t, TEngineState& s,
     thrice |= twice & cells;
     twice |= once & cells;
     once |= cells;
-    if (!kMirror) {
+    if (!kTranspose) {
       const TCellMask back = s.Able[pairs.Second[k]] & s.AbleImage[pairs.First[k]];
       thrice |= twice & back;
       twice |= once & back;
       once |= back;
     }
   }
-  if (kMirror) {
+  if (kTranspose) {
     const TCellMask once2 = TransposeCells(once);
     const TCellMask twice2 = TransposeCells(twice);
     const TCellMask thrice2 = TransposeCells(thrice);
@@ -234,8 +207,8 @@ inline TRule ApplyCellPairCounts(const TEngineTables& t, TEngineState& s,
     int i = 0;
     int j = 0;
     const int c = LowestBit(lone);
-    CellOptions<kMirror>(t, s, c, i, j);
-    PlacePair<!kMirror>(t, s, c, i, j);
+    CellOptions<kTranspose>(t, s, c, i, j);
+    PlacePair<!kTranspose>(t, s, c, i, j);
     return TRule::Placed;
   }
   const TCellMask two = twice & ~thrice;
@@ -255,13 +228,13 @@ inline TRule ApplyCellPairCounts(const TEngineTables& t, TEngineState& s,
 // rarely forces or cuts enough to repay the search for such values
 // (measured on the whole transpose tree, one thread: 6.05-6.11 s applied
 // always, 5.70-5.76 s so).
-template <bool kMirror>
+template <bool kTranspose>
 inline TRule ApplyLoneValues(const TEngineTables& t, TEngineState& s, TBestBranch& best) {
   for (int v = 0; v < 8 && best.WantsMore(); ++v) {
-    for (int side = 0; side < (kMirror ? 1 : 2); ++side) {
+    for (int side = 0; side < (kTranspose ? 1 : 2); ++side) {
       const TCellMask all = side == 0 ? s.Able[v] : s.AbleImage[v];
       TCellMask singles;
-      if (kMirror) {
+      if (kTranspose) {
         // The empty cells are symmetric under the transpose, and the
         // columns of Able[v] are the rows of AbleImage[v].
         const TCellMask allT = s.AbleImage[v];
@@ -277,11 +250,11 @@ inline TRule ApplyLoneValues(const TEngineTables& t, TEngineState& s, TBestBranc
       if (side == 1) x = t.Image[x];
       const int y = t.Image[x];
       const auto seconds =
-          static_cast<TValueMask>(FreeInA(t, s, y) & FreeInBOf<kMirror>(t, s, x) & ~s.Pairs[v]);
+          static_cast<TValueMask>(FreeInA(t, s, y) & FreeInBOf<kTranspose>(t, s, x) & ~s.Pairs[v]);
       const int options = CountValues(seconds);
       if (options == 0) return TRule::Dead;
       if (options == 1) {
-        PlacePair<!kMirror>(t, s, x, v, LowestValue(seconds));
+        PlacePair<!kTranspose>(t, s, x, v, LowestValue(seconds));
         return TRule::Placed;
       }
       TBranch branch;
@@ -297,7 +270,7 @@ inline TRule ApplyLoneValues(const TEngineTables& t, TEngineState& s, TBestBranc
 
 // Rule 5, the last resort while no choice of two is at hand: the cell pair
 // with the fewest placements, if it beats the offers so far.
-template <bool kMirror>
+template <bool kTranspose>
 inline void OfferFewestCellPair(const TEngineTables& t, const TEngineState& s, TBestBranch& best) {
   if (!best.WantsMore()) return;
   ForEachCell(s.Empty & t.Leaders, [&](int c) {
@@ -306,7 +279,7 @@ inline void OfferFewestCellPair(const TEngineTables& t, const TEngineState& s, T
     TBranch branch;
     branch.Kind = TBranch::TKind::CellPair;
     branch.Cell = c;
-    best.Offer(CellOptions<kMirror>(t, s, c, i, j), branch);
+    best.Offer(CellOptions<kTranspose>(t, s, c, i, j), branch);
   });
 }
 
@@ -316,32 +289,32 @@ inline void OfferFewestCellPair(const TEngineTables& t, const TEngineState& s, T
 // the square pair is complete.  Every rule holds in every completion of the
 // state, so no completion is lost.
 //
-// kMirror: the schema is the transpose, B is A transposed, and every test on
+// kTranspose: the schema is the transpose, B is A transposed, and every test on
 // the lines of B is the same test on the lines of A; it is left out.
-template <bool kMirror>
+template <bool kTranspose>
 bool Propagate(const TEngineTables& t, TEngineState& s, TBranch& branch) {
   for (;;) {
-    if (!EveryValueMeetsEveryLine<kMirror>(s)) return false;
+    if (!EveryValueMeetsEveryLine<kTranspose>(s)) return false;
     TOpenValuePairs pairs;
     if (!ListOpenValuePairs(s, pairs)) return false;
     if (pairs.AnySingle) {
-      if (PlaceSingleValuePairs<kMirror>(t, s, pairs) == TRule::Dead) return false;
+      if (PlaceSingleValuePairs<kTranspose>(t, s, pairs) == TRule::Dead) return false;
       continue;
     }
     TBestBranch best;
     OfferFewestValuePair(pairs, best);
-    TRule rule = ApplyCellPairCounts<kMirror>(t, s, pairs, best);
-    if (rule == TRule::Open) rule = ApplyLoneValues<kMirror>(t, s, best);
+    TRule rule = ApplyCellPairCounts<kTranspose>(t, s, pairs, best);
+    if (rule == TRule::Open) rule = ApplyLoneValues<kTranspose>(t, s, best);
     if (rule == TRule::Dead) return false;
     if (rule == TRule::Placed) continue;
-    OfferFewestCellPair<kMirror>(t, s, best);
+    OfferFewestCellPair<kTranspose>(t, s, best);
     branch = best.Branch;
     return true;
   }
 }
 
 // The placements a branch chooses between, in the order they are solved.
-template <bool kMirror>
+template <bool kTranspose>
 int ListPlacements(const TEngineTables& t, const TEngineState& s, const TBranch& branch,
                    TPlacement (&list)[64]) {
   int count = 0;
@@ -353,7 +326,8 @@ int ListPlacements(const TEngineTables& t, const TEngineState& s, const TBranch&
     case TBranch::TKind::Complete:
       break;
     case TBranch::TKind::CellPair:
-      ForEachCellOption<kMirror>(t, s, branch.Cell, [&](int i, int j) { add(branch.Cell, i, j); });
+      ForEachPlainPlacement<kTranspose>(t, s, branch.Cell,
+                                        [&](int i, int j) { add(branch.Cell, i, j); });
       break;
     case TBranch::TKind::ValuePair:
       ForEachCell(branch.Cells, [&](int x) { add(x, branch.First, branch.Second); });
@@ -375,189 +349,68 @@ void RecordSquare(const TEngineState& s, std::vector<TSquare>& found) {
   found.push_back(square);
 }
 
-template <bool kMirror>
-void Solve(const TEngineTables& t, TEngineState& s, TRootScratch& scratch);
+template <bool kTranspose>
+void Solve(const TEngineTables& t, TEngineState& s, TSolverScratch& scratch);
 
 // Solves every placement of the list in turn.  The last is solved in s
 // itself, which is not read again: no copy (measured on the whole transpose
 // tree, one thread: 5.76-5.81 s copying for every child, 5.63-5.66 s so).
-template <bool kMirror>
+template <bool kTranspose>
 void BranchOn(const TEngineTables& t, TEngineState& s, const TPlacement* list, int count,
-              TRootScratch& scratch) {
+              TSolverScratch& scratch) {
   for (int k = 0; k + 1 < count; ++k) {
     TEngineState child = s;
-    PlacePair<!kMirror>(t, child, list[k].Cell, list[k].First, list[k].Second);
-    Solve<kMirror>(t, child, scratch);
+    PlacePair<!kTranspose>(t, child, list[k].Cell, list[k].First, list[k].Second);
+    Solve<kTranspose>(t, child, scratch);
   }
   if (count > 0) {
-    PlacePair<!kMirror>(t, s, list[count - 1].Cell, list[count - 1].First, list[count - 1].Second);
-    Solve<kMirror>(t, s, scratch);
+    PlacePair<!kTranspose>(t, s, list[count - 1].Cell, list[count - 1].First,
+                           list[count - 1].Second);
+    Solve<kTranspose>(t, s, scratch);
   }
 }
 
 // All completions of s (which it may change), in no particular order.
-template <bool kMirror>
-void Solve(const TEngineTables& t, TEngineState& s, TRootScratch& scratch) {
+template <bool kTranspose>
+void Solve(const TEngineTables& t, TEngineState& s, TSolverScratch& scratch) {
   ++scratch.SolverNodes;
   if constexpr (kCheckInvariants) {
     if (++scratch.NodesSinceCheck >= kCheckEveryNodes) {
       scratch.NodesSinceCheck = 0;
-      CheckStateMasks(t, s, !kMirror);
+      CheckStateMasks(t, s, !kTranspose);
     }
   }
   TBranch branch;
-  if (!Propagate<kMirror>(t, s, branch)) return;
+  if (!Propagate<kTranspose>(t, s, branch)) return;
   if (branch.Kind == TBranch::TKind::Complete) {
     ODLS_ASSERT(s.Empty == 0);
-    CheckStateMasks(t, s, !kMirror);
+    CheckStateMasks(t, s, !kTranspose);
     RecordSquare(s, scratch.Found);
     return;
   }
   TPlacement list[64];
-  const int count = ListPlacements<kMirror>(t, s, branch, list);
+  const int count = ListPlacements<kTranspose>(t, s, branch, list);
   ODLS_ASSERT(count >= 2);
-  BranchOn<kMirror>(t, s, list, count, scratch);
+  BranchOn<kTranspose>(t, s, list, count, scratch);
 }
 
 }  // namespace
 
-void BuildEngineTables(const Schema& schema, TEngineTables& t) {
-  ODLS_ASSERT(IsFinishedSchema(schema));
-  t.Leaders = 0;
-  t.Mirror = true;
-  for (int cell = 0; cell < 64; ++cell) {
-    if (schema[cell] != TransposedCell(cell)) t.Mirror = false;
-  }
-  for (int cell = 0; cell < 64; ++cell) {
-    const int r = cell / 8;
-    const int c = cell % 8;
-    const int image = schema[cell];
-    t.Image[cell] = static_cast<std::int8_t>(image);
-    const int diag = r == c ? kDiagSlot : (r + c == 7 ? kAntiSlot : kNoDiagRead);
-    t.ReadSlot[cell][0] = static_cast<std::uint8_t>(r);
-    t.ReadSlot[cell][1] = static_cast<std::uint8_t>(8 + c);
-    t.ReadSlot[cell][2] = static_cast<std::uint8_t>(diag);
-    t.WriteSlot[cell][0] = static_cast<std::uint8_t>(r);
-    t.WriteSlot[cell][1] = static_cast<std::uint8_t>(8 + c);
-    t.WriteSlot[cell][2] = static_cast<std::uint8_t>(diag == kNoDiagRead ? kNoDiagWrite : diag);
-    t.Kill[cell] = LinesThrough(cell) | MoveBySchema(schema, LinesThrough(image));
-    if (image > cell) t.Leaders |= CellBit(cell);
-  }
-  t.Fixed = FixedCellsOf(schema);
-}
-
-void SeedState(const TEngineTables& t, TEngineState& s) {
-  std::memset(s.LineA, 0xFF, sizeof s.LineA);
-  std::memset(s.LineB, 0xFF, sizeof s.LineB);
-  std::memset(s.Pairs, 0, sizeof s.Pairs);
-  s.Empty = ~TCellMask{0};
-  for (int v = 0; v < 8; ++v) s.Able[v] = s.AbleImage[v] = ~TCellMask{0};
-  for (int k = 0; k < t.Fixed.Count && k < kFixedCellCount; ++k) {
-    const int c = t.Fixed.Cells[k];
-    RemoveFromLines(s.LineA, t.WriteSlot[c], k);
-    RemoveFromLines(s.LineB, t.WriteSlot[c], k);
-    s.Pairs[k] |= ValueBit(k);
-    const TCellMask bit = CellBit(c);
-    s.Empty &= ~bit;
-    for (int v = 0; v < 8; ++v) {
-      s.Able[v] &= ~bit;
-      s.AbleImage[v] &= ~bit;
-    }
-    // The cell is its own image, so Kill[c] serves both masks.
-    s.Able[k] = (s.Able[k] & ~t.Kill[c]) | bit;
-    s.AbleImage[k] = (s.AbleImage[k] & ~t.Kill[c]) | bit;
-  }
-  CheckStateMasks(t, s, true);
-}
-
-void CheckStateMasks(const TEngineTables& t, const TEngineState& s, bool linesOfBKept) {
-  if constexpr (!kCheckInvariants) {
-    static_cast<void>(t);
-    static_cast<void>(s);
-    static_cast<void>(linesOfBKept);
-  } else {
-    // The squares as the masks hold them: A[x] is the v with x in Able[v],
-    // for every filled x, and exactly one such v.
-    int a[64];
-    for (int x = 0; x < 64; ++x) {
-      a[x] = -1;
-      if ((s.Empty & CellBit(x)) != 0) continue;
-      for (int v = 0; v < 8; ++v) {
-        if ((s.Able[v] & CellBit(x)) == 0) continue;
-        ODLS_ASSERT(a[x] < 0);
-        a[x] = v;
-      }
-      ODLS_ASSERT(a[x] >= 0);
-    }
-    TValueMask lineA[kLineSlots];
-    TValueMask lineB[kLineSlots];
-    TValueMask pairs[8] = {};
-    std::memset(lineA, 0xFF, sizeof lineA);
-    std::memset(lineB, 0xFF, sizeof lineB);
-    for (int x = 0; x < 64; ++x) {
-      const int m = t.Image[x];
-      ODLS_ASSERT(((s.Empty >> x) & 1) == ((s.Empty >> m) & 1));  // pairs fill together
-      if (a[x] < 0) continue;
-      RemoveFromLines(lineA, t.WriteSlot[x], a[x]);
-      RemoveFromLines(lineB, t.WriteSlot[x], a[m]);  // B[x] = A[Schema[x]]
-      pairs[a[x]] |= ValueBit(a[m]);
-    }
-    for (int slot = 0; slot < kNoDiagWrite; ++slot) {
-      ODLS_ASSERT(s.LineA[slot] == lineA[slot]);
-      ODLS_ASSERT(!linesOfBKept || s.LineB[slot] == lineB[slot]);
-    }
-    for (int v = 0; v < 8; ++v) ODLS_ASSERT(s.Pairs[v] == pairs[v]);
-    // The empty cells where A = v is allowed by the lines of A through the
-    // cell and of B through its image.
-    const auto freeIn = [&](const TValueMask* lines, int cell) {
-      const std::uint8_t* k = t.ReadSlot[cell];
-      return static_cast<TValueMask>(lines[k[0]] & lines[k[1]] & lines[k[2]]);
-    };
-    for (int v = 0; v < 8; ++v) {
-      TCellMask able = 0;
-      TCellMask image = 0;
-      for (int x = 0; x < 64; ++x) {
-        const bool holds = a[x] == v;
-        const bool allowed =
-            a[x] < 0 && (freeIn(lineA, x) & freeIn(lineB, t.Image[x]) & ValueBit(v)) != 0;
-        if (holds || allowed) able |= CellBit(x);
-      }
-      for (int x = 0; x < 64; ++x) {
-        if ((able & CellBit(t.Image[x])) != 0) image |= CellBit(x);
-      }
-      ODLS_ASSERT(s.Able[v] == able);
-      ODLS_ASSERT(s.AbleImage[v] == image);
-    }
-  }
-}
-
 bool ProvedDead(const TEngineTables& t, const TEngineState& s) {
   TEngineState copy = s;
   TBranch branch;
-  return t.Mirror ? !Propagate<true>(t, copy, branch) : !Propagate<false>(t, copy, branch);
+  return t.Transpose ? !Propagate<true>(t, copy, branch) : !Propagate<false>(t, copy, branch);
 }
 
-void SolveCompletions(const TEngineTables& t, const TEngineState& from, TRootScratch& scratch) {
+void SolveCompletions(const TEngineTables& t, const TEngineState& from, TSolverScratch& scratch) {
   scratch.Found.clear();
   CheckStateMasks(t, from, true);
   TEngineState s = from;
-  if (t.Mirror) {
+  if (t.Transpose) {
     Solve<true>(t, s, scratch);
   } else {
     Solve<false>(t, s, scratch);
   }
 }
 
-void RunRoot(const TEngineTables& t, const TRootNode& root, TRootScratch& scratch,
-             std::vector<TSquare>& out) {
-  SolveCompletions(t, root.State, scratch);
-  AppendInPlainOrder(t, root.State, root.Cell, scratch.Found, scratch, out);
-}
-
 }  // namespace odls::engine
-
-namespace odls {
-
-bool SchemaSuitsFastSearch(const Schema& schema) { return IsFinishedSchema(schema); }
-
-}  // namespace odls

@@ -1,25 +1,28 @@
-// Internals of the fast mate search (engine.h), shared by the solver and the
-// pool that runs it.  Not for other callers.
+// The state of a partial square pair as the fast search keeps it: the
+// tables built once from the schema, the masks of the state, the plain
+// step's options at a cell pair (the one walk of them), the placement of a
+// pair, and the check of the masks against the cells.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <type_traits>
 #include <vector>
 
 #include "driver/runtime/contract.h"
 #include "schema/cells.h"
 #include "search/bitutil.h"
-#include "search/engine.h"
 
 namespace odls::engine {
 
-// Line slots of one square's free-value masks: rows 0..7, columns 8..15, the
-// main diagonal 16, the anti-diagonal 17, then 18, which is always all free
-// (read for a cell on no diagonal), and 19, a sink written in its place.
+// Line slots of one square's free-value masks.  The first kGridLines are
+// the 18 lines of the grid, numbered so throughout the engine: rows 0..7,
+// columns 8..15, the main diagonal kDiagSlot, the anti-diagonal kAntiSlot.
+// Then kNoDiagRead, always all free (read for a cell on no diagonal), and
+// kNoDiagWrite, a sink written in its place.
 constexpr int kDiagSlot = 16;
 constexpr int kAntiSlot = 17;
+constexpr int kGridLines = 18;
 constexpr int kNoDiagRead = 18;
 constexpr int kNoDiagWrite = 19;
 constexpr int kLineSlots = 20;
@@ -34,7 +37,7 @@ struct TEngineTables {
   // Schema[c].  Kill[Schema[c]] is Kill[c] moved by the schema.
   TCellMask Kill[64];
   TCellMask Leaders;  // the smaller cell of every partner pair
-  bool Mirror;        // the schema is the transpose: B is A transposed
+  bool Transpose;     // the schema is the transpose: B is A transposed
   TFixedCells Fixed;  // the fixed cells; the k-th holds k
 };
 
@@ -72,13 +75,44 @@ inline TValueMask FreeInB(const TEngineTables& t, const TEngineState& s, int cel
   return s.LineB[k[0]] & s.LineB[k[1]] & s.LineB[k[2]];
 }
 
-// One node of the plain search tree handed to the solver: the state as the
-// plain step at Cell finds it.  Cell is -1 when the state is complete.
-struct TRootNode {
-  TEngineState State;
-  std::int8_t Cell;
-  bool Fails;  // the plain search stops with the invariant failure here
-};
+// The values free in B at the cell.  kLinesOfBFromA: the schema is the
+// transpose, whose B is A transposed, so that B's lines through a cell are
+// A's lines through its image; the solver then keeps no lines of B.
+template <bool kLinesOfBFromA = false>
+inline TValueMask FreeInBOf(const TEngineTables& t, const TEngineState& s, int cell) {
+  return kLinesOfBFromA ? FreeInA(t, s, t.Image[cell]) : FreeInB(t, s, cell);
+}
+
+// The one walk of the plain step's options at the cell pair of c (c and its
+// image m = Schema[c] empty): for every i free in A at c and in B at m, in
+// increasing order, options(i, js) with js the values j free in A at m and
+// in B at c for which the pair (i, j) is unused (js may be 0).  The plain
+// step tests j after it has placed i; that placement takes only i from the
+// lines, and Pairs[i] holds (i, i), so j == i is never in js and the test
+// before the placement is the same.  options returns false to end the walk;
+// the walk then returns false.  The solver, the splitting of the tree into
+// roots and the listing of the fillings of R all take their options here.
+template <bool kLinesOfBFromA = false, class F>
+inline bool ForEachPlainOption(const TEngineTables& t, const TEngineState& s, int c, F&& options) {
+  const int m = t.Image[c];
+  const TValueMask first = FreeInA(t, s, c) & FreeInBOf<kLinesOfBFromA>(t, s, m);
+  const TValueMask second = FreeInA(t, s, m) & FreeInBOf<kLinesOfBFromA>(t, s, c);
+  for (TValueMask is = first; is != 0;) {
+    const int i = PopLowestValue(is);
+    if (!options(i, static_cast<TValueMask>(second & ~s.Pairs[i]))) return false;
+  }
+  return true;
+}
+
+// The placements (i, j) of ForEachPlainOption one by one, in the plain
+// step's order: place(i, j) for every option.
+template <bool kLinesOfBFromA = false, class F>
+inline void ForEachPlainPlacement(const TEngineTables& t, const TEngineState& s, int c, F&& place) {
+  ForEachPlainOption<kLinesOfBFromA>(t, s, c, [&](int i, TValueMask js) {
+    ForEachValue(js, [&](int j) { place(i, j); });
+    return true;
+  });
+}
 
 using TSquare = std::array<std::int8_t, 64>;
 
@@ -134,55 +168,5 @@ inline void PlacePair(const TEngineTables& t, TEngineState& s, int c, int i, int
 // (LineB only when `linesOfBKept`); a difference fails a contract.  Does
 // nothing where invariants are not checked.
 void CheckStateMasks(const TEngineTables& t, const TEngineState& s, bool linesOfBKept);
-
-// Per-thread working storage of RunRoot, reserved once.
-struct TRootScratch {
-  std::vector<TSquare> Found;
-  std::vector<std::array<std::uint8_t, 28>> Keys;
-  std::vector<std::uint32_t> Order;
-  std::uint32_t NodesSinceCheck = 0;  // solver nodes since the last CheckStateMasks
-  std::uint64_t SolverNodes = 0;      // solver nodes in all
-};
-
-// Where invariants are checked, the solver recomputes its state at every
-// root, at every complete square and at one node in this many.  At every
-// node the check costs far more than the search; measured on the sanitizer
-// build's whole-transpose-tree test (4 cores): 29 s checking roots and
-// squares only, 39 s with one node in 64, 60 s with one in 16.
-constexpr std::uint32_t kCheckEveryNodes = 64;
-
-// All completions of the state, in no particular order, into scratch.Found
-// (cleared first).
-void SolveCompletions(const TEngineTables& t, const TEngineState& from, TRootScratch& scratch);
-
-// All completions below the root, in the plain search's order, appended to `out`.
-void RunRoot(const TEngineTables& t, const TRootNode& root, TRootScratch& scratch,
-             std::vector<TSquare>& out);
-
-// Solves the roots (on `workers` pool threads, or on the caller for 0) and
-// hands their squares to the sink root by root, in order, on the caller.
-// Stops with InvariantFailed at a last root with Fails set.  With the
-// transpose (and no failing root) the roots whose first step has
-// A(1, 0) > A(0, 1) are not solved: their squares are the transposes of
-// squares handed on before them (see TMirrorPlan, order.h).
-TFastOutcome RunRoots(const TEngineTables& tables, const std::vector<TRootNode>& roots, int workers,
-                      TSquareSink sink, void* context);
-
-// Runs task(k, worker) for every k in 0..n-1, each once, taken in turn by up
-// to `workers` pool threads (by the caller for 0, or when no thread can
-// start); `worker` is the number of the thread that runs it, 0..workers-1.
-// A task that returns false stops the taking of further ones.  Returns when
-// every thread is done; a run-time error raised on a worker is raised on
-// the caller, as RunRoots does.
-void RunTasks(int workers, std::size_t n, const std::function<bool(std::size_t, int)>& task);
-
-// Tests: in every later pool, the start of thread number `k` (0-based)
-// fails as it does when the system has no thread or memory for it, so the
-// pool runs on the k threads started before it (on the caller alone for
-// k = 0).  -1, the default, lets every start proceed.
-void FailPoolThreadStartAt(int k);
-
-// True when the solver proves that no completion exists.
-bool ProvedDead(const TEngineTables& t, const TEngineState& s);
 
 }  // namespace odls::engine
