@@ -9,12 +9,8 @@
 #include "search/symmetric.h"
 
 namespace odls::engine {
-namespace {
 
-// Set by ReportEntrySearchTo.
 std::atomic<TSearchReport*> gEntryReport{nullptr};
-
-}  // namespace
 
 void StartSearch(const Schema& schema, int workers, TSquareSink sink, void* sinkContext,
                  TSearch& search) {
@@ -93,10 +89,6 @@ TFastOutcome EnumerateMatesWith(const Schema& schema, int workers, TSquareSink s
   }
   if (report != nullptr) *report = search.Report;
   return outcome;
-}
-
-void ReportEntrySearchTo(TSearchReport* report) {
-  gEntryReport.store(report, std::memory_order_relaxed);
 }
 
 }  // namespace odls::engine

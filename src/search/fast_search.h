@@ -8,6 +8,7 @@
 // squares root by root, as does every schema without symmetries.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -83,10 +84,16 @@ TFastOutcome RunRoots(TSearch& search, const std::vector<TRootNode>& roots);
 // their splitting costs little (measured in fast_search.cpp).
 std::size_t RootTarget(int workers);
 
+// Where EnumerateMatesFast writes what it did; set only by the tests,
+// through the inline setter below (the program holds no code it never runs).
+extern std::atomic<TSearchReport*> gEntryReport;
+
 // Tests: EnumerateMatesFast (and with it SearchMatesFast, the program's
 // entry) writes what it did to `report` from now on; nullptr, the default,
 // stops it.
-void ReportEntrySearchTo(TSearchReport* report);
+inline void ReportEntrySearchTo(TSearchReport* report) {
+  gEntryReport.store(report, std::memory_order_relaxed);
+}
 
 // EnumerateMatesFast with the reduced path allowed or not, telling what it
 // did in `report` (when given).

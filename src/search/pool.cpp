@@ -51,12 +51,6 @@ void WakeCaller(void* context) {
   pool.Changed.notify_all();
 }
 
-// Set by FailPoolThreadStartAt: the start of this pool thread fails.
-std::atomic<int> gFailingThreadStart{-1};
-
-// Set by FailPoolTaskAt: this task fails as an allocation does.
-std::atomic<std::ptrdiff_t> gFailingTask{-1};
-
 void FailAsAnAllocation() {
   if (const std::new_handler handler = std::get_new_handler(); handler != nullptr) handler();
   RunError(kErrorOutOfMemory);
@@ -166,8 +160,7 @@ void RunTasks(int workers, std::size_t n, const TPoolTask& task, const TPoolDeli
   SetRunErrorWaker(nullptr, nullptr);
 }
 
-void FailPoolThreadStartAt(int k) { gFailingThreadStart.store(k, std::memory_order_relaxed); }
-
-void FailPoolTaskAt(std::ptrdiff_t k) { gFailingTask.store(k, std::memory_order_relaxed); }
+std::atomic<int> gFailingThreadStart{-1};
+std::atomic<std::ptrdiff_t> gFailingTask{-1};
 
 }  // namespace odls::engine

@@ -15,6 +15,7 @@
 // stopped.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 
@@ -40,15 +41,23 @@ constexpr std::size_t kWorkerStackBytes = std::size_t{8} << 20;
 void RunTasks(int workers, std::size_t n, const TPoolTask& task,
               const TPoolDelivery* deliver = nullptr);
 
+// The fault seams' settings, read by every pool; only the tests set them,
+// through the inline setters below, so that the program holds no code it
+// never runs.
+extern std::atomic<int> gFailingThreadStart;
+extern std::atomic<std::ptrdiff_t> gFailingTask;
+
 // Tests: in every later pool, the start of thread number `k` (0-based)
 // fails as it does when the system has no thread or memory for it, so the
 // pool runs on the k threads started before it (on the caller alone for
 // k = 0).  -1, the default, lets every start proceed.
-void FailPoolThreadStartAt(int k);
+inline void FailPoolThreadStartAt(int k) {
+  gFailingThreadStart.store(k, std::memory_order_relaxed);
+}
 
 // Tests: in every later pool, task number `k` raises run-time error 203 (an
 // allocation failed), through the new-handler when one is set, on the thread
 // that takes it, as an exhausted memory does.  -1, the default, fails none.
-void FailPoolTaskAt(std::ptrdiff_t k);
+inline void FailPoolTaskAt(std::ptrdiff_t k) { gFailingTask.store(k, std::memory_order_relaxed); }
 
 }  // namespace odls::engine

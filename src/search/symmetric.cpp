@@ -210,6 +210,13 @@ void HandOnInPlainOrder(const TSearch& search, const std::vector<TSquare>& squar
   for (const TSquare& square : sorted) HandOn(search, square);
 }
 
+bool PlanReduction(const Schema& schema, std::vector<TSymmetry> group, TCellMask cells,
+                   TReduction& plan) {
+  plan.Group = std::move(group);
+  plan.Line = -1;
+  return PlanCells(schema, cells, plan);
+}
+
 TCellMask LineWithPartners(const Schema& schema, int line) {
   ODLS_ASSERT(line >= 0 && line < kGridLines);
   const TCellMask cells = line < 8            ? kRow0Cells << (8 * line)
@@ -248,15 +255,14 @@ bool ChooseReduction(const Schema& schema, std::vector<TSymmetry> group, TReduct
     bestStabilizer = stabilizer;
     bestOpen = plan.Open.size();
   }
+  if (best < 0) {
+    plan.Line = -1;
+    return false;
+  }
+  const bool planned =
+      PlanReduction(schema, std::move(plan.Group), LineWithPartners(schema, best), plan);
   plan.Line = best;
-  return best >= 0 && PlanCells(schema, LineWithPartners(schema, best), plan);
-}
-
-bool PlanReduction(const Schema& schema, std::vector<TSymmetry> group, TCellMask cells,
-                   TReduction& plan) {
-  plan.Group = std::move(group);
-  plan.Line = -1;
-  return PlanCells(schema, cells, plan);
+  return planned;
 }
 
 bool ReducedRoots(const TSearch& search, std::vector<TRootNode>& roots, TReductionStats* stats) {
