@@ -1,0 +1,519 @@
+// The search of one scheme p: every normalised diagonal Latin square A with
+// A orthogonal to A o p, by backtracking over the cells in a fixed order,
+// reduced by the centraliser C of p in G.
+//
+// The order.  Row 0 first (its values are forced: the square is
+// normalised), then whole lines (rows, columns, diagonals) one after the
+// other: each time the line whose union with the cells so far has the
+// largest stabiliser in C, and among those the one whose cells have the
+// most partners (p(x) or p^-1(x)) placed by then, so that the value pairs
+// (A[x], A[p(x)]) are known early.  Squares are compared cell by cell in
+// this order (the key order).
+//
+// The reduction.  C acts on the squares of p by A -> Normalised(A o g).  At
+// the end of a line, with P the cells so far and H the members of C that
+// send P onto P, a partial square is cut when some h in H gives its cells
+// on P a smaller image in the key order.  The image on P is known: A o h on
+// P reads A on h(P) = P, and the renaming reads A on h(row 0), inside P.
+// Every orbit keeps its least member X under these cuts: were the image of
+// X's prefix under h smaller, X o h (normalised) would be a smaller member
+// of the orbit, as P comes first in the key order.  At a complete square
+// the same comparison over all of C keeps only the least member of its
+// orbit, which is counted with the orbit's size, |C| / |stabiliser|.  So
+// every orbit is counted once, from its least member, and nothing but the
+// per-class tallies is kept.
+//
+// The state.  Free values per line of A (and of B = A o p where p is not
+// in G, which alone can break B's lines), the used pairs as masks, and A's
+// cells; placed and undone with the same XORs.  No allocation below the
+// tasks.
+#include "census/search.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "census/group.h"
+#include "census/pool.h"
+
+namespace odls::census::detail {
+namespace {
+
+// Enough subtrees that 15 threads stay busy to the end of trees whose work
+// is spread very unevenly.
+constexpr std::size_t kTaskTarget = 4096;
+
+struct TPlan {
+  int N = 0;
+  int Cells = 0;
+  std::vector<std::uint8_t> Cell;                 // the key order
+  std::vector<int> Sym;                           // C (group indices), identity first
+  std::vector<std::vector<std::uint8_t>> KeyMap;  // KeyMap[i][j] = Sym[i](Cell[j])
+  std::vector<std::vector<int>> TestAt;           // by depth: positions in Sym (no identity)
+};
+
+using TCellSet = std::array<bool, kMaxCells>;
+
+// The positions in plan.Sym (identity left out) of the members that send
+// the set onto itself.
+std::vector<int> StabiliserOf(const TGroup& group, const TPlan& plan, const TCellSet& set) {
+  std::vector<int> stab;
+  for (int i = 1; i < static_cast<int>(plan.Sym.size()); ++i) {
+    const TScheme& g = group.Maps[plan.Sym[i]];
+    bool keeps = true;
+    for (int x = 0; x < plan.Cells && keeps; ++x) keeps = !set[x] || set[g.To[x]];
+    if (keeps) stab.push_back(i);
+  }
+  return stab;
+}
+
+TPlan BuildPlan(const TGroup& group, const TScheme& p, bool latin, bool reduce) {
+  TPlan plan;
+  const int n = group.Order;
+  plan.N = n;
+  plan.Cells = n * n;
+  plan.Sym = reduce ? CentraliserOf(group, p) : std::vector<int>{0};
+  const TScheme inverse = Inverse(p);
+
+  std::vector<std::vector<int>> lines;
+  for (int r = 0; r < n; ++r) {
+    lines.emplace_back();
+    for (int c = 0; c < n; ++c) lines.back().push_back(r * n + c);
+  }
+  for (int c = 0; c < n; ++c) {
+    lines.emplace_back();
+    for (int r = 0; r < n; ++r) lines.back().push_back(r * n + c);
+  }
+  lines.emplace_back();
+  for (int i = 0; i < n; ++i) lines.back().push_back(i * n + i);
+  lines.emplace_back();
+  for (int i = 0; i < n; ++i) lines.back().push_back(i * n + n - 1 - i);
+
+  plan.TestAt.assign(plan.Cells + 1, {});
+  TCellSet placed{};
+  for (int c = 0; c < n; ++c) {
+    plan.Cell.push_back(static_cast<std::uint8_t>(c));
+    placed[c] = true;
+  }
+  while (static_cast<int>(plan.Cell.size()) < plan.Cells) {
+    int best = -1;
+    std::size_t bestStab = 0;
+    int bestPairs = -1;
+    for (int l = 0; l < static_cast<int>(lines.size()); ++l) {
+      TCellSet with = placed;
+      bool adds = false;
+      for (int x : lines[l]) {
+        adds |= !placed[x];
+        with[x] = true;
+      }
+      if (!adds) continue;
+      int pairs = 0;
+      for (int x : lines[l]) {
+        if (!placed[x] && !latin) pairs += with[p.To[x]] + with[inverse.To[x]];
+      }
+      const std::size_t stab = StabiliserOf(group, plan, with).size();
+      if (best < 0 || stab > bestStab || (stab == bestStab && pairs > bestPairs)) {
+        best = l;
+        bestStab = stab;
+        bestPairs = pairs;
+      }
+    }
+    for (int x : lines[best]) {
+      if (placed[x]) continue;
+      placed[x] = true;
+      plan.Cell.push_back(static_cast<std::uint8_t>(x));
+    }
+    if (bestStab > 0) plan.TestAt[plan.Cell.size()] = StabiliserOf(group, plan, placed);
+  }
+  plan.KeyMap.resize(plan.Sym.size());
+  for (std::size_t i = 0; i < plan.Sym.size(); ++i) {
+    const TScheme& g = group.Maps[plan.Sym[i]];
+    for (int j = 0; j < plan.Cells; ++j) plan.KeyMap[i].push_back(g.To[plan.Cell[j]]);
+  }
+  return plan;
+}
+
+// Compares Normalised(A o g) with A on the first k cells of the key order,
+// g = Sym[i]: -1 smaller, 0 equal, 1 greater.  A must hold the cells
+// KeyMap[i][0..k-1] (row 0 among them: the first n of the key order).
+int CompareImage(const TPlan& plan, int i, const std::uint8_t* a, int k) {
+  const std::uint8_t* map = plan.KeyMap[i].data();
+  std::uint8_t rename[kMaxOrder] = {};
+  for (int c = 0; c < plan.N; ++c) rename[a[map[c]]] = static_cast<std::uint8_t>(c);
+  for (int j = plan.N; j < k; ++j) {
+    const std::uint8_t v = rename[a[map[j]]];
+    const std::uint8_t w = a[plan.Cell[j]];
+    if (v != w) return v < w ? -1 : 1;
+  }
+  return 0;
+}
+
+// Per-thread tallies.
+struct TTally {
+  std::uint64_t Squares = 0;
+  std::uint64_t Second = 0;
+  std::uint64_t Nodes = 0;
+  std::map<TSquare, TClassTally> Classes;
+};
+
+// What every thread reads.
+struct TShared {
+  const TGroup* Group = nullptr;
+  const TPlan* Plan = nullptr;
+  const TSquareSink* Sink = nullptr;
+  std::mutex* SinkLock = nullptr;
+  bool CountSecond = false;
+  std::vector<TScheme> SecondConjugates;  // c * q * c^-1 for every c in C
+};
+
+// A complete square A (cells in cell order): counted when it is the least
+// member of its orbit.
+void Complete(const TShared& shared, const std::uint8_t* a, TTally& tally) {
+  const TPlan& plan = *shared.Plan;
+  std::uint64_t stabiliser = 1;
+  for (int i = 1; i < static_cast<int>(plan.Sym.size()); ++i) {
+    const int order = CompareImage(plan, i, a, plan.Cells);
+    if (order < 0) return;
+    stabiliser += order == 0;
+  }
+  const std::uint64_t orbit = plan.Sym.size() / stabiliser;
+  TSquare x;
+  x.Order = plan.N;
+  std::copy(a, a + plan.Cells, x.Cells.begin());
+  tally.Squares += orbit;
+  const TSquare canonical = CanonicalForm(x);
+  auto [it, added] = tally.Classes.try_emplace(canonical);
+  TClassTally& cls = it->second;
+  if (added) {
+    cls.Canonical = canonical;
+    cls.ClassSize = MainClassSize(canonical);
+  }
+  cls.Squares += orbit;
+  if (shared.CountSecond) {
+    // Each member of the orbit is Normalised(X o c) for |stabiliser| of the
+    // c in C; it is a square of q when X is a square of c * q * c^-1.
+    std::uint64_t hits = 0;
+    for (const TScheme& q : shared.SecondConjugates) hits += Orthogonal(x, Moved(x, q));
+    CENSUS_ASSERT(hits % stabiliser == 0);
+    tally.Second += hits / stabiliser;
+    cls.Second += hits / stabiliser;
+  }
+  if (*shared.Sink) {
+    std::vector<TSquare> members;
+    members.reserve(plan.Sym.size());
+    for (int g : plan.Sym) members.push_back(Normalised(Moved(x, shared.Group->Maps[g])));
+    std::sort(members.begin(), members.end());
+    members.erase(std::unique(members.begin(), members.end()), members.end());
+    CENSUS_ASSERT(members.size() == orbit);
+    const std::lock_guard<std::mutex> hold(*shared.SinkLock);
+    for (const TSquare& member : members) (*shared.Sink)(member);
+  }
+}
+
+template <int N, bool kLatin, bool kCheckImage>
+class TSolver {
+ public:
+  static constexpr int kCells = N * N;
+  static constexpr int kFull = 2 * N + 2;  // a slot always all free (cells off a diagonal)
+  static constexpr int kSink = 2 * N + 3;  // written in its place
+  static constexpr int kSlots = 2 * N + 4;
+  using TMask = std::uint16_t;
+  static constexpr TMask kAll = static_cast<TMask>((1u << N) - 1);
+
+  // Line slots: rows 0..N-1, columns N..2N-1, the diagonal 2N, the
+  // anti-diagonal 2N+1, then kFull and kSink.  A bit v of a line slot is set
+  // while v is absent from that line.
+  struct TState {
+    TMask Line[kSlots];
+    TMask LineB[kCheckImage ? kSlots : 1];  // the lines of B = A o p
+    TMask Used[N];                          // bit b of Used[a]: the pair (a, b) is held
+    TMask UsedBy[N];                        // bit a of UsedBy[b]: the same
+    TMask SelfUsed;                         // bit a: (a, a) is held
+    std::uint8_t A[kCells];
+  };
+
+  TSolver(const TShared& shared, const TScheme& p) : shared_(shared) {
+    const TPlan& plan = *shared.Plan;
+    std::array<int, kMaxCells> position{};
+    for (int k = 0; k < kCells; ++k) position[plan.Cell[k]] = k;
+    const TScheme inverse = Inverse(p);
+    for (int k = 0; k < kCells; ++k) {
+      TStep& step = steps_[k];
+      const int x = plan.Cell[k];
+      step.Cell = static_cast<std::uint8_t>(x);
+      step.Fwd = p.To[x];
+      step.Bwd = inverse.To[x];
+      step.Kind = 0;
+      if (!kLatin) {
+        if (step.Fwd == x) {
+          step.Kind = kSelf;
+        } else {
+          if (position[step.Fwd] < k) step.Kind |= kFwd;
+          if (position[step.Bwd] < k) step.Kind |= kBwd;
+        }
+      }
+      Slots(x, step.Read, step.Write);
+      Slots(step.Bwd, step.ReadB, step.WriteB);
+      step.Force = k < N ? static_cast<TMask>(1u << x) : kAll;  // row 0 reads 0..N-1
+      step.Test = !plan.TestAt[k].empty();
+    }
+    end_test_ = !plan.TestAt[kCells].empty();
+  }
+
+  void Seed(TState& s) const {
+    for (TMask& line : s.Line) line = kAll;
+    for (TMask& line : s.LineB) line = kAll;
+    for (int v = 0; v < N; ++v) s.Used[v] = s.UsedBy[v] = 0;
+    s.SelfUsed = 0;
+    for (std::uint8_t& cell : s.A) cell = 0;
+  }
+
+  // Every square below the state at depth k (tests at k done); with
+  // `collect` set, the states at depth `split` go to `tasks` instead.
+  void Below(TState& s, int k) {
+    if (collect_ && k == split_) {
+      tasks_->push_back(s);
+      return;
+    }
+    if (k == kCells) {
+      Complete(shared_, s.A, tally_);
+      return;
+    }
+    const TStep& step = steps_[k];
+    const std::uint8_t* r = step.Read;
+    TMask free = s.Line[r[0]] & s.Line[r[1]] & s.Line[r[2]] & s.Line[r[3]] & step.Force;
+    if (kCheckImage) {
+      const std::uint8_t* rb = step.ReadB;
+      free &= s.LineB[rb[0]] & s.LineB[rb[1]] & s.LineB[rb[2]] & s.LineB[rb[3]];
+    }
+    int w = -1, u = -1;
+    if (!kLatin) {
+      if (step.Kind & kSelf) {
+        free &= static_cast<TMask>(~s.SelfUsed);
+      } else {
+        if (step.Kind & kFwd) {
+          w = s.A[step.Fwd];
+          free &= static_cast<TMask>(~s.UsedBy[w]);
+        }
+        if (step.Kind & kBwd) {
+          u = s.A[step.Bwd];
+          free &= static_cast<TMask>(~s.Used[u]);
+          if (u == w) free &= static_cast<TMask>(~(1u << u));  // (u, u) would come twice
+        }
+      }
+    }
+    const bool test = k + 1 < kCells ? steps_[k + 1].Test : end_test_;
+    while (free != 0) {
+      const int v = std::countr_zero(free);
+      free &= static_cast<TMask>(free - 1);
+      ++tally_.Nodes;
+      Toggle(s, step, v, w, u);
+      s.A[step.Cell] = static_cast<std::uint8_t>(v);
+      if (!test || Least(s, k + 1)) Below(s, k + 1);
+      Toggle(s, step, v, w, u);
+    }
+  }
+
+  void Collect(TState& s, int split, std::vector<TState>& tasks) {
+    collect_ = true;
+    split_ = split;
+    tasks_ = &tasks;
+    Below(s, 0);
+    collect_ = false;
+  }
+
+  TTally& Tally() { return tally_; }
+
+ private:
+  static constexpr std::uint8_t kSelf = 1, kFwd = 2, kBwd = 4;
+  struct TStep {
+    std::uint8_t Cell, Fwd, Bwd, Kind;
+    std::uint8_t Read[4], Write[4], ReadB[4], WriteB[4];
+    TMask Force;
+    bool Test;  // the prefix test runs once this step is placed... see Below
+  };
+
+  static void Slots(int x, std::uint8_t* read, std::uint8_t* write) {
+    const int r = x / N, c = x % N;
+    read[0] = write[0] = static_cast<std::uint8_t>(r);
+    read[1] = write[1] = static_cast<std::uint8_t>(N + c);
+    read[2] = r == c ? 2 * N : kFull;
+    write[2] = r == c ? 2 * N : kSink;
+    read[3] = r + c == N - 1 ? 2 * N + 1 : kFull;
+    write[3] = r + c == N - 1 ? 2 * N + 1 : kSink;
+  }
+
+  // Places (or, the second time, takes back) value v at the step's cell:
+  // the lines of A, of B at p^-1(x), and the pairs the cell completes.
+  static void Toggle(TState& s, const TStep& step, int v, int w, int u) {
+    const auto bit = static_cast<TMask>(1u << v);
+    for (int q = 0; q < 4; ++q) s.Line[step.Write[q]] ^= bit;
+    if (kCheckImage) {
+      for (int q = 0; q < 4; ++q) s.LineB[step.WriteB[q]] ^= bit;
+    }
+    if (kLatin) return;
+    if (step.Kind & kSelf) {
+      TogglePair(s, v, v);
+      return;
+    }
+    if (w >= 0) TogglePair(s, v, w);
+    if (u >= 0) TogglePair(s, u, v);
+  }
+
+  static void TogglePair(TState& s, int a, int b) {
+    s.Used[a] ^= static_cast<TMask>(1u << b);
+    s.UsedBy[b] ^= static_cast<TMask>(1u << a);
+    if (a == b) s.SelfUsed ^= static_cast<TMask>(1u << a);
+  }
+
+  // The prefix test at depth k: no member of H_k gives the first k cells a
+  // smaller image.
+  bool Least(const TState& s, int k) const {
+    for (int i : shared_.Plan->TestAt[k]) {
+      if (CompareImage(*shared_.Plan, i, s.A, k) < 0) return false;
+    }
+    return true;
+  }
+
+  const TShared& shared_;
+  TStep steps_[kCells];
+  bool end_test_ = false;
+  TTally tally_;
+  bool collect_ = false;
+  int split_ = 0;
+  std::vector<TState>* tasks_ = nullptr;
+};
+
+template <int N, bool kLatin, bool kCheckImage>
+void Solve(const TShared& shared, const TScheme& p, const TSearchRequest& request,
+           TSearchOutcome& outcome, std::vector<TTally>& tallies) {
+  using TSolverN = TSolver<N, kLatin, kCheckImage>;
+  using TState = typename TSolverN::TState;
+  // The tasks: the states at the first depth with enough of them, found by
+  // the caller; the same for every number of threads.
+  auto first = std::make_unique<TSolverN>(shared, p);
+  TState seed;
+  first->Seed(seed);
+  std::vector<TState> tasks;
+  int split = std::min(N + 1, N * N);
+  for (;; ++split) {
+    tasks.clear();
+    first->Tally() = TTally{};
+    first->Collect(seed, split, tasks);
+    if (tasks.size() >= kTaskTarget || split == N * N) break;
+  }
+  outcome.Tasks = tasks.size();
+  std::vector<std::size_t> mine;
+  for (std::size_t k = 0; k < tasks.size(); ++k) {
+    if (k % static_cast<std::size_t>(request.Pieces) == static_cast<std::size_t>(request.Piece)) {
+      mine.push_back(k);
+    }
+  }
+  const int threads = ThreadsFor(request.Options.Workers);
+  std::vector<std::unique_ptr<TSolverN>> solvers(static_cast<std::size_t>(threads));
+  for (auto& solver : solvers) solver = std::make_unique<TSolverN>(shared, p);
+  RunTasks(threads, mine.size(), [&](std::size_t k, int thread) {
+    TState s = tasks[mine[k]];  // the prefix test of depth `split` is passed
+    solvers[static_cast<std::size_t>(thread)]->Below(s, split);
+  });
+  for (auto& solver : solvers) tallies.push_back(std::move(solver->Tally()));
+  // The nodes above the tasks: counted by piece 0 alone.
+  if (request.Piece == 0) tallies.push_back(std::move(first->Tally()));
+}
+
+template <int N>
+void SolveOrder(const TShared& shared, const TScheme& p, const TSearchRequest& request,
+                bool checkImage, TSearchOutcome& outcome, std::vector<TTally>& tallies) {
+  if (request.Latin) {
+    Solve<N, true, false>(shared, p, request, outcome, tallies);
+  } else if (checkImage) {
+    Solve<N, false, true>(shared, p, request, outcome, tallies);
+  } else {
+    Solve<N, false, false>(shared, p, request, outcome, tallies);
+  }
+}
+
+}  // namespace
+
+bool RunSearch(const TSearchRequest& request, TSearchOutcome& outcome, const TSquareSink& sink) {
+  const auto start = std::chrono::steady_clock::now();
+  outcome = TSearchOutcome{};
+  const int n = request.Latin ? request.Scheme.Order : request.Scheme.Order;
+  if (!IsPermutation(request.Scheme) || request.Pieces < 1 || request.Piece < 0 ||
+      request.Piece >= request.Pieces) {
+    return false;
+  }
+  const TGroup& group = GroupOf(n);
+  const TScheme p = request.Latin ? IdentityScheme(n) : request.Scheme;
+  const bool inG = group.Find(p) >= 0;
+  const TPlan plan = BuildPlan(group, p, request.Latin, request.Options.Reduce);
+  std::mutex sinkLock;
+  TShared shared;
+  shared.Group = &group;
+  shared.Plan = &plan;
+  shared.Sink = &sink;
+  shared.SinkLock = &sinkLock;
+  if (request.Second != nullptr) {
+    shared.CountSecond = true;
+    for (int c : plan.Sym) {
+      const TScheme& g = group.Maps[c];
+      shared.SecondConjugates.push_back(
+          Compose(Compose(g, *request.Second), group.Maps[group.Inverse[c]]));
+    }
+  }
+  std::vector<TTally> tallies;
+  switch (n) {
+    case 1:
+      SolveOrder<1>(shared, p, request, !inG, outcome, tallies);
+      break;
+    case 2:
+      SolveOrder<2>(shared, p, request, !inG, outcome, tallies);
+      break;
+    case 3:
+      SolveOrder<3>(shared, p, request, !inG, outcome, tallies);
+      break;
+    case 4:
+      SolveOrder<4>(shared, p, request, !inG, outcome, tallies);
+      break;
+    case 5:
+      SolveOrder<5>(shared, p, request, !inG, outcome, tallies);
+      break;
+    case 6:
+      SolveOrder<6>(shared, p, request, !inG, outcome, tallies);
+      break;
+    case 7:
+      SolveOrder<7>(shared, p, request, !inG, outcome, tallies);
+      break;
+    case 8:
+      SolveOrder<8>(shared, p, request, !inG, outcome, tallies);
+      break;
+    case 9:
+      SolveOrder<9>(shared, p, request, !inG, outcome, tallies);
+      break;
+    default:
+      SolveOrder<10>(shared, p, request, !inG, outcome, tallies);
+      break;
+  }
+  std::map<TSquare, TClassTally> classes;
+  for (TTally& tally : tallies) {
+    outcome.Squares += tally.Squares;
+    outcome.Second += tally.Second;
+    outcome.Nodes += tally.Nodes;
+    for (auto& [canonical, cls] : tally.Classes) {
+      auto [it, added] = classes.try_emplace(canonical, cls);
+      if (!added) {
+        it->second.Squares += cls.Squares;
+        it->second.Second += cls.Second;
+      }
+    }
+  }
+  for (auto& [canonical, cls] : classes) outcome.Classes.push_back(cls);
+  outcome.Symmetries = plan.Sym.size();
+  outcome.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return true;
+}
+
+}  // namespace odls::census::detail
