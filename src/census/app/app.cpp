@@ -20,7 +20,7 @@
 namespace odls::census::app {
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 // A failed run: the exit code and the line for standard error.
 struct TFailure {

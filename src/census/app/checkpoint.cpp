@@ -11,7 +11,7 @@
 namespace odls::census::app {
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 constexpr const char* kTag = "odls-census checkpoint";
 

@@ -7,7 +7,7 @@
 namespace odls::census::app {
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 int LineAt(std::string_view text, std::size_t offset) {
   offset = std::min(offset, text.size());

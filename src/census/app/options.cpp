@@ -25,6 +25,57 @@ bool ParsePart(const std::string& text, int& res, int& mod) {
          modEnd == end && slash > 0 && mod >= 1 && res >= 0 && res < mod;
 }
 
+// The help's option lines: the names and the value, then the description
+// with the default, wrapped to 80 columns beside them.
+class THelpFormatter : public CLI::Formatter {
+ public:
+  std::string make_option(const CLI::Option* opt, bool) const override {
+    std::string names;
+    for (const std::string& name : opt->get_snames()) names += (names.empty() ? "-" : ", -") + name;
+    for (const std::string& name : opt->get_lnames()) {
+      names += (names.empty() ? "--" : ", --") + name;
+    }
+    std::string head = "  " + names;
+    if (!opt->get_type_name().empty() && opt->get_type_size() != 0) {
+      head += " " + opt->get_type_name();
+    }
+    std::string text = opt->get_description();
+    if (!opt->get_default_str().empty()) text += " (default: " + opt->get_default_str() + ")";
+    constexpr std::size_t kIndent = 26;
+    constexpr std::size_t kWidth = 80;
+    std::string out = head;
+    std::size_t column = head.size();
+    if (column + 2 > kIndent) {
+      out += "\n";
+      column = 0;
+    }
+    std::size_t at = 0;
+    bool lineStart = true;
+    while (at < text.size()) {
+      std::size_t end = text.find(' ', at);
+      if (end == std::string::npos) end = text.size();
+      const std::string word = text.substr(at, end - at);
+      at = end + 1;
+      if (!lineStart && column + 1 + word.size() > kWidth) {
+        out += "\n";
+        column = 0;
+        lineStart = true;
+      }
+      if (lineStart) {
+        out += std::string(kIndent - column, ' ');
+        column = kIndent;
+      } else {
+        out += ' ';
+        ++column;
+      }
+      out += word;
+      column += word.size();
+      lineStart = false;
+    }
+    return out + "\n";
+  }
+};
+
 }  // namespace
 
 std::string UsageLine(const std::string& what) {
@@ -53,16 +104,24 @@ TParsed ParseOptions(int argc, const char* const* argv) {
       "orthogonal to their image under a cell map that keeps the lines (a scheme): by\n"
       "default the census of every scheme, one row per conjugacy class, then the totals.",
       kProgram};
-  app.get_formatter()->column_width(34);
+  app.formatter(std::make_shared<THelpFormatter>());
+  app.footer(
+      "Exit codes: 0 done; 1 an input file (--check, --schema, --merge, --checkpoint) is\n"
+      "invalid or unreadable, with its name and line on standard error; 2 a usage error;\n"
+      "3 an output could not be written, or memory ran out.");
+  app.set_help_flag("-h,--help", "Print this help and exit");
   app.set_version_flag("--version", std::string(kProgram) + " " + ODLS_CENSUS_VERSION,
                        "Print the version and exit");
-  auto* order = app.add_option("-n,--order", o.Order, "The order N of the squares")
-                    ->check(CLI::Range(1, 10))
+  auto* order = app.add_option("-n,--order", o.Order, "The order N of the squares, 1 to 10")
+                    ->check(CLI::Range(1, 10).description(""))
+                    ->type_name("N")
                     ->capture_default_str();
-  app.add_option("-t,--threads", o.Threads, "Worker threads (0: all cores)")
-      ->check(CLI::Range(0u, 4096u))
-      ->default_str("0 (" + std::to_string(cores) + " here)");
-  app.add_flag("--json", o.Json, "Write the results as one JSON object")->capture_default_str();
+  app.add_option("-t,--threads", o.Threads,
+                 "Search threads; 0: one per core, " + std::to_string(cores) + " here")
+      ->check(CLI::Range(0u, 4096u).description(""))
+      ->type_name("T")
+      ->default_str("0");
+  app.add_flag("--json", o.Json, "Write the results as one JSON object")->default_str("off");
   auto* scheme = app.add_option(
       "--scheme", o.Scheme,
       "One scheme only: transpose, antitranspose or K, a class index of the census table");

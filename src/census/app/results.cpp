@@ -7,7 +7,7 @@
 namespace odls::census::app {
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 double Rounded(double seconds) { return std::round(seconds * 1000.0) / 1000.0; }
 

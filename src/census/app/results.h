@@ -24,8 +24,9 @@ std::string PartText(const TPart& part);  // "RES/MOD"
 // One unit result as one JSON object (the checkpoint's lines, the units of a
 // part file), and back.  UnitFromJson checks the types and that the unit is
 // one of CensusUnits(order); false with a message otherwise.
-nlohmann::json UnitToJson(const TUnitResult& unit);
-bool UnitFromJson(const nlohmann::json& json, int order, TUnitResult& unit, std::string& error);
+nlohmann::ordered_json UnitToJson(const TUnitResult& unit);
+bool UnitFromJson(const nlohmann::ordered_json& json, int order, TUnitResult& unit,
+                  std::string& error);
 
 // The census object: order, the totals, seconds (wall clock of the run),
 // nodes and the classes complete in the results (all of them in a whole
