@@ -101,14 +101,15 @@ TParsed ParseOptions(int argc, const char* const* argv) {
 
   CLI::App app{
       "Counts and classifies the normalised diagonal Latin squares of order N that are\n"
-      "orthogonal to their image under a cell map that keeps the lines (a scheme): by\n"
-      "default the census of every scheme, one row per conjugacy class, then the totals.",
+      "orthogonal to their image under a cell map that keeps the lines (a scheme).\n"
+      "By default the census of every scheme: one row per conjugacy class, then the\n"
+      "totals.",
       kProgram};
   app.formatter(std::make_shared<THelpFormatter>());
   app.footer(
-      "Exit codes: 0 done; 1 an input file (--check, --schema, --merge, --checkpoint) is\n"
-      "invalid or unreadable, with its name and line on standard error; 2 a usage error;\n"
-      "3 an output could not be written, or memory ran out.");
+      "Exit codes: 0 done; 1 an input file (--check, --schema, --merge, --checkpoint)\n"
+      "is invalid or unreadable, named with its line on standard error; 2 a usage\n"
+      "error; 3 an output could not be written, or memory ran out.");
   app.set_help_flag("-h,--help", "Print this help and exit");
   app.set_version_flag("--version", std::string(kProgram) + " " + ODLS_CENSUS_VERSION,
                        "Print the version and exit");

@@ -102,11 +102,26 @@ class TReader {
       CloseBlock(number);
       return;
     }
-    if (tokens.size() == 1) {
+    if (tokens.size() > 1) {
+      TakeRow(tokens, number);
+    } else if (IsWholeSquare(tokens[0].size())) {
       TakeWholeSquare(tokens[0], number);
     } else {
-      TakeRow(tokens, number);
+      // A row written without blanks.
+      std::vector<std::string_view> digits;
+      for (std::size_t i = 0; i < tokens[0].size(); ++i) digits.push_back(tokens[0].substr(i, 1));
+      TakeRow(digits, number);
     }
+  }
+
+  // Whether a line of `digits` digits without blanks is a whole square
+  // rather than a row.  A row of order 2 to 10 has a length that is no
+  // order's N*N, or 4 or 9: orders 2 and 3 have no diagonal Latin square, so
+  // their whole squares are read only where the file's order is 2 or 3.
+  bool IsWholeSquare(std::size_t digits) const {
+    if (BlockRows_ > 0) return OrderOfCells(digits) > 3 && static_cast<int>(digits) != Block_.Order;
+    if (digits == 4 || digits == 9) return Order_ == 2 || Order_ == 3;
+    return digits == 1 || digits > static_cast<std::size_t>(kMaxOrder) || OrderOfCells(digits) != 0;
   }
 
   void TakeWholeSquare(std::string_view digits, int number) {

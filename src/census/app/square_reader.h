@@ -1,8 +1,11 @@
 // The reader of square files (--check, and the lists the program writes).
 // Two layouts, freely mixed in one file:
 //   - a square on one line: its N*N digits row by row, nothing between them;
-//   - a square as N lines of N digits separated by blanks, followed by a
-//     blank line or the end of the file.
+//   - a square as N lines of N digits, each line the digits of one row
+//     separated by blanks or written together, followed by a blank line or
+//     the end of the file.  A line of 4 or 9 digits together is a row of
+//     order 4 or 9 (orders 2 and 3 have no diagonal Latin square) unless
+//     the order asked for is 2 or 3.
 // Leading and trailing blanks, CR before the newline and a last line without
 // a newline are accepted.  Every square of a file has one order, 1..10
 // (symbols 0..N-1, one digit each).

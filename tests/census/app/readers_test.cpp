@@ -67,6 +67,11 @@ TEST(SquareReader, BothLayoutsLineEndsAndTheLastLineWithoutNewline) {
        {1}},
       {"both", five + "\n\n" + AsRows(five, 5) + "\n\n" + five, {five, five, five}, {1, 3, 10}},
       {"order 1", "0\n0", {"0", "0"}, {1, 2}},
+      {"rows without blanks",
+       "0123\n2301\n3210\n1032\n\n" + AsRows(kOrder4, 4) + "\n" + kOrder4,
+       {kOrder4, kOrder4, kOrder4},
+       {1, 6, 11}},
+      {"order 5 rows without blanks", "01234\n23401\n40123\n12340\n34012\n", {five}, {1}},
       {"order 8", kOrder8 + "\n", {kOrder8}, {1}},
   };
   for (const TCase& c : cases) {
@@ -126,6 +131,10 @@ TEST(SquareReader, MalformedFilesStopAtTheirFirstFault) {
        "'23' in a row of blank-separated digits: one digit per symbol"},
       {"a line square inside rows", " 0 1 2 3 4\n" + five + "\n", 0, 2,
        "a line of 25 digits inside the square of rows begun on line 1 (a blank line must end it)"},
+      {"order 2 where the order is not asked", "0110\n", 0, 1,
+       "the square begun on line 1 has 1 row, its order 4 needs 4"},
+      {"a short row without blanks", "01234\n2340\n", 0, 2,
+       "short row: 4 digits, a square of order 5 has 5"},
       {"a row of eleven", " 0 1 2 3 4 5 6 7 8 9 0\n", 0, 1,
        "a row of 11 digits: orders go up to 10"},
   };
