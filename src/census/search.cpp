@@ -79,7 +79,14 @@ std::vector<int> StabiliserOf(const TGroup& group, const TPlan& plan, const TCel
   return stab;
 }
 
-TPlan BuildPlan(const TGroup& group, const TScheme& p, bool latin, bool reduce) {
+// How BuildPlan picks the lines of the cut.
+struct TPlanRule {
+  bool NeedPairs = true;  // only lines whose cells see their pairs (below)
+  int MaxLines = kMaxStaticLines;
+};
+
+TPlan BuildPlan(const TGroup& group, const TScheme& p, bool latin, bool reduce,
+                const TPlanRule& rule) {
   TPlan plan;
   const int n = group.Order;
   plan.N = n;
@@ -108,7 +115,7 @@ TPlan BuildPlan(const TGroup& group, const TScheme& p, bool latin, bool reduce) 
     placed[c] = true;
   }
   for (int lines_added = 0;
-       static_cast<int>(plan.Cell.size()) < plan.Cells && lines_added < kMaxStaticLines;
+       static_cast<int>(plan.Cell.size()) < plan.Cells && lines_added < rule.MaxLines;
        ++lines_added) {
     int best = -1;
     std::size_t bestStab = 0;
@@ -126,10 +133,11 @@ TPlan BuildPlan(const TGroup& group, const TScheme& p, bool latin, bool reduce) 
         if (!placed[x]) pairs += with[p.To[x]] + with[inverse.To[x]];
       }
       // A line whose cells see few of their pairs is filled with little
-      // more than the lines' constraints: far more fillings than the cut by
-      // its stabiliser saves (measured: the rows first, for a scheme of
-      // 8-cycles, took minutes instead of a tenth of a second).
-      if (!latin && pairs < adds) continue;
+      // more than the lines' constraints: often far more fillings than the
+      // cut by its stabiliser saves (the rows first, for a scheme of
+      // 8-cycles, took minutes instead of a tenth of a second), but not
+      // always; RunSearch estimates the trees of both rules.
+      if (rule.NeedPairs && !latin && pairs < adds) continue;
       const std::size_t stab = StabiliserOf(group, plan, with).size();
       if (best < 0 || stab > bestStab || (stab == bestStab && pairs > bestPairs)) {
         best = l;
@@ -320,12 +328,7 @@ class TSolver {
     }
     int x = 0, w = -1, u = -1;
     TMask free = 0;
-    if (k < static_) {
-      x = order_[k];
-      free = Candidates(s, x, w, u);
-    } else if (!Fewest(s, x, free, w, u)) {
-      return;
-    }
+    if (!Choose(s, k, x, free, w, u)) return;
     const TStep& step = steps_[x];
     const bool test = test_[k + 1];
     while (free != 0) {
@@ -337,6 +340,48 @@ class TSolver {
       if (!test || Least(s, k + 1)) Below(s, k + 1);
       Toggle(s, x, step, v, w, u);
     }
+  }
+
+  // One random path from the root (Knuth's estimate of the tree size): the
+  // product of the numbers of children that pass the tests, summed over the
+  // depths.  s is left as it was.
+  double Probe(TState& s, std::uint64_t& random) {
+    struct TUndo {
+      int X, V, W, U;
+    };
+    TUndo undo[kCells];
+    int depth = 0;
+    double weight = 1, estimate = 0;
+    for (int k = 0; k < kCells; ++k) {
+      int x = 0, w = -1, u = -1;
+      TMask free = 0;
+      if (!Choose(s, k, x, free, w, u)) break;
+      const TStep& step = steps_[x];
+      int children[16];
+      int count = 0;
+      for (TMask m = free; m != 0; m &= static_cast<TMask>(m - 1)) {
+        const int v = std::countr_zero(m);
+        Toggle(s, x, step, v, w, u);
+        s.A[x] = static_cast<std::uint8_t>(v);
+        if (!test_[k + 1] || Least(s, k + 1)) children[count++] = v;
+        Toggle(s, x, step, v, w, u);
+      }
+      estimate += weight * std::popcount(free);
+      if (count == 0) break;
+      weight *= count;
+      random ^= random << 13;
+      random ^= random >> 7;
+      random ^= random << 17;
+      const int v = children[random % static_cast<std::uint64_t>(count)];
+      Toggle(s, x, step, v, w, u);
+      s.A[x] = static_cast<std::uint8_t>(v);
+      undo[depth++] = {x, v, w, u};
+    }
+    while (depth > 0) {
+      const TUndo& back = undo[--depth];
+      Toggle(s, back.X, steps_[back.X], back.V, back.W, back.U);
+    }
+    return estimate;
   }
 
   void Collect(TState& s, int split, std::vector<TState>& tasks) {
@@ -357,6 +402,17 @@ class TSolver {
     std::uint8_t Read[4], Write[4], ReadB[4], WriteB[4];
     TMask Force;
   };
+
+  // The cell to fill at depth k and its candidates; false when some empty
+  // cell has none.
+  bool Choose(const TState& s, int k, int& x, TMask& free, int& w, int& u) const {
+    if (k < static_) {
+      x = order_[k];
+      free = Candidates(s, x, w, u);
+      return true;
+    }
+    return Fewest(s, x, free, w, u);
+  }
 
   static bool IsEmpty(const TState& s, int x) { return (s.Empty[x >> 6] >> (x & 63)) & 1; }
 
@@ -456,7 +512,7 @@ class TSolver {
   }
 
   const TShared& shared_;
-  TStep steps_[kCells];       // by cell
+  TStep steps_[kCells];         // by cell
   std::uint8_t order_[kCells];  // the fixed part of the order
   int static_ = 0;
   bool test_[kCells + 1];  // a prefix test at this depth
@@ -466,11 +522,37 @@ class TSolver {
   std::vector<TState>* tasks_ = nullptr;
 };
 
+// Random paths per plan: enough to tell trees apart that differ a
+// hundredfold, a few milliseconds.
+constexpr int kProbes = 2000;
+
 template <int N, bool kLatin, bool kCheckImage>
-void Solve(const TShared& shared, const TScheme& p, const TSearchRequest& request,
-           TSearchOutcome& outcome, std::vector<TTally>& tallies) {
+void Solve(TShared& shared, const std::vector<TPlan>& plans, const TScheme& p,
+           const TSearchRequest& request, TSearchOutcome& outcome, std::vector<TTally>& tallies) {
   using TSolverN = TSolver<N, kLatin, kCheckImage>;
   using TState = typename TSolverN::TState;
+  // The plan with the smallest estimated tree; the estimate is seeded, so
+  // the choice depends on the scheme alone.
+  if (plans.size() > 1) {
+    double least = 0;
+    std::size_t chosen = 0;
+    for (std::size_t k = 0; k < plans.size(); ++k) {
+      shared.Plan = &plans[k];
+      auto probe = std::make_unique<TSolverN>(shared, p);
+      TState s;
+      probe->Seed(s);
+      std::uint64_t random = 0x9E3779B97F4A7C15ull;
+      double total = 0;
+      for (int q = 0; q < kProbes; ++q) total += probe->Probe(s, random);
+      if (k == 0 || total < least) {
+        least = total;
+        chosen = k;
+      }
+    }
+    shared.Plan = &plans[chosen];
+  } else {
+    shared.Plan = &plans[0];
+  }
   // The tasks: the states at the first depth with enough of them, found by
   // the caller; the same for every number of threads.
   auto first = std::make_unique<TSolverN>(shared, p);
@@ -504,14 +586,15 @@ void Solve(const TShared& shared, const TScheme& p, const TSearchRequest& reques
 }
 
 template <int N>
-void SolveOrder(const TShared& shared, const TScheme& p, const TSearchRequest& request,
-                bool checkImage, TSearchOutcome& outcome, std::vector<TTally>& tallies) {
+void SolveOrder(TShared& shared, const std::vector<TPlan>& plans, const TScheme& p,
+                const TSearchRequest& request, bool checkImage, TSearchOutcome& outcome,
+                std::vector<TTally>& tallies) {
   if (request.Latin) {
-    Solve<N, true, false>(shared, p, request, outcome, tallies);
+    Solve<N, true, false>(shared, plans, p, request, outcome, tallies);
   } else if (checkImage) {
-    Solve<N, false, true>(shared, p, request, outcome, tallies);
+    Solve<N, false, true>(shared, plans, p, request, outcome, tallies);
   } else {
-    Solve<N, false, false>(shared, p, request, outcome, tallies);
+    Solve<N, false, false>(shared, plans, p, request, outcome, tallies);
   }
 }
 
@@ -528,7 +611,16 @@ bool RunSearch(const TSearchRequest& request, TSearchOutcome& outcome, const TSq
   const TGroup& group = GroupOf(n);
   const TScheme p = request.Latin ? IdentityScheme(n) : request.Scheme;
   const bool inG = group.Find(p) >= 0;
-  const TPlan plan = BuildPlan(group, p, request.Latin, request.Options.Reduce);
+  // The rules of the cut tried: lines that see their pairs, or up to k
+  // lines by stabiliser alone.  Every plan has the same centraliser.
+  std::vector<TPlan> plans;
+  plans.push_back(BuildPlan(group, p, request.Latin, request.Options.Reduce, {}));
+  if (!request.Latin && request.Options.Reduce && plans[0].Sym.size() > 1) {
+    for (int lines = 0; lines <= kMaxStaticLines; ++lines) {
+      plans.push_back(BuildPlan(group, p, false, true, {false, lines}));
+    }
+  }
+  const TPlan& plan = plans[0];
   std::mutex sinkLock;
   TShared shared;
   shared.Group = &group;
@@ -546,34 +638,34 @@ bool RunSearch(const TSearchRequest& request, TSearchOutcome& outcome, const TSq
   std::vector<TTally> tallies;
   switch (n) {
     case 1:
-      SolveOrder<1>(shared, p, request, !inG, outcome, tallies);
+      SolveOrder<1>(shared, plans, p, request, !inG, outcome, tallies);
       break;
     case 2:
-      SolveOrder<2>(shared, p, request, !inG, outcome, tallies);
+      SolveOrder<2>(shared, plans, p, request, !inG, outcome, tallies);
       break;
     case 3:
-      SolveOrder<3>(shared, p, request, !inG, outcome, tallies);
+      SolveOrder<3>(shared, plans, p, request, !inG, outcome, tallies);
       break;
     case 4:
-      SolveOrder<4>(shared, p, request, !inG, outcome, tallies);
+      SolveOrder<4>(shared, plans, p, request, !inG, outcome, tallies);
       break;
     case 5:
-      SolveOrder<5>(shared, p, request, !inG, outcome, tallies);
+      SolveOrder<5>(shared, plans, p, request, !inG, outcome, tallies);
       break;
     case 6:
-      SolveOrder<6>(shared, p, request, !inG, outcome, tallies);
+      SolveOrder<6>(shared, plans, p, request, !inG, outcome, tallies);
       break;
     case 7:
-      SolveOrder<7>(shared, p, request, !inG, outcome, tallies);
+      SolveOrder<7>(shared, plans, p, request, !inG, outcome, tallies);
       break;
     case 8:
-      SolveOrder<8>(shared, p, request, !inG, outcome, tallies);
+      SolveOrder<8>(shared, plans, p, request, !inG, outcome, tallies);
       break;
     case 9:
-      SolveOrder<9>(shared, p, request, !inG, outcome, tallies);
+      SolveOrder<9>(shared, plans, p, request, !inG, outcome, tallies);
       break;
     default:
-      SolveOrder<10>(shared, p, request, !inG, outcome, tallies);
+      SolveOrder<10>(shared, plans, p, request, !inG, outcome, tallies);
       break;
   }
   std::map<TSquare, TClassTally> classes;
