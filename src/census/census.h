@@ -84,8 +84,10 @@ bool IsPermutation(const TScheme& p);
 TScheme Compose(const TScheme& p, const TScheme& q);
 TScheme Inverse(const TScheme& p);
 
-// True when p sends every row, column and diagonal onto a row, column or
-// diagonal, which is when p is in G.  p must be a permutation.
+// True when p is in G: for n >= 3 exactly when p sends every row, column
+// and diagonal onto a row, column or diagonal.  (At n = 2 any two cells
+// form a line, so every permutation keeps the lines; G is the 8 maps of the
+// construction.)  p must be a permutation.
 bool KeepsLines(const TScheme& p);
 
 // Cells with p(x) = x.

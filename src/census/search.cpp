@@ -46,10 +46,19 @@ namespace {
 // is spread very unevenly.
 constexpr std::size_t kTaskTarget = 4096;
 
+// The cells after the lines of the cut in a fixed order (rather than the
+// cell with the fewest candidates at every node, which costs ten times as
+// much a node for no fewer nodes on the schemes of order 8).
+constexpr bool kStaticOrder = true;
+
+// Lines of the fixed part after row 0, at most.
+constexpr int kMaxStaticLines = 6;
+
 struct TPlan {
   int N = 0;
   int Cells = 0;
   std::vector<std::uint8_t> Cell;                 // the key order
+  int Static = 0;                                 // Cell[0..Static-1]: the fixed part
   std::vector<int> Sym;                           // C (group indices), identity first
   std::vector<std::vector<std::uint8_t>> KeyMap;  // KeyMap[i][j] = Sym[i](Cell[j])
   std::vector<std::vector<int>> TestAt;           // by depth: positions in Sym (no identity)
@@ -70,7 +79,14 @@ std::vector<int> StabiliserOf(const TGroup& group, const TPlan& plan, const TCel
   return stab;
 }
 
-TPlan BuildPlan(const TGroup& group, const TScheme& p, bool latin, bool reduce) {
+// How BuildPlan picks the lines of the cut.
+struct TPlanRule {
+  bool NeedPairs = true;  // only lines whose cells see their pairs (below)
+  int MaxLines = kMaxStaticLines;
+};
+
+TPlan BuildPlan(const TGroup& group, const TScheme& p, bool latin, bool reduce,
+                const TPlanRule& rule) {
   TPlan plan;
   const int n = group.Order;
   plan.N = n;
@@ -98,22 +114,30 @@ TPlan BuildPlan(const TGroup& group, const TScheme& p, bool latin, bool reduce) 
     plan.Cell.push_back(static_cast<std::uint8_t>(c));
     placed[c] = true;
   }
-  while (static_cast<int>(plan.Cell.size()) < plan.Cells) {
+  for (int lines_added = 0;
+       static_cast<int>(plan.Cell.size()) < plan.Cells && lines_added < rule.MaxLines;
+       ++lines_added) {
     int best = -1;
     std::size_t bestStab = 0;
     int bestPairs = -1;
     for (int l = 0; l < static_cast<int>(lines.size()); ++l) {
       TCellSet with = placed;
-      bool adds = false;
+      int adds = 0;
       for (int x : lines[l]) {
-        adds |= !placed[x];
+        adds += !placed[x];
         with[x] = true;
       }
-      if (!adds) continue;
+      if (adds == 0) continue;
       int pairs = 0;
       for (int x : lines[l]) {
-        if (!placed[x] && !latin) pairs += with[p.To[x]] + with[inverse.To[x]];
+        if (!placed[x]) pairs += with[p.To[x]] + with[inverse.To[x]];
       }
+      // A line whose cells see few of their pairs is filled with little
+      // more than the lines' constraints: often far more fillings than the
+      // cut by its stabiliser saves (the rows first, for a scheme of
+      // 8-cycles, took minutes instead of a tenth of a second), but not
+      // always; RunSearch estimates the trees of both rules.
+      if (rule.NeedPairs && !latin && pairs < adds) continue;
       const std::size_t stab = StabiliserOf(group, plan, with).size();
       if (best < 0 || stab > bestStab || (stab == bestStab && pairs > bestPairs)) {
         best = l;
@@ -121,12 +145,40 @@ TPlan BuildPlan(const TGroup& group, const TScheme& p, bool latin, bool reduce) 
         bestPairs = pairs;
       }
     }
+    if (best < 0) break;
+    if (bestStab == 0) break;  // no cut to be had: the rest goes by fewest candidates
     for (int x : lines[best]) {
       if (placed[x]) continue;
       placed[x] = true;
       plan.Cell.push_back(static_cast<std::uint8_t>(x));
     }
-    if (bestStab > 0) plan.TestAt[plan.Cell.size()] = StabiliserOf(group, plan, placed);
+    plan.TestAt[plan.Cell.size()] = StabiliserOf(group, plan, placed);
+  }
+  plan.Static = static_cast<int>(plan.Cell.size());
+  if (kStaticOrder) {
+    // The rest, cell by cell: the cell with the most of its pairs known,
+    // then the most placed cells on its lines.
+    while (static_cast<int>(plan.Cell.size()) < plan.Cells) {
+      int best = -1, bestScore = -1;
+      for (int y = 0; y < plan.Cells; ++y) {
+        if (placed[y]) continue;
+        int score = latin ? 0 : 16 * (placed[p.To[y]] + placed[inverse.To[y]]);
+        for (const auto& line : lines) {
+          if (std::find(line.begin(), line.end(), y) == line.end()) continue;
+          for (int z : line) score += placed[z];
+        }
+        if (score > bestScore) {
+          best = y;
+          bestScore = score;
+        }
+      }
+      placed[best] = true;
+      plan.Cell.push_back(static_cast<std::uint8_t>(best));
+    }
+    plan.Static = plan.Cells;
+  }
+  for (int x = 0; x < plan.Cells; ++x) {
+    if (!placed[x]) plan.Cell.push_back(static_cast<std::uint8_t>(x));
   }
   plan.KeyMap.resize(plan.Sym.size());
   for (std::size_t i = 0; i < plan.Sym.size(); ++i) {
@@ -233,34 +285,24 @@ class TSolver {
     TMask UsedBy[N];                        // bit a of UsedBy[b]: the same
     TMask SelfUsed;                         // bit a: (a, a) is held
     std::uint8_t A[kCells];
+    std::uint64_t Empty[2];  // bit x: cell x is empty
   };
 
   TSolver(const TShared& shared, const TScheme& p) : shared_(shared) {
     const TPlan& plan = *shared.Plan;
-    std::array<int, kMaxCells> position{};
-    for (int k = 0; k < kCells; ++k) position[plan.Cell[k]] = k;
     const TScheme inverse = Inverse(p);
-    for (int k = 0; k < kCells; ++k) {
-      TStep& step = steps_[k];
-      const int x = plan.Cell[k];
-      step.Cell = static_cast<std::uint8_t>(x);
+    for (int x = 0; x < kCells; ++x) {
+      TStep& step = steps_[x];
       step.Fwd = p.To[x];
       step.Bwd = inverse.To[x];
-      step.Kind = 0;
-      if (!kLatin) {
-        if (step.Fwd == x) {
-          step.Kind = kSelf;
-        } else {
-          if (position[step.Fwd] < k) step.Kind |= kFwd;
-          if (position[step.Bwd] < k) step.Kind |= kBwd;
-        }
-      }
+      step.Self = !kLatin && step.Fwd == x;
       Slots(x, step.Read, step.Write);
       Slots(step.Bwd, step.ReadB, step.WriteB);
-      step.Force = k < N ? static_cast<TMask>(1u << x) : kAll;  // row 0 reads 0..N-1
-      step.Test = !plan.TestAt[k].empty();
+      step.Force = x < N ? static_cast<TMask>(1u << x) : kAll;  // row 0 reads 0..N-1
     }
-    end_test_ = !plan.TestAt[kCells].empty();
+    static_ = plan.Static;
+    for (int k = 0; k < static_; ++k) order_[k] = plan.Cell[k];
+    for (int k = 0; k <= kCells; ++k) test_[k] = k < kCells && !plan.TestAt[k].empty();
   }
 
   void Seed(TState& s) const {
@@ -269,6 +311,8 @@ class TSolver {
     for (int v = 0; v < N; ++v) s.Used[v] = s.UsedBy[v] = 0;
     s.SelfUsed = 0;
     for (std::uint8_t& cell : s.A) cell = 0;
+    s.Empty[0] = s.Empty[1] = 0;
+    for (int x = 0; x < kCells; ++x) s.Empty[x >> 6] |= std::uint64_t{1} << (x & 63);
   }
 
   // Every square below the state at depth k (tests at k done); with
@@ -282,39 +326,62 @@ class TSolver {
       Complete(shared_, s.A, tally_);
       return;
     }
-    const TStep& step = steps_[k];
-    const std::uint8_t* r = step.Read;
-    TMask free = s.Line[r[0]] & s.Line[r[1]] & s.Line[r[2]] & s.Line[r[3]] & step.Force;
-    if (kCheckImage) {
-      const std::uint8_t* rb = step.ReadB;
-      free &= s.LineB[rb[0]] & s.LineB[rb[1]] & s.LineB[rb[2]] & s.LineB[rb[3]];
-    }
-    int w = -1, u = -1;
-    if (!kLatin) {
-      if (step.Kind & kSelf) {
-        free &= static_cast<TMask>(~s.SelfUsed);
-      } else {
-        if (step.Kind & kFwd) {
-          w = s.A[step.Fwd];
-          free &= static_cast<TMask>(~s.UsedBy[w]);
-        }
-        if (step.Kind & kBwd) {
-          u = s.A[step.Bwd];
-          free &= static_cast<TMask>(~s.Used[u]);
-          if (u == w) free &= static_cast<TMask>(~(1u << u));  // (u, u) would come twice
-        }
-      }
-    }
-    const bool test = k + 1 < kCells ? steps_[k + 1].Test : end_test_;
+    int x = 0, w = -1, u = -1;
+    TMask free = 0;
+    if (!Choose(s, k, x, free, w, u)) return;
+    const TStep& step = steps_[x];
+    const bool test = test_[k + 1];
     while (free != 0) {
       const int v = std::countr_zero(free);
       free &= static_cast<TMask>(free - 1);
       ++tally_.Nodes;
-      Toggle(s, step, v, w, u);
-      s.A[step.Cell] = static_cast<std::uint8_t>(v);
+      Toggle(s, x, step, v, w, u);
+      s.A[x] = static_cast<std::uint8_t>(v);
       if (!test || Least(s, k + 1)) Below(s, k + 1);
-      Toggle(s, step, v, w, u);
+      Toggle(s, x, step, v, w, u);
     }
+  }
+
+  // One random path from the root (Knuth's estimate of the tree size): the
+  // product of the numbers of children that pass the tests, summed over the
+  // depths.  s is left as it was.
+  double Probe(TState& s, std::uint64_t& random) {
+    struct TUndo {
+      int X, V, W, U;
+    };
+    TUndo undo[kCells];
+    int depth = 0;
+    double weight = 1, estimate = 0;
+    for (int k = 0; k < kCells; ++k) {
+      int x = 0, w = -1, u = -1;
+      TMask free = 0;
+      if (!Choose(s, k, x, free, w, u)) break;
+      const TStep& step = steps_[x];
+      int children[16];
+      int count = 0;
+      for (TMask m = free; m != 0; m &= static_cast<TMask>(m - 1)) {
+        const int v = std::countr_zero(m);
+        Toggle(s, x, step, v, w, u);
+        s.A[x] = static_cast<std::uint8_t>(v);
+        if (!test_[k + 1] || Least(s, k + 1)) children[count++] = v;
+        Toggle(s, x, step, v, w, u);
+      }
+      estimate += weight * std::popcount(free);
+      if (count == 0) break;
+      weight *= count;
+      random ^= random << 13;
+      random ^= random >> 7;
+      random ^= random << 17;
+      const int v = children[random % static_cast<std::uint64_t>(count)];
+      Toggle(s, x, step, v, w, u);
+      s.A[x] = static_cast<std::uint8_t>(v);
+      undo[depth++] = {x, v, w, u};
+    }
+    while (depth > 0) {
+      const TUndo& back = undo[--depth];
+      Toggle(s, back.X, steps_[back.X], back.V, back.W, back.U);
+    }
+    return estimate;
   }
 
   void Collect(TState& s, int split, std::vector<TState>& tasks) {
@@ -330,11 +397,24 @@ class TSolver {
  private:
   static constexpr std::uint8_t kSelf = 1, kFwd = 2, kBwd = 4;
   struct TStep {
-    std::uint8_t Cell, Fwd, Bwd, Kind;
+    std::uint8_t Fwd, Bwd;  // p(x), p^-1(x)
+    bool Self;              // p(x) = x
     std::uint8_t Read[4], Write[4], ReadB[4], WriteB[4];
     TMask Force;
-    bool Test;  // the prefix test runs once this step is placed... see Below
   };
+
+  // The cell to fill at depth k and its candidates; false when some empty
+  // cell has none.
+  bool Choose(const TState& s, int k, int& x, TMask& free, int& w, int& u) const {
+    if (k < static_) {
+      x = order_[k];
+      free = Candidates(s, x, w, u);
+      return true;
+    }
+    return Fewest(s, x, free, w, u);
+  }
+
+  static bool IsEmpty(const TState& s, int x) { return (s.Empty[x >> 6] >> (x & 63)) & 1; }
 
   static void Slots(int x, std::uint8_t* read, std::uint8_t* write) {
     const int r = x / N, c = x % N;
@@ -346,16 +426,69 @@ class TSolver {
     write[3] = r + c == N - 1 ? 2 * N + 1 : kSink;
   }
 
-  // Places (or, the second time, takes back) value v at the step's cell:
-  // the lines of A, of B at p^-1(x), and the pairs the cell completes.
-  static void Toggle(TState& s, const TStep& step, int v, int w, int u) {
+  // The values the empty cell x can take: free in A's lines (and in B's
+  // lines at p^-1(x), where B gets it), and completing only unused pairs:
+  // (v, w) with w = A[p(x)] and (u, v) with u = A[p^-1(x)] where those are
+  // filled.  w and u are set to those values, or -1.
+  TMask Candidates(const TState& s, int x, int& w, int& u) const {
+    const TStep& step = steps_[x];
+    const std::uint8_t* r = step.Read;
+    TMask free = s.Line[r[0]] & s.Line[r[1]] & s.Line[r[2]] & s.Line[r[3]] & step.Force;
+    if (kCheckImage) {
+      const std::uint8_t* rb = step.ReadB;
+      free &= s.LineB[rb[0]] & s.LineB[rb[1]] & s.LineB[rb[2]] & s.LineB[rb[3]];
+    }
+    w = u = -1;
+    if (kLatin) return free;
+    if (step.Self) return free & static_cast<TMask>(~s.SelfUsed);
+    if (!IsEmpty(s, step.Fwd)) {
+      w = s.A[step.Fwd];
+      free &= static_cast<TMask>(~s.UsedBy[w]);
+    }
+    if (!IsEmpty(s, step.Bwd)) {
+      u = s.A[step.Bwd];
+      free &= static_cast<TMask>(~s.Used[u]);
+      if (u == w) free &= static_cast<TMask>(~(1u << u));  // (u, u) would come twice
+    }
+    return free;
+  }
+
+  // The empty cell with the fewest candidates (the first in cell order
+  // among equals; one with a single candidate at once); false when some
+  // cell has none.
+  bool Fewest(const TState& s, int& x, TMask& free, int& w, int& u) const {
+    int least = N + 1;
+    for (int word = 0; word < 2; ++word) {
+      for (std::uint64_t bits = s.Empty[word]; bits != 0; bits &= bits - 1) {
+        const int y = word * 64 + std::countr_zero(bits);
+        int wy = -1, uy = -1;
+        const TMask m = Candidates(s, y, wy, uy);
+        const int count = std::popcount(m);
+        if (count < least) {
+          if (count == 0) return false;
+          least = count;
+          x = y;
+          free = m;
+          w = wy;
+          u = uy;
+          if (count == 1) return true;
+        }
+      }
+    }
+    return true;
+  }
+
+  // Places (or, the second time, takes back) value v at cell x: the lines
+  // of A, of B at p^-1(x), the empty cells and the pairs the cell completes.
+  static void Toggle(TState& s, int x, const TStep& step, int v, int w, int u) {
     const auto bit = static_cast<TMask>(1u << v);
     for (int q = 0; q < 4; ++q) s.Line[step.Write[q]] ^= bit;
     if (kCheckImage) {
       for (int q = 0; q < 4; ++q) s.LineB[step.WriteB[q]] ^= bit;
     }
+    s.Empty[x >> 6] ^= std::uint64_t{1} << (x & 63);
     if (kLatin) return;
-    if (step.Kind & kSelf) {
+    if (step.Self) {
       TogglePair(s, v, v);
       return;
     }
@@ -379,19 +512,47 @@ class TSolver {
   }
 
   const TShared& shared_;
-  TStep steps_[kCells];
-  bool end_test_ = false;
+  TStep steps_[kCells];         // by cell
+  std::uint8_t order_[kCells];  // the fixed part of the order
+  int static_ = 0;
+  bool test_[kCells + 1];  // a prefix test at this depth
   TTally tally_;
   bool collect_ = false;
   int split_ = 0;
   std::vector<TState>* tasks_ = nullptr;
 };
 
+// Random paths per plan: enough to tell trees apart that differ a
+// hundredfold, a few milliseconds.
+constexpr int kProbes = 2000;
+
 template <int N, bool kLatin, bool kCheckImage>
-void Solve(const TShared& shared, const TScheme& p, const TSearchRequest& request,
-           TSearchOutcome& outcome, std::vector<TTally>& tallies) {
+void Solve(TShared& shared, const std::vector<TPlan>& plans, const TScheme& p,
+           const TSearchRequest& request, TSearchOutcome& outcome, std::vector<TTally>& tallies) {
   using TSolverN = TSolver<N, kLatin, kCheckImage>;
   using TState = typename TSolverN::TState;
+  // The plan with the smallest estimated tree; the estimate is seeded, so
+  // the choice depends on the scheme alone.
+  if (plans.size() > 1) {
+    double least = 0;
+    std::size_t chosen = 0;
+    for (std::size_t k = 0; k < plans.size(); ++k) {
+      shared.Plan = &plans[k];
+      auto probe = std::make_unique<TSolverN>(shared, p);
+      TState s;
+      probe->Seed(s);
+      std::uint64_t random = 0x9E3779B97F4A7C15ull;
+      double total = 0;
+      for (int q = 0; q < kProbes; ++q) total += probe->Probe(s, random);
+      if (k == 0 || total < least) {
+        least = total;
+        chosen = k;
+      }
+    }
+    shared.Plan = &plans[chosen];
+  } else {
+    shared.Plan = &plans[0];
+  }
   // The tasks: the states at the first depth with enough of them, found by
   // the caller; the same for every number of threads.
   auto first = std::make_unique<TSolverN>(shared, p);
@@ -425,14 +586,15 @@ void Solve(const TShared& shared, const TScheme& p, const TSearchRequest& reques
 }
 
 template <int N>
-void SolveOrder(const TShared& shared, const TScheme& p, const TSearchRequest& request,
-                bool checkImage, TSearchOutcome& outcome, std::vector<TTally>& tallies) {
+void SolveOrder(TShared& shared, const std::vector<TPlan>& plans, const TScheme& p,
+                const TSearchRequest& request, bool checkImage, TSearchOutcome& outcome,
+                std::vector<TTally>& tallies) {
   if (request.Latin) {
-    Solve<N, true, false>(shared, p, request, outcome, tallies);
+    Solve<N, true, false>(shared, plans, p, request, outcome, tallies);
   } else if (checkImage) {
-    Solve<N, false, true>(shared, p, request, outcome, tallies);
+    Solve<N, false, true>(shared, plans, p, request, outcome, tallies);
   } else {
-    Solve<N, false, false>(shared, p, request, outcome, tallies);
+    Solve<N, false, false>(shared, plans, p, request, outcome, tallies);
   }
 }
 
@@ -449,7 +611,16 @@ bool RunSearch(const TSearchRequest& request, TSearchOutcome& outcome, const TSq
   const TGroup& group = GroupOf(n);
   const TScheme p = request.Latin ? IdentityScheme(n) : request.Scheme;
   const bool inG = group.Find(p) >= 0;
-  const TPlan plan = BuildPlan(group, p, request.Latin, request.Options.Reduce);
+  // The rules of the cut tried: lines that see their pairs, or up to k
+  // lines by stabiliser alone.  Every plan has the same centraliser.
+  std::vector<TPlan> plans;
+  plans.push_back(BuildPlan(group, p, request.Latin, request.Options.Reduce, {}));
+  if (!request.Latin && request.Options.Reduce && plans[0].Sym.size() > 1) {
+    for (int lines = 0; lines <= kMaxStaticLines; ++lines) {
+      plans.push_back(BuildPlan(group, p, false, true, {false, lines}));
+    }
+  }
+  const TPlan& plan = plans[0];
   std::mutex sinkLock;
   TShared shared;
   shared.Group = &group;
@@ -467,34 +638,34 @@ bool RunSearch(const TSearchRequest& request, TSearchOutcome& outcome, const TSq
   std::vector<TTally> tallies;
   switch (n) {
     case 1:
-      SolveOrder<1>(shared, p, request, !inG, outcome, tallies);
+      SolveOrder<1>(shared, plans, p, request, !inG, outcome, tallies);
       break;
     case 2:
-      SolveOrder<2>(shared, p, request, !inG, outcome, tallies);
+      SolveOrder<2>(shared, plans, p, request, !inG, outcome, tallies);
       break;
     case 3:
-      SolveOrder<3>(shared, p, request, !inG, outcome, tallies);
+      SolveOrder<3>(shared, plans, p, request, !inG, outcome, tallies);
       break;
     case 4:
-      SolveOrder<4>(shared, p, request, !inG, outcome, tallies);
+      SolveOrder<4>(shared, plans, p, request, !inG, outcome, tallies);
       break;
     case 5:
-      SolveOrder<5>(shared, p, request, !inG, outcome, tallies);
+      SolveOrder<5>(shared, plans, p, request, !inG, outcome, tallies);
       break;
     case 6:
-      SolveOrder<6>(shared, p, request, !inG, outcome, tallies);
+      SolveOrder<6>(shared, plans, p, request, !inG, outcome, tallies);
       break;
     case 7:
-      SolveOrder<7>(shared, p, request, !inG, outcome, tallies);
+      SolveOrder<7>(shared, plans, p, request, !inG, outcome, tallies);
       break;
     case 8:
-      SolveOrder<8>(shared, p, request, !inG, outcome, tallies);
+      SolveOrder<8>(shared, plans, p, request, !inG, outcome, tallies);
       break;
     case 9:
-      SolveOrder<9>(shared, p, request, !inG, outcome, tallies);
+      SolveOrder<9>(shared, plans, p, request, !inG, outcome, tallies);
       break;
     default:
-      SolveOrder<10>(shared, p, request, !inG, outcome, tallies);
+      SolveOrder<10>(shared, plans, p, request, !inG, outcome, tallies);
       break;
   }
   std::map<TSquare, TClassTally> classes;
