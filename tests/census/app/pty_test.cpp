@@ -1,0 +1,158 @@
+// odls-census on a terminal: standard error a pseudo-terminal, standard
+// output a pipe.  A run of more than a second shows its progress on
+// standard error, one line rewritten in place (CR, no newline), and clears
+// it at the end; standard output carries the results alone.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace odls::census::app {
+namespace {
+
+const char* Program() {
+  const char* named = std::getenv("ODLS_CENSUS_TEST_PROGRAM");
+  return named != nullptr && *named != '\0' ? named : ODLS_CENSUS_EXE;
+}
+
+struct TTerminalRun {
+  pid_t Pid = -1;
+  int Terminal = -1;  // the master side: what the program writes on standard error
+  int Output = -1;    // the read end of its standard output
+  std::string Error;
+  std::string Out;
+  bool Exited = false;
+  int Status = 0;
+
+  ~TTerminalRun() {
+    if (Pid > 0 && !Exited) {
+      kill(Pid, SIGKILL);
+      waitpid(Pid, &Status, 0);
+    }
+    if (Terminal >= 0) close(Terminal);
+    if (Output >= 0) close(Output);
+  }
+};
+
+bool Start(TTerminalRun& run, std::vector<std::string> args) {
+  int master = -1;
+  int slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return false;
+  termios mode{};
+  tcgetattr(slave, &mode);
+  mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // the bytes as written
+  tcsetattr(slave, TCSANOW, &mode);
+  int out[2];
+  if (pipe(out) != 0) return false;
+  for (int fd : {master, slave, out[0], out[1]}) fcntl(fd, F_SETFD, FD_CLOEXEC);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, slave, 2);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  args.insert(args.begin(), Program());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const int spawned = posix_spawn(&run.Pid, Program(), &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  close(slave);
+  close(out[1]);
+  run.Terminal = master;
+  run.Output = out[0];
+  return spawned == 0;
+}
+
+// Reads both until `done(run)` holds, the program has ended and its output
+// is read, or `seconds` pass.
+template <typename TDone>
+void ReadUntil(TTerminalRun& run, double seconds, TDone done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done(run) && std::chrono::steady_clock::now() < deadline) {
+    pollfd p[2] = {{run.Terminal, POLLIN, 0}, {run.Output, POLLIN, 0}};
+    if (poll(p, 2, 100) > 0) {
+      char buf[4096];
+      for (int k = 0; k < 2; ++k) {
+        if ((p[k].revents & (POLLIN | POLLHUP)) == 0) continue;
+        const ssize_t got = read(p[k].fd, buf, sizeof buf);
+        if (got > 0) (k == 0 ? run.Error : run.Out).append(buf, static_cast<std::size_t>(got));
+        if (got <= 0 && k == 1 && run.Exited) return;
+      }
+    }
+    if (!run.Exited && waitpid(run.Pid, &run.Status, WNOHANG) == run.Pid) run.Exited = true;
+  }
+}
+
+// The progress lines shown: what lies between the carriage returns.
+std::vector<std::string> Shown(const std::string& error) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while ((at = error.find('\r', at)) != std::string::npos) {
+    const std::size_t end = error.find('\r', at + 1);
+    lines.push_back(error.substr(at + 1, end == std::string::npos ? end : end - at - 1));
+    at = at + 1;
+  }
+  return lines;
+}
+
+TEST(CensusTerminal, ALongRunRewritesItsProgressLineInPlace) {
+  // The order-9 census takes minutes: a line must come once it has run a
+  // second, and be rewritten.
+  TTerminalRun run;
+  ASSERT_TRUE(Start(run, {"--order", "9"}));
+  ReadUntil(run, 120, [](const TTerminalRun& r) { return Shown(r.Error).size() >= 3; });
+  const std::vector<std::string> lines = Shown(run.Error);
+  ASSERT_GE(lines.size(), 3u) << run.Error;
+  EXPECT_EQ(run.Error.find('\n'), std::string::npos) << run.Error;
+  EXPECT_EQ(run.Error[0], '\r');
+  const std::regex progress(
+      R"(order 9 census: (\d+)/(\d+) units, \d+:\d\d elapsed(, about \d+:\d\d(:\d\d)? left)? *)");
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {  // the last may be cut short
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(lines[i], parts, progress)) << "'" << lines[i] << "'";
+    EXPECT_LE(std::stoi(parts[1]), std::stoi(parts[2]));
+  }
+  EXPECT_EQ(run.Out, "");
+}
+
+TEST(CensusTerminal, TheLineIsClearedBeforeTheProgramEnds) {
+  // The order-8 census on one thread; if it should take less than a second
+  // it shows no line at all, and that is checked too.
+  TTerminalRun run;
+  ASSERT_TRUE(Start(run, {"--order", "8", "--threads", "1"}));
+  ReadUntil(run, 600, [](const TTerminalRun&) { return false; });
+  ASSERT_TRUE(run.Exited);
+  ASSERT_TRUE(WIFEXITED(run.Status));
+  EXPECT_EQ(WEXITSTATUS(run.Status), 0);
+  EXPECT_EQ(run.Out.rfind("order 8: 1536 schemes in ", 0), 0u) << run.Out;
+  EXPECT_EQ(run.Error.find('\n'), std::string::npos) << run.Error;
+  if (!run.Error.empty()) {
+    // The longest line blanked out, the cursor back at the start.
+    std::size_t longest = 0;
+    const std::vector<std::string> lines = Shown(run.Error);
+    for (const std::string& line : lines) longest = std::max(longest, line.size());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], std::string(longest, ' '));
+    EXPECT_EQ(lines.back(), "");
+  }
+}
+
+}  // namespace
+}  // namespace odls::census::app
