@@ -1,7 +1,9 @@
-// odls-census on a terminal: standard error a pseudo-terminal, standard
-// output a pipe.  A run of more than a second shows its progress on
-// standard error, one line rewritten in place (CR, no newline), and clears
-// it at the end; standard output carries the results alone.
+// odls-census in long runs, started here and watched while they go on, with
+// standard error a pseudo-terminal and standard output a pipe.  A run of
+// more than a second shows its progress on standard error, one line
+// rewritten in place (CR, no newline), and clears it at the end; standard
+// output carries the results alone.  A run killed mid-way resumes from its
+// checkpoint file to the results of a run that was never stopped.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -14,7 +16,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -112,7 +119,7 @@ std::vector<std::string> Shown(const std::string& error) {
   return lines;
 }
 
-TEST(CensusTerminal, ALongRunRewritesItsProgressLineInPlace) {
+TEST(CensusLongRun, ALongRunRewritesItsProgressLineInPlace) {
   // The order-9 census takes minutes: a line must come once it has run a
   // second, and be rewritten.
   TTerminalRun run;
@@ -132,7 +139,7 @@ TEST(CensusTerminal, ALongRunRewritesItsProgressLineInPlace) {
   EXPECT_EQ(run.Out, "");
 }
 
-TEST(CensusTerminal, TheLineIsClearedBeforeTheProgramEnds) {
+TEST(CensusLongRun, TheLineIsClearedBeforeTheProgramEnds) {
   // The order-8 census on one thread; if it should take less than a second
   // it shows no line at all, and that is checked too.
   TTerminalRun run;
@@ -152,6 +159,74 @@ TEST(CensusTerminal, TheLineIsClearedBeforeTheProgramEnds) {
     EXPECT_EQ(lines[lines.size() - 2], std::string(longest, ' '));
     EXPECT_EQ(lines.back(), "");
   }
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs to the end; its standard output.
+std::string Finish(std::vector<std::string> args, std::string* error = nullptr) {
+  TTerminalRun run;
+  EXPECT_TRUE(Start(run, std::move(args)));
+  ReadUntil(run, 600, [](const TTerminalRun&) { return false; });
+  EXPECT_TRUE(run.Exited && WIFEXITED(run.Status) && WEXITSTATUS(run.Status) == 0);
+  if (error != nullptr) *error = run.Error;
+  return run.Out;
+}
+
+nlohmann::ordered_json WithoutSeconds(nlohmann::ordered_json value) {
+  if (value.is_object()) {
+    value.erase("seconds");
+    for (auto& [key, member] : value.items()) member = WithoutSeconds(member);
+  } else if (value.is_array()) {
+    for (auto& element : value) element = WithoutSeconds(element);
+  }
+  return value;
+}
+
+TEST(CensusLongRun, AKilledRunResumesFromItsCheckpointToTheWholeResult) {
+  std::string dir = ::testing::TempDir() + "odls-census-kill-XXXXXX";
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  const std::string checkpoint = dir + "/order8.checkpoint";
+  // On one thread, killed once three units are recorded (or at its end, on
+  // a machine fast enough to finish first).
+  {
+    TTerminalRun run;
+    ASSERT_TRUE(
+        Start(run, {"--order", "8", "--threads", "1", "--json", "--checkpoint", checkpoint}));
+    const auto units = [&checkpoint] {
+      const std::string text = ReadFile(checkpoint);
+      return std::count(text.begin(), text.end(), '\n') - 1;
+    };
+    ReadUntil(run, 600, [&units](const TTerminalRun&) { return units() >= 3; });
+    ASSERT_GE(units(), 3) << run.Error;
+    kill(run.Pid, SIGKILL);
+    waitpid(run.Pid, &run.Status, 0);
+    run.Exited = true;
+  }
+  const std::string text = ReadFile(checkpoint);
+  const long recorded = std::count(text.begin(), text.end(), '\n') - 1;
+  std::string error;
+  const std::string resumed =
+      Finish({"--order", "8", "--json", "--checkpoint", checkpoint}, &error);
+  const std::regex line("odls-census: resumed (\\d+) of (\\d+) units from " + checkpoint + "\n");
+  std::smatch parts;
+  // The resume line, then (the run taking long enough) progress lines.
+  const std::string first = error.substr(0, error.find('\n') + 1);
+  ASSERT_TRUE(std::regex_match(first, parts, line)) << error;
+  EXPECT_EQ(std::stol(parts[1]), recorded);
+  const std::string whole = Finish({"--order", "8", "--json"});
+  EXPECT_EQ(WithoutSeconds(nlohmann::ordered_json::parse(resumed)),
+            WithoutSeconds(nlohmann::ordered_json::parse(whole)));
+  // Every unit recorded once.
+  std::vector<std::string> lines;
+  std::istringstream in(ReadFile(checkpoint));
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  EXPECT_EQ(lines.size(), 1 + std::stoul(parts[2]));
+  EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).size(), lines.size());
+  std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace
