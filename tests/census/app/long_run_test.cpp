@@ -15,11 +15,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -119,6 +119,29 @@ std::vector<std::string> Shown(const std::string& error) {
   return lines;
 }
 
+// "WHAT K/M units, M:SS elapsed[, about [H:]M:SS left]" and blanks.
+bool IsProgressLine(const std::string& line, const std::string& what, int& done, int& total) {
+  if (line.rfind(what, 0) != 0) return false;
+  int minutes = 0;
+  int seconds = 0;
+  int used = 0;
+  if (std::sscanf(line.c_str() + what.size(), "%d/%d units, %d:%2d elapsed%n", &done, &total,
+                  &minutes, &seconds, &used) != 4) {
+    return false;
+  }
+  std::string rest = line.substr(what.size() + static_cast<std::size_t>(used));
+  rest.erase(rest.find_last_not_of(' ') + 1);
+  if (rest.empty()) return true;
+  int a = 0;
+  int b = 0;
+  int tail = 0;
+  used = -1;  // set only when " left" ends the line
+  return std::sscanf(rest.c_str(), ", about %d:%2d%n", &a, &b, &tail) == 2 &&
+         (rest.substr(static_cast<std::size_t>(tail)) == " left" ||
+          (std::sscanf(rest.c_str() + tail, ":%2d left%n", &a, &used) == 1 &&
+           static_cast<std::size_t>(tail + used) == rest.size()));
+}
+
 TEST(CensusLongRun, ALongRunRewritesItsProgressLineInPlace) {
   // The order-9 census takes minutes: a line must come once it has run a
   // second, and be rewritten.
@@ -129,12 +152,12 @@ TEST(CensusLongRun, ALongRunRewritesItsProgressLineInPlace) {
   ASSERT_GE(lines.size(), 3u) << run.Error;
   EXPECT_EQ(run.Error.find('\n'), std::string::npos) << run.Error;
   EXPECT_EQ(run.Error[0], '\r');
-  const std::regex progress(
-      R"(order 9 census: (\d+)/(\d+) units, \d+:\d\d elapsed(, about \d+:\d\d(:\d\d)? left)? *)");
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {  // the last may be cut short
-    std::smatch parts;
-    ASSERT_TRUE(std::regex_match(lines[i], parts, progress)) << "'" << lines[i] << "'";
-    EXPECT_LE(std::stoi(parts[1]), std::stoi(parts[2]));
+    int done = -1;
+    int total = -1;
+    EXPECT_TRUE(IsProgressLine(lines[i], "order 9 census: ", done, total))
+        << "'" << lines[i] << "'";
+    EXPECT_LE(done, total);
   }
   EXPECT_EQ(run.Out, "");
 }
@@ -211,12 +234,16 @@ TEST(CensusLongRun, AKilledRunResumesFromItsCheckpointToTheWholeResult) {
   std::string error;
   const std::string resumed =
       Finish({"--order", "8", "--json", "--checkpoint", checkpoint}, &error);
-  const std::regex line("odls-census: resumed (\\d+) of (\\d+) units from " + checkpoint + "\n");
-  std::smatch parts;
   // The resume line, then (the run taking long enough) progress lines.
+  const std::string prefix = "odls-census: resumed ";
+  const std::string suffix = " units from " + checkpoint + "\n";
   const std::string first = error.substr(0, error.find('\n') + 1);
-  ASSERT_TRUE(std::regex_match(first, parts, line)) << error;
-  EXPECT_EQ(std::stol(parts[1]), recorded);
+  long resumedUnits = -1;
+  long allUnits = -1;
+  ASSERT_EQ(first.rfind(prefix, 0), 0u) << error;
+  ASSERT_EQ(std::sscanf(first.c_str() + prefix.size(), "%ld of %ld", &resumedUnits, &allUnits), 2);
+  EXPECT_EQ(first.substr(first.size() - suffix.size()), suffix);
+  EXPECT_EQ(resumedUnits, recorded);
   const std::string whole = Finish({"--order", "8", "--json"});
   EXPECT_EQ(WithoutSeconds(nlohmann::ordered_json::parse(resumed)),
             WithoutSeconds(nlohmann::ordered_json::parse(whole)));
@@ -224,7 +251,7 @@ TEST(CensusLongRun, AKilledRunResumesFromItsCheckpointToTheWholeResult) {
   std::vector<std::string> lines;
   std::istringstream in(ReadFile(checkpoint));
   for (std::string l; std::getline(in, l);) lines.push_back(l);
-  EXPECT_EQ(lines.size(), 1 + std::stoul(parts[2]));
+  EXPECT_EQ(static_cast<long>(lines.size()), 1 + allUnits);
   EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).size(), lines.size());
   std::system(("rm -rf '" + dir + "'").c_str());
 }
