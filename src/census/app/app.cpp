@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <set>
 
@@ -14,6 +15,7 @@
 #include "census/app/progress.h"
 #include "census/app/results.h"
 #include "census/app/schema_reader.h"
+#include "census/app/sorted_list.h"
 #include "census/app/square_reader.h"
 #include "census/census.h"
 
@@ -61,29 +63,13 @@ TSearchOptions SearchOptions(const TOptions& options) {
   return search;
 }
 
-// Writes the sorted lines to `path`; false with a message when it fails.
-bool WriteList(const std::string& path, const std::vector<std::string>& lines, std::string& error) {
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) {
-    error = path + ": cannot be written";
-    return false;
-  }
-  std::setvbuf(out, nullptr, _IOFBF, 1 << 16);
-  bool ok = true;
-  for (const std::string& line : lines) {
-    ok = ok && std::fwrite(line.data(), 1, line.size(), out) == line.size() &&
-         std::fputc('\n', out) != EOF;
-  }
-  ok = std::fclose(out) == 0 && ok;
-  if (!ok) error = path + ": write error";
-  return ok;
-}
-
-// The normalised squares of the main class of `canonical`.
-void AddMainClass(const TSquare& canonical, std::set<std::string>& squares) {
+// The normalised squares of the main class of `canonical`, each once.
+std::set<std::string> MainClassMembers(const TSquare& canonical) {
+  std::set<std::string> squares;
   for (const TScheme& g : LineKeepingSchemes(canonical.Order)) {
     squares.insert(SquareDigits(Normalised(Moved(canonical, g))));
   }
+  return squares;
 }
 
 int WriteOut(const std::string& text) {
@@ -168,21 +154,24 @@ int RunCensus(const TOptions& options) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
   if (options.List != TListKind::kNone) {
+    // The main classes met, each once; for squares, their members (the
+    // classes are disjoint, so every square comes once).
     std::set<std::string> canonical;
     for (const TUnitResult& result : results) {
       for (const TUnitClass& c : result.MainClasses) canonical.insert(c.Canonical);
     }
-    std::set<std::string> lines;
-    if (options.List == TListKind::kClasses) {
-      lines = std::move(canonical);
-    } else {
-      for (const std::string& digits : canonical) {
-        TSquare square;
-        SquareFromDigits(n, digits, square);
-        AddMainClass(square, lines);
+    TSortedList list(options.ListFile);
+    bool ok = true;
+    for (const std::string& digits : canonical) {
+      if (options.List == TListKind::kClasses) {
+        ok = ok && list.Add(digits, error);
+        continue;
       }
+      TSquare square;
+      SquareFromDigits(n, digits, square);
+      for (const std::string& member : MainClassMembers(square)) ok = ok && list.Add(member, error);
     }
-    if (!WriteList(options.ListFile, {lines.begin(), lines.end()}, error)) {
+    if (!ok || !list.Finish(error)) {
       Complain(error);
       return kExitOutput;
     }
@@ -199,10 +188,14 @@ int RunCensus(const TOptions& options) {
 // ---- One scheme -------------------------------------------------------------
 
 int SearchOne(const TOptions& options, TSchemeRun& run) {
-  std::vector<TSquare> squares;
-  const bool listSquares = options.List == TListKind::kSquares;
+  std::unique_ptr<TSortedList> list;
+  if (options.List != TListKind::kNone) list = std::make_unique<TSortedList>(options.ListFile);
+  std::string error;
+  bool listed = true;
   TSquareSink sink;
-  if (listSquares) sink = [&squares](const TSquare& a) { squares.push_back(a); };
+  if (options.List == TListKind::kSquares) {
+    sink = [&](const TSquare& a) { listed = listed && list->Add(SquareDigits(a), error); };
+  }
   {
     TProgress progress("scheme " + run.Name + ":", 0, 0);
     if (!SearchScheme(run.Scheme, SearchOptions(options), run.Result, sink)) {
@@ -210,19 +203,13 @@ int SearchOne(const TOptions& options, TSchemeRun& run) {
       return kExitBadInput;
     }
   }
-  if (options.List != TListKind::kNone) {
-    std::vector<std::string> lines;
-    if (listSquares) {
-      std::sort(squares.begin(), squares.end());
-      for (const TSquare& a : squares) lines.push_back(SquareDigits(a));
-    } else {
+  if (list != nullptr) {
+    if (options.List == TListKind::kClasses) {
       for (const TMainClassCount& c : run.Result.MainClasses) {
-        lines.push_back(SquareDigits(c.Canonical));
+        listed = listed && list->Add(SquareDigits(c.Canonical), error);
       }
-      std::sort(lines.begin(), lines.end());
     }
-    std::string error;
-    if (!WriteList(options.ListFile, lines, error)) {
+    if (!listed || !list->Finish(error)) {
       Complain(error);
       return kExitOutput;
     }
