@@ -2,12 +2,15 @@
 // named), one unit after the other, each on the pool.
 //
 //   bench_census [--order N] [--workers W] [--classes K,K,...] [--unreduced]
+//                [--estimate]
 //
 // --order N: 1..10 (default 8).  --workers W: threads per unit (0: the
 // calling thread alone; default one per hardware thread).  --classes: only
 // these conjugacy classes (indices of the table), e.g. the transpose's for
 // the SODLS and DSODLS of order 9.  --unreduced: the whole tree of every
-// representative, without the centraliser's cut.
+// representative, without the centraliser's cut.  --estimate: no search;
+// per class the estimated nodes of the tree that would be searched (the
+// mean of random paths, as the search picks its plan), and their sum.
 // Any other argument prints this usage and exits with 2 before any search.
 //
 // Prints the compiler and flags, one line per class (index, cycle type,
@@ -26,6 +29,7 @@
 #include <vector>
 
 #include "census/census.h"
+#include "census/search.h"
 
 namespace {
 
@@ -44,7 +48,7 @@ namespace {
 [[noreturn]] void Usage() {
   std::fprintf(stderr,
                "usage: bench_census [--order N] [--workers W] [--classes K,K,...] "
-               "[--unreduced]\n");
+               "[--unreduced] [--estimate]\n");
   std::exit(2);
 }
 
@@ -65,6 +69,7 @@ int main(int argc, char** argv) {
   int order = 8;
   TSearchOptions options;
   std::vector<int> only;
+  bool estimate = false;
   for (int k = 1; k < argc; ++k) {
     const std::string arg = argv[k];
     if (arg == "--order" && k + 1 < argc) {
@@ -80,6 +85,8 @@ int main(int argc, char** argv) {
         only.push_back(index);
         at = comma + 1;
       }
+    } else if (arg == "--estimate") {
+      estimate = true;
     } else if (arg == "--unreduced") {
       options.Reduce = false;
     } else {
@@ -99,6 +106,23 @@ int main(int argc, char** argv) {
   std::printf("%5s  %-24s %6s %12s %7s %14s %10s\n", "class", "cycle type", "cent", "squares",
               "mains", "nodes", "seconds");
   std::fflush(stdout);
+  if (estimate) {
+    double total = 0;
+    for (const TSchemeClass& cls : classes) {
+      if (!only.empty() && std::find(only.begin(), only.end(), cls.Index) == only.end()) continue;
+      detail::TSearchRequest request;
+      request.Scheme = cls.Representative;
+      request.Options = options;
+      request.EstimateOnly = true;
+      detail::TSearchOutcome outcome;
+      detail::RunSearch(request, outcome);
+      total += outcome.EstimatedNodes;
+      std::printf("%5d  %-24s %6llu %12s %7s %14.3g %10.3f\n", cls.Index, cls.CycleType.c_str(),
+                  U(cls.Centraliser), "-", "-", outcome.EstimatedNodes, outcome.Seconds);
+    }
+    std::printf("estimated nodes in all: %.3g\n", total);
+    return 0;
+  }
   const auto start = std::chrono::steady_clock::now();
   std::vector<TUnitResult> results;
   for (const TCensusUnit& unit : CensusUnits(order)) {

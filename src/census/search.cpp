@@ -509,26 +509,22 @@ void Solve(TShared& shared, const std::vector<TPlan>& plans, const TScheme& p,
   using TState = typename TSolverN::TState;
   // The plan with the smallest estimated tree; the estimate is seeded, so
   // the choice depends on the scheme alone.
-  if (plans.size() > 1) {
-    double least = 0;
-    std::size_t chosen = 0;
-    for (std::size_t k = 0; k < plans.size(); ++k) {
-      shared.Plan = &plans[k];
-      auto probe = std::make_unique<TSolverN>(shared, p);
+  std::vector<double> estimates(plans.size(), 0);
+  if (plans.size() > 1 || request.EstimateOnly) {
+    std::vector<TShared> views(plans.size(), shared);
+    RunTasks(ThreadsFor(request.Options.Workers), plans.size(), [&](std::size_t k, int) {
+      views[k].Plan = &plans[k];
+      auto probe = std::make_unique<TSolverN>(views[k], p);
       TState s;
       probe->Seed(s);
       std::uint64_t random = 0x9E3779B97F4A7C15ull;
-      double total = 0;
-      for (int q = 0; q < kProbes; ++q) total += probe->Probe(s, random);
-      if (k == 0 || total < least) {
-        least = total;
-        chosen = k;
-      }
-    }
-    shared.Plan = &plans[chosen];
-  } else {
-    shared.Plan = &plans[0];
+      for (int q = 0; q < kProbes; ++q) estimates[k] += probe->Probe(s, random);
+    });
   }
+  const auto chosen = std::min_element(estimates.begin(), estimates.end()) - estimates.begin();
+  shared.Plan = &plans[static_cast<std::size_t>(chosen)];
+  outcome.EstimatedNodes = estimates[static_cast<std::size_t>(chosen)] / kProbes;
+  if (request.EstimateOnly) return;
   // The tasks: the states at the first depth with enough of them, found by
   // the caller; the same for every number of threads.
   auto first = std::make_unique<TSolverN>(shared, p);
