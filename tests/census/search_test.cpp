@@ -284,6 +284,24 @@ TEST(CensusUnits, TotalsAreTheUnionOfEverySchemesSquares) {
   }
 }
 
+// Order 8: the DSODLS of the transpose's unit against the transpose's
+// squares checked with the anti-transpose one by one.
+TEST(CensusUnits, DoublySelfOrthogonalSquaresOfOrderEight) {
+  const int n = 8;
+  const int transposeClass = SchemeClassOf(TransposeScheme(n));
+  const TUnitResult unit = RunCensusUnit({n, transposeClass, 0, 1}, {});
+  EXPECT_TRUE(unit.HoldsTranspose);
+  std::uint64_t dsodls = 0;
+  for (const auto& a : Search(TransposeScheme(n), true).Squares) {
+    dsodls += testing::CheckSquareOf(a, testing::PlainMap(AntiTransposeScheme(n)), n);
+  }
+  EXPECT_EQ(unit.Squares, 1152u);
+  EXPECT_EQ(unit.Dsodls, dsodls);
+  std::uint64_t inClasses = 0;
+  for (const TUnitClass& cls : unit.MainClasses) inClasses += cls.Dsodls;
+  EXPECT_EQ(inClasses, dsodls);
+}
+
 // Parts of the census, combined in any order, give the whole; a unit given
 // twice or of another order is refused.
 TEST(CensusUnits, PartsAddUpToTheWhole) {
