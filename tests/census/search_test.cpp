@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <random>
 #include <set>
 #include <string>
@@ -13,6 +12,7 @@
 #include "census/census.h"
 #include "census/checker.h"
 #include "census/pool.h"
+#include "search/transpose_order.h"
 
 namespace odls::census {
 namespace {
@@ -87,10 +87,9 @@ TEST(CensusSearch, SelfOrthogonalSquaresMatchThePublishedCounts) {
 // The committed squares of order 8 carry 0..7 on the diagonal; renamed to
 // their normalised forms they are the transpose's squares.
 TEST(CensusSearch, TransposeSquaresAreTheCommittedOnesNormalised) {
-  std::ifstream file(ODLS_CENSUS_TRANSPOSE_FILE);
-  ASSERT_TRUE(file) << ODLS_CENSUS_TRANSPOSE_FILE;
   SquareSet committed;
-  for (std::string line; std::getline(file, line);) {
+  for (std::size_t k = 0; k < odls::test::kTransposeOrderLineCount; ++k) {
+    const std::string line = odls::test::kTransposeOrderLines[k];
     TSquare a;
     ASSERT_TRUE(SquareFromDigits(8, line, a)) << line;
     for (int i = 0; i < 8; ++i) ASSERT_EQ(a.Cells[i * 8 + i], i);
