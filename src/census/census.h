@@ -170,8 +170,9 @@ bool SquareFromDigits(int n, std::string_view digits, TSquare& a);
 constexpr int kAllCores = -1;
 
 struct TSearchOptions {
-  // Search threads: kAllCores for one per hardware thread, 0 for the
-  // caller alone, k > 0 for a pool of k threads.  A thread that cannot start
+  // Search threads: kAllCores for one per hardware thread, 0 or 1 for the
+  // caller alone, k > 1 for k threads in all (the caller and k - 1 started
+  // for the call).  A thread that cannot start
   // is done without: the work goes to those that did (or to the caller).
   int Workers = kAllCores;
   // Search one representative of every orbit of the centraliser (in G) of

@@ -46,10 +46,14 @@ namespace {
 // is spread very unevenly.
 constexpr std::size_t kTaskTarget = 4096;
 
-// The cells after the lines of the cut in a fixed order (rather than the
-// cell with the fewest candidates at every node, which costs ten times as
-// much a node for no fewer nodes on the schemes of order 8).
-constexpr bool kStaticOrder = true;
+// The whole order is fixed.  Tried and dropped, on the classes of order 8:
+// the cell with the fewest candidates at every node after the cut (as many
+// nodes, each several times dearer), and a check after every placement that
+// the empty cells on its lines keep a candidate (half the nodes, more time).
+
+// Cuts also between the lines of the fixed part, wherever the cells placed
+// so far have a stabiliser in C.
+constexpr bool kCutEverywhere = false;
 
 // Lines of the fixed part after row 0, at most.
 constexpr int kMaxStaticLines = 6;
@@ -58,7 +62,6 @@ struct TPlan {
   int N = 0;
   int Cells = 0;
   std::vector<std::uint8_t> Cell;                 // the key order
-  int Static = 0;                                 // Cell[0..Static-1]: the fixed part
   std::vector<int> Sym;                           // C (group indices), identity first
   std::vector<std::vector<std::uint8_t>> KeyMap;  // KeyMap[i][j] = Sym[i](Cell[j])
   std::vector<std::vector<int>> TestAt;           // by depth: positions in Sym (no identity)
@@ -70,10 +73,14 @@ using TCellSet = std::array<bool, kMaxCells>;
 // the set onto itself.
 std::vector<int> StabiliserOf(const TGroup& group, const TPlan& plan, const TCellSet& set) {
   std::vector<int> stab;
+  std::vector<int> members;
+  for (int x = 0; x < plan.Cells; ++x) {
+    if (set[x]) members.push_back(x);
+  }
   for (int i = 1; i < static_cast<int>(plan.Sym.size()); ++i) {
     const TScheme& g = group.Maps[plan.Sym[i]];
     bool keeps = true;
-    for (int x = 0; x < plan.Cells && keeps; ++x) keeps = !set[x] || set[g.To[x]];
+    for (std::size_t q = 0; q < members.size() && keeps; ++q) keeps = set[g.To[members[q]]];
     if (keeps) stab.push_back(i);
   }
   return stab;
@@ -146,7 +153,7 @@ TPlan BuildPlan(const TGroup& group, const TScheme& p, bool latin, bool reduce,
       }
     }
     if (best < 0) break;
-    if (bestStab == 0) break;  // no cut to be had: the rest goes by fewest candidates
+    if (bestStab == 0) break;  // no cut to be had
     for (int x : lines[best]) {
       if (placed[x]) continue;
       placed[x] = true;
@@ -154,8 +161,7 @@ TPlan BuildPlan(const TGroup& group, const TScheme& p, bool latin, bool reduce,
     }
     plan.TestAt[plan.Cell.size()] = StabiliserOf(group, plan, placed);
   }
-  plan.Static = static_cast<int>(plan.Cell.size());
-  if (kStaticOrder) {
+  {
     // The rest, cell by cell: the cell with the most of its pairs known,
     // then the most placed cells on its lines.
     while (static_cast<int>(plan.Cell.size()) < plan.Cells) {
@@ -174,11 +180,12 @@ TPlan BuildPlan(const TGroup& group, const TScheme& p, bool latin, bool reduce,
       }
       placed[best] = true;
       plan.Cell.push_back(static_cast<std::uint8_t>(best));
+      // A cut wherever the cells so far have a stabiliser.
+      if (kCutEverywhere && plan.Sym.size() > 1 &&
+          static_cast<int>(plan.Cell.size()) < plan.Cells) {
+        plan.TestAt[plan.Cell.size()] = StabiliserOf(group, plan, placed);
+      }
     }
-    plan.Static = plan.Cells;
-  }
-  for (int x = 0; x < plan.Cells; ++x) {
-    if (!placed[x]) plan.Cell.push_back(static_cast<std::uint8_t>(x));
   }
   plan.KeyMap.resize(plan.Sym.size());
   for (std::size_t i = 0; i < plan.Sym.size(); ++i) {
@@ -285,23 +292,32 @@ class TSolver {
     TMask UsedBy[N];                        // bit a of UsedBy[b]: the same
     TMask SelfUsed;                         // bit a: (a, a) is held
     std::uint8_t A[kCells];
-    std::uint64_t Empty[2];  // bit x: cell x is empty
   };
 
   TSolver(const TShared& shared, const TScheme& p) : shared_(shared) {
     const TPlan& plan = *shared.Plan;
+    std::array<int, kMaxCells> position{};
+    for (int k = 0; k < kCells; ++k) position[plan.Cell[k]] = k;
     const TScheme inverse = Inverse(p);
-    for (int x = 0; x < kCells; ++x) {
-      TStep& step = steps_[x];
+    for (int k = 0; k < kCells; ++k) {
+      TStep& step = steps_[k];
+      const int x = plan.Cell[k];
+      step.Cell = static_cast<std::uint8_t>(x);
       step.Fwd = p.To[x];
       step.Bwd = inverse.To[x];
-      step.Self = !kLatin && step.Fwd == x;
+      step.Kind = 0;
+      if (!kLatin) {
+        if (step.Fwd == x) {
+          step.Kind = kSelf;
+        } else {
+          if (position[step.Fwd] < k) step.Kind |= kFwd;
+          if (position[step.Bwd] < k) step.Kind |= kBwd;
+        }
+      }
       Slots(x, step.Read, step.Write);
       Slots(step.Bwd, step.ReadB, step.WriteB);
       step.Force = x < N ? static_cast<TMask>(1u << x) : kAll;  // row 0 reads 0..N-1
     }
-    static_ = plan.Static;
-    for (int k = 0; k < static_; ++k) order_[k] = plan.Cell[k];
     for (int k = 0; k <= kCells; ++k) test_[k] = k < kCells && !plan.TestAt[k].empty();
   }
 
@@ -311,8 +327,6 @@ class TSolver {
     for (int v = 0; v < N; ++v) s.Used[v] = s.UsedBy[v] = 0;
     s.SelfUsed = 0;
     for (std::uint8_t& cell : s.A) cell = 0;
-    s.Empty[0] = s.Empty[1] = 0;
-    for (int x = 0; x < kCells; ++x) s.Empty[x >> 6] |= std::uint64_t{1} << (x & 63);
   }
 
   // Every square below the state at depth k (tests at k done); with
@@ -326,20 +340,21 @@ class TSolver {
       Complete(shared_, s.A, tally_);
       return;
     }
-    int x = 0, w = -1, u = -1;
-    TMask free = 0;
-    if (!Choose(s, k, x, free, w, u)) return;
-    const TStep& step = steps_[x];
+    const TStep& step = steps_[k];
+    int w = -1, u = -1;
+    TMask free = Candidates(s, step, w, u);
     const bool test = test_[k + 1];
+    std::uint64_t nodes = 0;
     while (free != 0) {
       const int v = std::countr_zero(free);
       free &= static_cast<TMask>(free - 1);
-      ++tally_.Nodes;
-      Toggle(s, x, step, v, w, u);
-      s.A[x] = static_cast<std::uint8_t>(v);
+      ++nodes;
+      Toggle(s, step, v, w, u);
+      s.A[step.Cell] = static_cast<std::uint8_t>(v);
       if (!test || Least(s, k + 1)) Below(s, k + 1);
-      Toggle(s, x, step, v, w, u);
+      Toggle(s, step, v, w, u);
     }
+    tally_.Nodes += nodes;
   }
 
   // One random path from the root (Knuth's estimate of the tree size): the
@@ -347,24 +362,23 @@ class TSolver {
   // depths.  s is left as it was.
   double Probe(TState& s, std::uint64_t& random) {
     struct TUndo {
-      int X, V, W, U;
+      int V, W, U;
     };
     TUndo undo[kCells];
     int depth = 0;
     double weight = 1, estimate = 0;
     for (int k = 0; k < kCells; ++k) {
-      int x = 0, w = -1, u = -1;
-      TMask free = 0;
-      if (!Choose(s, k, x, free, w, u)) break;
-      const TStep& step = steps_[x];
+      const TStep& step = steps_[k];
+      int w = -1, u = -1;
+      const TMask free = Candidates(s, step, w, u);
       int children[16];
       int count = 0;
       for (TMask m = free; m != 0; m &= static_cast<TMask>(m - 1)) {
         const int v = std::countr_zero(m);
-        Toggle(s, x, step, v, w, u);
-        s.A[x] = static_cast<std::uint8_t>(v);
+        Toggle(s, step, v, w, u);
+        s.A[step.Cell] = static_cast<std::uint8_t>(v);
         if (!test_[k + 1] || Least(s, k + 1)) children[count++] = v;
-        Toggle(s, x, step, v, w, u);
+        Toggle(s, step, v, w, u);
       }
       estimate += weight * std::popcount(free);
       if (count == 0) break;
@@ -373,13 +387,13 @@ class TSolver {
       random ^= random >> 7;
       random ^= random << 17;
       const int v = children[random % static_cast<std::uint64_t>(count)];
-      Toggle(s, x, step, v, w, u);
-      s.A[x] = static_cast<std::uint8_t>(v);
-      undo[depth++] = {x, v, w, u};
+      Toggle(s, step, v, w, u);
+      s.A[step.Cell] = static_cast<std::uint8_t>(v);
+      undo[depth++] = {v, w, u};
     }
     while (depth > 0) {
-      const TUndo& back = undo[--depth];
-      Toggle(s, back.X, steps_[back.X], back.V, back.W, back.U);
+      --depth;
+      Toggle(s, steps_[depth], undo[depth].V, undo[depth].W, undo[depth].U);
     }
     return estimate;
   }
@@ -396,25 +410,13 @@ class TSolver {
 
  private:
   static constexpr std::uint8_t kSelf = 1, kFwd = 2, kBwd = 4;
+  // One depth of the order: its cell x, which of the pairs it completes are
+  // known there (the order is fixed), and the slots it reads and writes.
   struct TStep {
-    std::uint8_t Fwd, Bwd;  // p(x), p^-1(x)
-    bool Self;              // p(x) = x
+    std::uint8_t Cell, Fwd, Bwd, Kind;  // Fwd = p(x), Bwd = p^-1(x)
     std::uint8_t Read[4], Write[4], ReadB[4], WriteB[4];
     TMask Force;
   };
-
-  // The cell to fill at depth k and its candidates; false when some empty
-  // cell has none.
-  bool Choose(const TState& s, int k, int& x, TMask& free, int& w, int& u) const {
-    if (k < static_) {
-      x = order_[k];
-      free = Candidates(s, x, w, u);
-      return true;
-    }
-    return Fewest(s, x, free, w, u);
-  }
-
-  static bool IsEmpty(const TState& s, int x) { return (s.Empty[x >> 6] >> (x & 63)) & 1; }
 
   static void Slots(int x, std::uint8_t* read, std::uint8_t* write) {
     const int r = x / N, c = x % N;
@@ -426,26 +428,25 @@ class TSolver {
     write[3] = r + c == N - 1 ? 2 * N + 1 : kSink;
   }
 
-  // The values the empty cell x can take: free in A's lines (and in B's
+  // The values the step's cell x can take: free in A's lines (and in B's
   // lines at p^-1(x), where B gets it), and completing only unused pairs:
   // (v, w) with w = A[p(x)] and (u, v) with u = A[p^-1(x)] where those are
-  // filled.  w and u are set to those values, or -1.
-  TMask Candidates(const TState& s, int x, int& w, int& u) const {
-    const TStep& step = steps_[x];
+  // placed.  w and u are set to those values, or -1.
+  [[gnu::always_inline]] static TMask Candidates(const TState& s, const TStep& step, int& w,
+                                                 int& u) {
     const std::uint8_t* r = step.Read;
     TMask free = s.Line[r[0]] & s.Line[r[1]] & s.Line[r[2]] & s.Line[r[3]] & step.Force;
     if (kCheckImage) {
       const std::uint8_t* rb = step.ReadB;
       free &= s.LineB[rb[0]] & s.LineB[rb[1]] & s.LineB[rb[2]] & s.LineB[rb[3]];
     }
-    w = u = -1;
     if (kLatin) return free;
-    if (step.Self) return free & static_cast<TMask>(~s.SelfUsed);
-    if (!IsEmpty(s, step.Fwd)) {
+    if (step.Kind & kSelf) return free & static_cast<TMask>(~s.SelfUsed);
+    if (step.Kind & kFwd) {
       w = s.A[step.Fwd];
       free &= static_cast<TMask>(~s.UsedBy[w]);
     }
-    if (!IsEmpty(s, step.Bwd)) {
+    if (step.Kind & kBwd) {
       u = s.A[step.Bwd];
       free &= static_cast<TMask>(~s.Used[u]);
       if (u == w) free &= static_cast<TMask>(~(1u << u));  // (u, u) would come twice
@@ -453,42 +454,19 @@ class TSolver {
     return free;
   }
 
-  // The empty cell with the fewest candidates (the first in cell order
-  // among equals; one with a single candidate at once); false when some
-  // cell has none.
-  bool Fewest(const TState& s, int& x, TMask& free, int& w, int& u) const {
-    int least = N + 1;
-    for (int word = 0; word < 2; ++word) {
-      for (std::uint64_t bits = s.Empty[word]; bits != 0; bits &= bits - 1) {
-        const int y = word * 64 + std::countr_zero(bits);
-        int wy = -1, uy = -1;
-        const TMask m = Candidates(s, y, wy, uy);
-        const int count = std::popcount(m);
-        if (count < least) {
-          if (count == 0) return false;
-          least = count;
-          x = y;
-          free = m;
-          w = wy;
-          u = uy;
-          if (count == 1) return true;
-        }
-      }
-    }
-    return true;
-  }
-
-  // Places (or, the second time, takes back) value v at cell x: the lines
-  // of A, of B at p^-1(x), the empty cells and the pairs the cell completes.
-  static void Toggle(TState& s, int x, const TStep& step, int v, int w, int u) {
+  // Places (or, the second time, takes back) value v at the step's cell:
+  // the lines of A, of B at p^-1(x), and the pairs the cell completes.
+  [[gnu::always_inline]] static void Toggle(TState& s, const TStep& step, int v, int w, int u) {
     const auto bit = static_cast<TMask>(1u << v);
-    for (int q = 0; q < 4; ++q) s.Line[step.Write[q]] ^= bit;
+    s.Line[step.Write[0]] ^= bit;
+    s.Line[step.Write[1]] ^= bit;
+    s.Line[step.Write[2]] ^= bit;
+    s.Line[step.Write[3]] ^= bit;
     if (kCheckImage) {
       for (int q = 0; q < 4; ++q) s.LineB[step.WriteB[q]] ^= bit;
     }
-    s.Empty[x >> 6] ^= std::uint64_t{1} << (x & 63);
     if (kLatin) return;
-    if (step.Self) {
+    if (step.Kind & kSelf) {
       TogglePair(s, v, v);
       return;
     }
@@ -496,7 +474,7 @@ class TSolver {
     if (u >= 0) TogglePair(s, u, v);
   }
 
-  static void TogglePair(TState& s, int a, int b) {
+  [[gnu::always_inline]] static void TogglePair(TState& s, int a, int b) {
     s.Used[a] ^= static_cast<TMask>(1u << b);
     s.UsedBy[b] ^= static_cast<TMask>(1u << a);
     if (a == b) s.SelfUsed ^= static_cast<TMask>(1u << a);
@@ -512,9 +490,7 @@ class TSolver {
   }
 
   const TShared& shared_;
-  TStep steps_[kCells];         // by cell
-  std::uint8_t order_[kCells];  // the fixed part of the order
-  int static_ = 0;
+  TStep steps_[kCells];    // by depth
   bool test_[kCells + 1];  // a prefix test at this depth
   TTally tally_;
   bool collect_ = false;
@@ -533,26 +509,22 @@ void Solve(TShared& shared, const std::vector<TPlan>& plans, const TScheme& p,
   using TState = typename TSolverN::TState;
   // The plan with the smallest estimated tree; the estimate is seeded, so
   // the choice depends on the scheme alone.
-  if (plans.size() > 1) {
-    double least = 0;
-    std::size_t chosen = 0;
-    for (std::size_t k = 0; k < plans.size(); ++k) {
-      shared.Plan = &plans[k];
-      auto probe = std::make_unique<TSolverN>(shared, p);
+  std::vector<double> estimates(plans.size(), 0);
+  if (plans.size() > 1 || request.EstimateOnly) {
+    std::vector<TShared> views(plans.size(), shared);
+    RunTasks(ThreadsFor(request.Options.Workers), plans.size(), [&](std::size_t k, int) {
+      views[k].Plan = &plans[k];
+      auto probe = std::make_unique<TSolverN>(views[k], p);
       TState s;
       probe->Seed(s);
       std::uint64_t random = 0x9E3779B97F4A7C15ull;
-      double total = 0;
-      for (int q = 0; q < kProbes; ++q) total += probe->Probe(s, random);
-      if (k == 0 || total < least) {
-        least = total;
-        chosen = k;
-      }
-    }
-    shared.Plan = &plans[chosen];
-  } else {
-    shared.Plan = &plans[0];
+      for (int q = 0; q < kProbes; ++q) estimates[k] += probe->Probe(s, random);
+    });
   }
+  const auto chosen = std::min_element(estimates.begin(), estimates.end()) - estimates.begin();
+  shared.Plan = &plans[static_cast<std::size_t>(chosen)];
+  outcome.EstimatedNodes = estimates[static_cast<std::size_t>(chosen)] / kProbes;
+  if (request.EstimateOnly) return;
   // The tasks: the states at the first depth with enough of them, found by
   // the caller; the same for every number of threads.
   auto first = std::make_unique<TSolverN>(shared, p);

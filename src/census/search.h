@@ -21,6 +21,9 @@ struct TSearchRequest {
   // When set: the squares found that are squares of this scheme too are
   // counted in TClassTally::Second.
   const TScheme* Second = nullptr;
+  // Choose the plan and estimate its tree (TSearchOutcome::EstimatedNodes)
+  // without searching it.
+  bool EstimateOnly = false;
 };
 
 struct TClassTally {
@@ -39,6 +42,7 @@ struct TSearchOutcome {
   // What the reduction used (for the benchmark and the tests).
   std::uint64_t Symmetries = 1;  // the centraliser searched by (1 unreduced)
   std::uint64_t Tasks = 0;       // subtrees handed to the threads (all pieces)
+  double EstimatedNodes = 0;     // of the chosen plan, from random paths
 };
 
 // False for a scheme that is not a permutation of a valid order.

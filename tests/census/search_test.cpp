@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <random>
 #include <set>
 #include <string>
@@ -13,6 +12,7 @@
 #include "census/census.h"
 #include "census/checker.h"
 #include "census/pool.h"
+#include "search/transpose_order.h"
 
 namespace odls::census {
 namespace {
@@ -87,10 +87,9 @@ TEST(CensusSearch, SelfOrthogonalSquaresMatchThePublishedCounts) {
 // The committed squares of order 8 carry 0..7 on the diagonal; renamed to
 // their normalised forms they are the transpose's squares.
 TEST(CensusSearch, TransposeSquaresAreTheCommittedOnesNormalised) {
-  std::ifstream file(ODLS_CENSUS_TRANSPOSE_FILE);
-  ASSERT_TRUE(file) << ODLS_CENSUS_TRANSPOSE_FILE;
   SquareSet committed;
-  for (std::string line; std::getline(file, line);) {
+  for (std::size_t k = 0; k < odls::test::kTransposeOrderLineCount; ++k) {
+    const std::string line = odls::test::kTransposeOrderLines[k];
     TSquare a;
     ASSERT_TRUE(SquareFromDigits(8, line, a)) << line;
     for (int i = 0; i < 8; ++i) ASSERT_EQ(a.Cells[i * 8 + i], i);
@@ -282,6 +281,24 @@ TEST(CensusUnits, TotalsAreTheUnionOfEverySchemesSquares) {
     EXPECT_EQ(totals.Schemes, LineKeepingSchemes(n).size());
     EXPECT_EQ(totals.SchemeClasses, SchemeClasses(n).size());
   }
+}
+
+// Order 8: the DSODLS of the transpose's unit against the transpose's
+// squares checked with the anti-transpose one by one.
+TEST(CensusUnits, DoublySelfOrthogonalSquaresOfOrderEight) {
+  const int n = 8;
+  const int transposeClass = SchemeClassOf(TransposeScheme(n));
+  const TUnitResult unit = RunCensusUnit({n, transposeClass, 0, 1}, {});
+  EXPECT_TRUE(unit.HoldsTranspose);
+  std::uint64_t dsodls = 0;
+  for (const auto& a : Search(TransposeScheme(n), true).Squares) {
+    dsodls += testing::CheckSquareOf(a, testing::PlainMap(AntiTransposeScheme(n)), n);
+  }
+  EXPECT_EQ(unit.Squares, 1152u);
+  EXPECT_EQ(unit.Dsodls, dsodls);
+  std::uint64_t inClasses = 0;
+  for (const TUnitClass& cls : unit.MainClasses) inClasses += cls.Dsodls;
+  EXPECT_EQ(inClasses, dsodls);
 }
 
 // Parts of the census, combined in any order, give the whole; a unit given
