@@ -373,6 +373,15 @@ int RunMerge(const TOptions& options) {
 }  // namespace
 
 int Run(const TOptions& options) {
+  // A list that cannot be written fails now, not after the search.
+  if (options.List != TListKind::kNone) {
+    std::FILE* list = std::fopen(options.ListFile.c_str(), "wb");
+    if (list == nullptr) {
+      Complain(options.ListFile + ": cannot be written");
+      return kExitOutput;
+    }
+    std::fclose(list);
+  }
   switch (options.Mode) {
     case TMode::kCensus:
       return RunCensus(options);

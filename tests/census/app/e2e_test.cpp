@@ -275,6 +275,41 @@ TEST(CensusCounts, TheTableShowsTheSameRowsAndTotals) {
   EXPECT_NE(text.find("\nSODLS           64 in 2 main classes\n"), std::string::npos) << text;
 }
 
+TEST(CensusCounts, ThreadsChangeNothingButTheTime) {
+  for (const char* order : {"6", "7"}) {
+    const json all = WithoutSeconds(JsonOf({"--order", order, "--json"}));
+    for (const char* threads : {"1", "2", "5"}) {
+      EXPECT_EQ(WithoutSeconds(JsonOf({"--order", order, "--json", "--threads", threads})), all)
+          << "order " << order << ", threads " << threads;
+    }
+  }
+}
+
+TEST_F(CensusApp, OutputsThatCannotBeWrittenExitThree) {
+  test::TRunSetup full;
+  full.args = {"--order", "5"};
+  full.out = test::TStdout::kDevFull;
+  const test::TRunResult toFull = test::RunOdls(full);
+  EXPECT_EQ(toFull.exitCode, 3);
+  EXPECT_EQ(toFull.errorOutput, "odls-census: standard output: write error\n");
+  const std::string nowhere = Path("no/such/folder/file");
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--order", "5", "--list", "squares", nowhere}, nowhere + ": cannot be written"},
+      {{"--order", "5", "--scheme", "transpose", "--list", "classes", nowhere},
+       nowhere + ": cannot be written"},
+      {{"--order", "5", "--checkpoint", nowhere}, nowhere + ".tmp: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    const test::TRunResult result = RunCensus(c.args);
+    EXPECT_EQ(result.exitCode, 3) << Joined(c.args);
+    EXPECT_EQ(result.output, "") << Joined(c.args);
+    EXPECT_EQ(result.errorOutput, "odls-census: " + c.message + "\n") << Joined(c.args);
+  }
+}
+
 // ---- --check ----------------------------------------------------------------
 
 TEST_F(CensusApp, CheckNamesTheTransposeForEveryCommittedSquare) {
