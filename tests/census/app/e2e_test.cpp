@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -177,6 +178,30 @@ TEST(CensusCommandLine, HelpListsEveryOptionWithItsDefaultAndVersionIsTheProject
     for (const std::string& line : Lines(text)) EXPECT_LE(line.size(), 80u) << line;
   }
   EXPECT_EQ(Output({"--version"}), std::string("odls-census ") + ODLS_CENSUS_VERSION + "\n");
+}
+
+TEST(CensusCommandLine, TheManualPageDocumentsEveryOptionAndExitCodeOfTheHelp) {
+  std::ifstream in(std::string(ODLS_SOURCE_DIR) + "/man/odls-census.1");
+  const std::string page{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_FALSE(page.empty());
+  std::set<std::string> options;
+  for (const std::string& line : Lines(Output({"--help"}))) {
+    for (std::size_t at = line.find("--"); at != std::string::npos; at = line.find("--", at + 2)) {
+      std::size_t end = at + 2;
+      while (end < line.size() && (std::isalnum(static_cast<unsigned char>(line[end])) != 0)) ++end;
+      if (end > at + 2) options.insert(line.substr(at + 2, end - at - 2));
+    }
+  }
+  EXPECT_GE(options.size(), 12u);
+  for (const std::string& option : options) {
+    EXPECT_NE(page.find("\\-\\-" + option), std::string::npos) << "--" << option;
+  }
+  // The exit codes of the help's footer, each under EXIT STATUS.
+  const std::string status = page.substr(page.find(".SH \"EXIT STATUS\""));
+  for (const char* code : {"0", "1", "2", "3"}) {
+    EXPECT_NE(status.find(std::string(".TP\n.B ") + code + "\n"), std::string::npos) << code;
+  }
+  EXPECT_EQ(status.find(".TP\n.B 4\n"), std::string::npos);
 }
 
 // ---- Counts -----------------------------------------------------------------
