@@ -3,10 +3,9 @@
 #include "census/app/sorted_list.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -21,12 +20,13 @@ std::string Read(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool Exists(const std::string& path) { return std::ifstream(path).good(); }
+bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
 TEST(SortedList, RunsMergeIntoOneSortedFile) {
-  std::string dir = ::testing::TempDir() + "odls-census-list-XXXXXX";
-  ASSERT_NE(mkdtemp(dir.data()), nullptr);
   std::mt19937 random(20261224);
+  const std::string dir =
+      ::testing::TempDir() + "odls-census-list-" + std::to_string(std::random_device()());
+  ASSERT_TRUE(std::filesystem::create_directory(dir));
   std::vector<std::string> lines;
   for (int i = 0; i < 200; ++i) {
     std::string line;
@@ -67,7 +67,7 @@ TEST(SortedList, RunsMergeIntoOneSortedFile) {
   EXPECT_TRUE(nowhere.Add("1", error));
   EXPECT_FALSE(nowhere.Add("0", error));
   EXPECT_EQ(error, dir + "/no/such/folder/list.txt.run0: cannot be written");
-  std::system(("rm -rf '" + dir + "'").c_str());
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
