@@ -648,6 +648,16 @@ TEST_F(CensusApp, MergeChecksThePartsAreOneRun) {
   std::string broken = Read(a);
   broken.insert(broken.find("\"units\""), "\"x\": ,\n  ");
   const std::string syntax = Write("syntax.json", broken);
+  // A unit whose main class is no square of the order, on the part's line 1 + k
+  // for its k-th unit.
+  std::string tampered = Read(b);
+  const std::size_t canonical = tampered.find("[[\"");
+  ASSERT_NE(canonical, std::string::npos) << tampered;
+  tampered.replace(canonical + 3, 25, "0123401234012340123401234");
+  const std::string bad = Write("tampered.json", tampered);
+  const int badLine =
+      1 + static_cast<int>(
+              std::count(tampered.begin(), tampered.begin() + static_cast<long>(canonical), '\n'));
   const struct {
     std::vector<std::string> files;
     std::string message;
@@ -662,6 +672,9 @@ TEST_F(CensusApp, MergeChecksThePartsAreOneRun) {
                "parts with --part RES/MOD --json)"},
       {{syntax, b, c}, syntax + ":"},
       {{a, b, Path("none.json")}, Path("none.json") + ": cannot be read"},
+      {{a, bad, c},
+       bad + ":" + std::to_string(badLine) +
+           ": '0123401234012340123401234' is not a square of order 5"},
   };
   for (const auto& m : cases) {
     std::vector<std::string> args{"--merge"};
