@@ -398,11 +398,12 @@ class TSolver {
     return estimate;
   }
 
-  void Collect(TState& s, int split, std::vector<TState>& tasks) {
+  // The states at depth `split` below s (at depth k), into `tasks`.
+  void Collect(TState& s, int k, int split, std::vector<TState>& tasks) {
     collect_ = true;
     split_ = split;
     tasks_ = &tasks;
-    Below(s, 0);
+    Below(s, k);
     collect_ = false;
   }
 
@@ -530,13 +531,13 @@ void Solve(TShared& shared, const std::vector<TPlan>& plans, const TScheme& p,
   auto first = std::make_unique<TSolverN>(shared, p);
   TState seed;
   first->Seed(seed);
-  std::vector<TState> tasks;
-  int split = std::min(N + 1, N * N);
-  for (;; ++split) {
-    tasks.clear();
-    first->Tally() = TTally{};
-    first->Collect(seed, split, tasks);
-    if (tasks.size() >= kTaskTarget || split == N * N) break;
+  std::vector<TState> tasks{seed};
+  int split = 0;
+  while (!tasks.empty() && tasks.size() < kTaskTarget && split < N * N) {
+    std::vector<TState> next;
+    for (TState& task : tasks) first->Collect(task, split, split + 1, next);
+    tasks.swap(next);
+    ++split;
   }
   outcome.Tasks = tasks.size();
   std::vector<std::size_t> mine;
