@@ -2,26 +2,42 @@
 // A orthogonal to A o p, by backtracking over the cells in a fixed order,
 // reduced by the centraliser C of p in G.
 //
-// The order.  Row 0 first (its values are forced: the square is
-// normalised), then whole lines (rows, columns, diagonals) one after the
-// other: each time the line whose union with the cells so far has the
-// largest stabiliser in C, and among those the one whose cells have the
-// most partners (p(x) or p^-1(x)) placed by then, so that the value pairs
-// (A[x], A[p(x)]) are known early.  Squares are compared cell by cell in
-// this order (the key order).
+// The search's normalisation.  Inside the search a square's symbols are
+// named by its diagonal, which reads 0..n-1, not by its first row: renaming
+// the symbols is a bijection between the two kinds (a diagonal Latin
+// square holds n symbols on either line), it commutes with moving the
+// cells, and orthogonality does not see it.  So the squares found, their
+// orbits and their sizes are the same; the squares are handed on and
+// classified in the first-row form.  Why the diagonal: every member of G
+// sends the diagonal onto one of the two diagonals, so the cells of both
+// diagonals are kept by all of C, and the first cut below, at the end of
+// the anti-diagonal, uses the whole of C.  With row 0 in its place (which C
+// sends to any of 2n lines) the cut used only the few members keeping row
+// 0 and the lines after it: 919 million nodes for the census of order 8
+// against 73.5 million now.
 //
-// The reduction.  C acts on the squares of p by A -> Normalised(A o g).  At
-// the end of a line, with P the cells so far and H the members of C that
-// send P onto P, a partial square is cut when some h in H gives its cells
-// on P a smaller image in the key order.  The image on P is known: A o h on
-// P reads A on h(P) = P, and the renaming reads A on h(row 0), inside P.
-// Every orbit keeps its least member X under these cuts: were the image of
-// X's prefix under h smaller, X o h (normalised) would be a smaller member
-// of the orbit, as P comes first in the key order.  At a complete square
-// the same comparison over all of C keeps only the least member of its
-// orbit, which is counted with the orbit's size, |C| / |stabiliser|.  So
-// every orbit is counted once, from its least member, and nothing but the
-// per-class tallies is kept.
+// The order.  The diagonal first (its values are forced), then whole lines
+// (rows, columns, the anti-diagonal) one after the other: each time the
+// line whose union with the cells so far has the largest stabiliser in C,
+// among the lines whose cells see their pairs (see BuildPlan), and among
+// those the one whose cells have the most partners (p(x) or p^-1(x))
+// placed by then, so that the value pairs (A[x], A[p(x)]) are known early;
+// then the remaining cells one by one, the cell with the most of its pairs
+// known first.  Squares are compared cell by cell in this order (the key
+// order).
+//
+// The reduction.  C acts on the squares of p by A -> D(A o g), D the
+// renaming by the diagonal.  At the end of a line, with P the cells so far
+// and H the members of C that send P onto P, a partial square is cut when
+// some h in H gives its cells on P a smaller image in the key order.  The
+// image on P is known: A o h on P reads A on h(P) = P, and the renaming
+// reads A on h(diagonal), inside P.  Every orbit keeps its least member X
+// under these cuts: were the image of X's prefix under h smaller, D(X o h)
+// would be a smaller member of the orbit, as P comes first in the key
+// order.  At a complete square the same comparison over all of C keeps only
+// the least member of its orbit, which is counted with the orbit's size,
+// |C| / |stabiliser|.  So every orbit is counted once, from its least
+// member, and nothing but the per-class tallies is kept.
 //
 // The state.  Free values per line of A (and of B = A o p where p is not
 // in G, which alone can break B's lines), the used pairs as masks, and A's
@@ -55,7 +71,7 @@ constexpr std::size_t kTaskTarget = 4096;
 // so far have a stabiliser in C.
 constexpr bool kCutEverywhere = false;
 
-// Lines of the fixed part after row 0, at most.
+// Lines of the fixed part after the diagonal, at most.
 constexpr int kMaxStaticLines = 6;
 
 struct TPlan {
@@ -117,9 +133,9 @@ TPlan BuildPlan(const TGroup& group, const TScheme& p, bool latin, bool reduce,
 
   plan.TestAt.assign(plan.Cells + 1, {});
   TCellSet placed{};
-  for (int c = 0; c < n; ++c) {
-    plan.Cell.push_back(static_cast<std::uint8_t>(c));
-    placed[c] = true;
+  for (int i = 0; i < n; ++i) {  // the diagonal, which the search fills with 0..n-1
+    plan.Cell.push_back(static_cast<std::uint8_t>(i * (n + 1)));
+    placed[i * (n + 1)] = true;
   }
   for (int lines_added = 0;
        static_cast<int>(plan.Cell.size()) < plan.Cells && lines_added < rule.MaxLines;
@@ -195,9 +211,10 @@ TPlan BuildPlan(const TGroup& group, const TScheme& p, bool latin, bool reduce,
   return plan;
 }
 
-// Compares Normalised(A o g) with A on the first k cells of the key order,
-// g = Sym[i]: -1 smaller, 0 equal, 1 greater.  A must hold the cells
-// KeyMap[i][0..k-1] (row 0 among them: the first n of the key order).
+// Compares D(A o g) (renamed so that its diagonal reads 0..n-1) with A on
+// the first k cells of the key order, g = Sym[i]: -1 smaller, 0 equal, 1
+// greater.  A must hold the cells KeyMap[i][0..k-1] (the diagonal's images
+// among them: the first n of the key order are the diagonal).
 int CompareImage(const TPlan& plan, int i, const std::uint8_t* a, int k) {
   const std::uint8_t* map = plan.KeyMap[i].data();
   std::uint8_t rename[kMaxOrder] = {};
@@ -228,8 +245,9 @@ struct TShared {
   std::vector<TScheme> SecondConjugates;  // c * q * c^-1 for every c in C
 };
 
-// A complete square A (cells in cell order): counted when it is the least
-// member of its orbit.
+// A complete square A (cells in cell order, the diagonal 0..n-1): counted
+// when it is the least member of its orbit, handed on in the first-row
+// form.
 void Complete(const TShared& shared, const std::uint8_t* a, TTally& tally) {
   const TPlan& plan = *shared.Plan;
   std::uint64_t stabiliser = 1;
@@ -316,7 +334,8 @@ class TSolver {
       }
       Slots(x, step.Read, step.Write);
       Slots(step.Bwd, step.ReadB, step.WriteB);
-      step.Force = x < N ? static_cast<TMask>(1u << x) : kAll;  // row 0 reads 0..N-1
+      // The diagonal reads 0..N-1 (see the normalisation above).
+      step.Force = x % (N + 1) == 0 ? static_cast<TMask>(1u << (x / (N + 1))) : kAll;
     }
     for (int k = 0; k <= kCells; ++k) test_[k] = k < kCells && !plan.TestAt[k].empty();
   }
@@ -353,6 +372,57 @@ class TSolver {
       s.A[step.Cell] = static_cast<std::uint8_t>(v);
       if (!test || Least(s, k + 1)) Below(s, k + 1);
       Toggle(s, step, v, w, u);
+    }
+    tally_.Nodes += nodes;
+  }
+
+  // Below without the collection, as a loop over an explicit stack: the
+  // same nodes in the same order, about a tenth less CPU than the recursion
+  // on the census of order 8.
+  void Walk(TState& s, int start) {
+    TMask freeAt[kCells + 1];
+    std::int8_t wAt[kCells + 1], uAt[kCells + 1], vAt[kCells + 1];
+    std::uint64_t nodes = 0;
+    int k = start;
+    bool enter = true;
+    for (;;) {
+      if (enter) {
+        if (k == kCells) {
+          Complete(shared_, s.A, tally_);
+          enter = false;
+          if (k == start) break;
+          --k;
+          Toggle(s, steps_[k], vAt[k], wAt[k], uAt[k]);
+          continue;
+        }
+        int w = -1, u = -1;
+        freeAt[k] = Candidates(s, steps_[k], w, u);
+        wAt[k] = static_cast<std::int8_t>(w);
+        uAt[k] = static_cast<std::int8_t>(u);
+      }
+      // The next value at depth k, or back up.
+      const TStep& step = steps_[k];
+      TMask& free = freeAt[k];
+      if (free == 0) {
+        if (k == start) break;
+        --k;
+        Toggle(s, steps_[k], vAt[k], wAt[k], uAt[k]);
+        enter = false;
+        continue;
+      }
+      const int v = std::countr_zero(free);
+      free &= static_cast<TMask>(free - 1);
+      ++nodes;
+      Toggle(s, step, v, wAt[k], uAt[k]);
+      s.A[step.Cell] = static_cast<std::uint8_t>(v);
+      if (test_[k + 1] && !Least(s, k + 1)) {
+        Toggle(s, step, v, wAt[k], uAt[k]);
+        enter = false;
+        continue;
+      }
+      vAt[k] = static_cast<std::int8_t>(v);
+      ++k;
+      enter = true;
     }
     tally_.Nodes += nodes;
   }
@@ -398,11 +468,12 @@ class TSolver {
     return estimate;
   }
 
-  void Collect(TState& s, int split, std::vector<TState>& tasks) {
+  // The states at depth `split` below s (at depth k), into `tasks`.
+  void Collect(TState& s, int k, int split, std::vector<TState>& tasks) {
     collect_ = true;
     split_ = split;
     tasks_ = &tasks;
-    Below(s, 0);
+    Below(s, k);
     collect_ = false;
   }
 
@@ -530,13 +601,13 @@ void Solve(TShared& shared, const std::vector<TPlan>& plans, const TScheme& p,
   auto first = std::make_unique<TSolverN>(shared, p);
   TState seed;
   first->Seed(seed);
-  std::vector<TState> tasks;
-  int split = std::min(N + 1, N * N);
-  for (;; ++split) {
-    tasks.clear();
-    first->Tally() = TTally{};
-    first->Collect(seed, split, tasks);
-    if (tasks.size() >= kTaskTarget || split == N * N) break;
+  std::vector<TState> tasks{seed};
+  int split = 0;
+  while (!tasks.empty() && tasks.size() < kTaskTarget && split < N * N) {
+    std::vector<TState> next;
+    for (TState& task : tasks) first->Collect(task, split, split + 1, next);
+    tasks.swap(next);
+    ++split;
   }
   outcome.Tasks = tasks.size();
   std::vector<std::size_t> mine;
@@ -550,7 +621,7 @@ void Solve(TShared& shared, const std::vector<TPlan>& plans, const TScheme& p,
   for (auto& solver : solvers) solver = std::make_unique<TSolverN>(shared, p);
   RunTasks(threads, mine.size(), [&](std::size_t k, int thread) {
     TState s = tasks[mine[k]];  // the prefix test of depth `split` is passed
-    solvers[static_cast<std::size_t>(thread)]->Below(s, split);
+    solvers[static_cast<std::size_t>(thread)]->Walk(s, split);
   });
   for (auto& solver : solvers) tallies.push_back(std::move(solver->Tally()));
   // The nodes above the tasks: counted by piece 0 alone.
