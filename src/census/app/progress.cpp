@@ -32,8 +32,8 @@ bool TProgress::OnTerminal() { return ODLS_ISATTY(2) != 0; }
 std::string TProgress::Line(const std::string& what, std::size_t done, std::size_t total,
                             std::size_t resumed, double elapsed) {
   std::string line = what;
-  if (total > 0) line += " " + std::to_string(done) + "/" + std::to_string(total) + " units";
-  line += ", " + Clock(elapsed) + " elapsed";
+  if (total > 0) line += " " + std::to_string(done) + "/" + std::to_string(total) + " units,";
+  line += " " + Clock(elapsed) + " elapsed";
   if (total > 0 && done > resumed && done < total) {
     const double perUnit = elapsed / static_cast<double>(done - resumed);
     line += ", about " + Clock(perUnit * static_cast<double>(total - done)) + " left";

@@ -163,15 +163,23 @@ TEST(CensusLongRun, ALongRunRewritesItsProgressLineInPlace) {
 }
 
 TEST(CensusLongRun, TheLineIsClearedBeforeTheProgramEnds) {
-  // The order-8 census on one thread; if it should take less than a second
-  // it shows no line at all, and that is checked too.
+  // One order-9 scheme on one thread: seconds.  Should it ever take less
+  // than a second, it shows no line at all, and that is checked too.
   TTerminalRun run;
-  ASSERT_TRUE(Start(run, {"--order", "8", "--threads", "1"}));
+  ASSERT_TRUE(Start(run, {"--order", "9", "--scheme", "6", "--threads", "1"}));
   ReadUntil(run, 600, [](const TTerminalRun&) { return false; });
   ASSERT_TRUE(run.Exited);
   ASSERT_TRUE(WIFEXITED(run.Status));
   EXPECT_EQ(WEXITSTATUS(run.Status), 0);
-  EXPECT_EQ(run.Out.rfind("order 8: 1536 schemes in ", 0), 0u) << run.Out;
+  EXPECT_EQ(run.Out.rfind("order 9, scheme 6 (", 0), 0u) << run.Out;
+  for (const std::string& line : Shown(run.Error)) {
+    int minutes = -1;
+    int seconds = -1;
+    char tail = 0;
+    const bool progress =
+        std::sscanf(line.c_str(), "scheme 6: %d:%2d elapsed%c", &minutes, &seconds, &tail) == 2;
+    EXPECT_TRUE(progress || line.find_first_not_of(' ') == std::string::npos) << "'" << line << "'";
+  }
   EXPECT_EQ(run.Error.find('\n'), std::string::npos) << run.Error;
   if (!run.Error.empty()) {
     // The longest line blanked out, the cursor back at the start.
