@@ -60,7 +60,7 @@ namespace {
 
 // Enough subtrees that 15 threads stay busy to the end of trees whose work
 // is spread very unevenly.
-constexpr std::size_t kTaskTarget = 4096;
+constexpr std::size_t kTaskTarget = 16384;
 
 // The whole order is fixed.  Tried and dropped, on the classes of order 8:
 // the cell with the fewest candidates at every node after the cut (as many
