@@ -100,7 +100,16 @@ void ReadUntil(TTerminalRun& run, double seconds, TDone done) {
         if ((p[k].revents & (POLLIN | POLLHUP)) == 0) continue;
         const ssize_t got = read(p[k].fd, buf, sizeof buf);
         if (got > 0) (k == 0 ? run.Error : run.Out).append(buf, static_cast<std::size_t>(got));
-        if (got <= 0 && k == 1 && run.Exited) return;
+        if (got <= 0 && k == 1 && run.Exited) {
+          // Its output is all read; what it wrote last on the terminal
+          // may still wait there.
+          for (pollfd left{run.Terminal, POLLIN, 0}; poll(&left, 1, 0) > 0;) {
+            const ssize_t more = read(run.Terminal, buf, sizeof buf);
+            if (more <= 0) break;
+            run.Error.append(buf, static_cast<std::size_t>(more));
+          }
+          return;
+        }
       }
     }
     if (!run.Exited && waitpid(run.Pid, &run.Status, WNOHANG) == run.Pid) run.Exited = true;
