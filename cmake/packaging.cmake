@@ -88,4 +88,20 @@ diagonal.  It prints every square found with a running count and pace.
 The search runs on all processors.")
 endif()
 
+# odls-census beside odls: its program and, in the Debian package, its
+# manual page, compressed as odls's is.
+if(WIN32)
+  install(TARGETS odls-census RUNTIME DESTINATION .)
+else()
+  install(TARGETS odls-census RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  set(census_man_gz ${PROJECT_BINARY_DIR}/packaging/odls-census.1.gz)
+  add_custom_command(
+    OUTPUT ${census_man_gz}
+    COMMAND ${ODLS_GZIP} -9 -n -c ${PROJECT_SOURCE_DIR}/man/odls-census.1 > ${census_man_gz}
+    DEPENDS ${PROJECT_SOURCE_DIR}/man/odls-census.1
+    COMMENT "Compressing man/odls-census.1")
+  add_custom_target(odls_census_package_docs ALL DEPENDS ${census_man_gz})
+  install(FILES ${census_man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
 include(CPack)

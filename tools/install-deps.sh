@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build and the tests need, and only
 # those that are missing; does nothing when everything is there.
-#   tools/install-deps.sh build   g++, CMake, make: enough for `make run`
+#   tools/install-deps.sh build   g++, CMake, make, and the header-only CLI11
+#                                 and nlohmann-json of odls-census: enough
+#                                 for `make run`
 #   tools/install-deps.sh package also dpkg-shlibdeps and file (CPack's .deb
 #                                 dependencies) and the mingw-w64 cross
 #                                 compiler: enough for `make package`
@@ -12,7 +14,7 @@
 set -euo pipefail
 
 group=${1:-test}
-packages=(g++ cmake make)
+packages=(g++ cmake make libcli11-dev nlohmann-json3-dev)
 if [ "$group" = package ] || [ "$group" = test ]; then
   packages+=(dpkg-dev file g++-mingw-w64-i686-posix)
 fi

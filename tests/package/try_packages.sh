@@ -12,7 +12,10 @@
 # program and pass tests/driver/windows_end_to_end.sh under Wine
 # (WINEPREFIX set by the caller, the prefix of WINDOWS_BUILD, whose
 # null_handle_launcher.exe is used), with its runs of choices 2 and 3
-# compared with RELEASE_BUILD's odls.
+# compared with RELEASE_BUILD's odls.  odls-census comes with both: in the
+# .deb with its manual page, run through RELEASE_BUILD's census end-to-end
+# tests (ODLS_CENSUS_TEST_PROGRAM), and as odls-census.exe in the zip, whose
+# order-7 census under Wine must be the native build's.
 set -u
 packages=$1
 release=$2
@@ -45,6 +48,7 @@ one() {  # the single file matching a pattern in $packages
 }
 suites=(driver/driver_e2e_test driver/driver_pty_test docs/docs_session_test)
 for needed in "$release/odls" "${suites[@]/#/$release/tests/}" \
+              "$release/src/census/app/odls-census" "$release/tests/census/app/census_app_e2e_test" \
               "$windows/tests/driver/null_handle_launcher.exe"; do
   [ -x "$needed" ] || { echo "$needed is missing: build it first (make test-release test-windows)" >&2; exit 1; }
 done
@@ -68,7 +72,11 @@ for path in /usr/bin/odls /usr/share/man/man1/odls.1.gz /usr/share/doc/odls/READ
             /usr/share/doc/odls/copyright /usr/share/doc/odls/changelog.gz; do
   grep -qx "$path" "$work/contents" || fail "the .deb lacks $path"
 done
-[ "$(grep -vc '/$' "$work/contents")" = 5 ] || fail "the .deb ships other files: $(grep -v '/$' "$work/contents")"
+# odls-census and its manual page, beside odls's files.
+for path in /usr/bin/odls-census /usr/share/man/man1/odls-census.1.gz; do
+  grep -qx "$path" "$work/contents" || fail "the .deb lacks $path"
+done
+[ "$(grep -vc '/$' "$work/contents")" = 7 ] || fail "the .deb ships other files: $(grep -v '/$' "$work/contents")"
 for field in Maintainer Description Section; do
   [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "the .deb has no $field"
 done
@@ -120,6 +128,16 @@ if [ "$installed" -eq 1 ]; then
       grep -v '^\[ RUN      \]' "$work/$suite" | tail -40
     fi
   done
+  # The installed odls-census: its manual page, and its end-to-end tests.
+  man_warnings=$(zcat /usr/share/man/man1/odls-census.1.gz | groff -ww -man -z 2>&1)
+  [ -z "$man_warnings" ] || fail "the installed manual page of odls-census: $man_warnings"
+  suite=census_app_e2e_test
+  if ODLS_CENSUS_TEST_PROGRAM=/usr/bin/odls-census "$release/tests/census/app/$suite" >"$work/$suite" 2>&1; then
+    ok "/usr/bin/odls-census: $suite ($(grep -c '^\[       OK \]' "$work/$suite") tests)"
+  else
+    fail "/usr/bin/odls-census: $suite"
+    grep -v '^\[ RUN      \]' "$work/$suite" | tail -40
+  fi
   if "${sudo[@]}" dpkg -r odls >"$work/dpkg" 2>&1; then
     installed=0
     ok "dpkg -r"
@@ -129,7 +147,8 @@ if [ "$installed" -eq 1 ]; then
   fi
   dpkg-query -W -f '${db:Status-Status}' odls 2>/dev/null | grep -qx installed &&
     fail "odls is still installed"
-  for path in /usr/bin/odls /usr/share/man/man1/odls.1.gz /usr/share/doc/odls; do
+  for path in /usr/bin/odls /usr/share/man/man1/odls.1.gz /usr/share/doc/odls /usr/bin/odls-census \
+              /usr/share/man/man1/odls-census.1.gz; do
     [ ! -e "$path" ] || fail "$path is left after dpkg -r"
   done
 fi
@@ -138,7 +157,7 @@ fi
 top=odls-${version}-win32
 (cd "$work" && cmake -E tar xf "$OLDPWD/$zip") || fail "unpacking the zip"
 (cd "$work" && find "$top" -type f | LC_ALL=C sort) >"$work/files"
-printf '%s\n' "$top/LICENSE.txt" "$top/README.txt" "$top/odls.exe" | cmp -s - "$work/files" ||
+printf '%s\n' "$top/LICENSE.txt" "$top/README.txt" "$top/odls-census.exe" "$top/odls.exe" | cmp -s - "$work/files" ||
   fail "the zip holds: $(tr '\n' ' ' <"$work/files")"
 # README.txt and LICENSE.txt are README.md and LICENSE with CR LF line ends.
 for pair in README.txt:README.md LICENSE.txt:LICENSE; do
@@ -169,6 +188,33 @@ else
   fail "odls.exe under Wine"
   cat "$work/wine"
 fi
+
+# odls-census.exe: static like odls.exe, and under Wine the same census as
+# the native build (the seconds aside), its usage error and its version.
+census_exe=$work/$top/odls-census.exe
+file -b "$census_exe" | grep -q '^PE32 executable (console) Intel 80386' ||
+  fail "odls-census.exe: $(file -b "$census_exe")"
+census_dlls=$(i686-w64-mingw32-objdump -p "$census_exe" | sed -n 's/^\tDLL Name: //p' | tr '[:upper:]' '[:lower:]')
+if [ -z "$census_dlls" ] || grep -vqxE 'kernel32\.dll|msvcrt\.dll|advapi32\.dll|user32\.dll|api-ms-win-.*\.dll' <<<"$census_dlls"; then
+  fail "odls-census.exe needs other DLLs: $(tr '\n' ' ' <<<"$census_dlls")"
+fi
+no_seconds() { tr -d '\r' | grep -v '^seconds'; }
+wine_census() { bash "$source_dir/cmake/wine-run.sh" "$census_exe" "$@" </dev/null; }
+census_native=$("$release/src/census/app/odls-census" --order 7 | no_seconds)
+census_wine=$(wine_census --order 7 2>"$work/census-wine.err" | no_seconds)
+if [ -n "$census_native" ] && [ "$census_native" = "$census_wine" ] && [ ! -s "$work/census-wine.err" ]; then
+  ok "odls-census.exe under Wine: the order-7 census of the native build"
+else
+  fail "odls-census.exe under Wine: the order-7 census differs"
+  diff <(echo "$census_native") <(echo "$census_wine") | head -20
+  head -5 "$work/census-wine.err"
+fi
+wine_census --order 11 >"$work/census-usage.out" 2>"$work/census-usage.err"
+status=$?
+[ "$status" = 2 ] && [ ! -s "$work/census-usage.out" ] &&
+  [ "$(tr -d '\r' <"$work/census-usage.err")" = "odls-census: --order: Value 11 not in range 1 to 10" ] ||
+  fail "odls-census.exe --order 11: exit $status, $(head -c 200 "$work/census-usage.err")"
+[ "$(wine_census --version | tr -d '\r')" = "odls-census $version" ] || fail "odls-census.exe --version"
 
 echo "package checks: $failed failed"
 [ "$failed" -eq 0 ]

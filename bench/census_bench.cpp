@@ -1,0 +1,151 @@
+// Timing of the census: every conjugacy class of an order (or the ones
+// named), one unit after the other, each on the pool.
+//
+//   bench_census [--order N] [--workers W] [--classes K,K,...] [--unreduced]
+//                [--estimate]
+//
+// --order N: 1..10 (default 8).  --workers W: threads per unit (0: the
+// calling thread alone; default one per hardware thread).  --classes: only
+// these conjugacy classes (indices of the table), e.g. the transpose's for
+// the SODLS and DSODLS of order 9.  --unreduced: the whole tree of every
+// representative, without the centraliser's cut.  --estimate: no search;
+// per class the estimated nodes of the tree that would be searched (the
+// mean of random paths, as the search picks its plan), and their sum.
+// Any other argument prints this usage and exits with 2 before any search.
+//
+// Prints the compiler and flags, one line per class (index, cycle type,
+// centraliser, squares, main classes, nodes, seconds), then the totals of
+// the classes run (complete only when all ran), the wall time and the peak
+// resident memory.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "census/census.h"
+#include "census/search.h"
+
+namespace {
+
+#if defined(__clang__)
+#define ODLS_BENCH_COMPILER "clang++ " __VERSION__
+#elif defined(__GNUC__)
+#define ODLS_BENCH_COMPILER "g++ " __VERSION__
+#else
+#define ODLS_BENCH_COMPILER "unknown compiler"
+#endif
+
+#ifndef ODLS_BENCH_FLAGS
+#define ODLS_BENCH_FLAGS "(not given)"
+#endif
+
+[[noreturn]] void Usage() {
+  std::fprintf(stderr,
+               "usage: bench_census [--order N] [--workers W] [--classes K,K,...] "
+               "[--unreduced] [--estimate]\n");
+  std::exit(2);
+}
+
+bool ParseInt(const char* text, int& value) {
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || v < -1 || v > 100000) return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+unsigned long long U(std::uint64_t x) { return static_cast<unsigned long long>(x); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace odls::census;
+  int order = 8;
+  TSearchOptions options;
+  std::vector<int> only;
+  bool estimate = false;
+  for (int k = 1; k < argc; ++k) {
+    const std::string arg = argv[k];
+    if (arg == "--order" && k + 1 < argc) {
+      if (!ParseInt(argv[++k], order) || !IsValidOrder(order)) Usage();
+    } else if (arg == "--workers" && k + 1 < argc) {
+      if (!ParseInt(argv[++k], options.Workers) || options.Workers < 0) Usage();
+    } else if (arg == "--classes" && k + 1 < argc) {
+      std::string list = argv[++k];
+      for (std::size_t at = 0; at <= list.size();) {
+        const std::size_t comma = std::min(list.find(',', at), list.size());
+        int index = 0;
+        if (!ParseInt(list.substr(at, comma - at).c_str(), index) || index < 0) Usage();
+        only.push_back(index);
+        at = comma + 1;
+      }
+    } else if (arg == "--estimate") {
+      estimate = true;
+    } else if (arg == "--unreduced") {
+      options.Reduce = false;
+    } else {
+      Usage();
+    }
+  }
+  const auto& classes = SchemeClasses(order);
+  for (int index : only) {
+    if (index >= static_cast<int>(classes.size())) Usage();
+  }
+  std::printf("compiler %s; flags %s\n", ODLS_BENCH_COMPILER, ODLS_BENCH_FLAGS);
+  std::printf("order %d: %zu schemes in %zu classes; hardware_concurrency %u; workers %s%s\n",
+              order, LineKeepingSchemes(order).size(), classes.size(),
+              std::thread::hardware_concurrency(),
+              options.Workers == kAllCores ? "all" : std::to_string(options.Workers).c_str(),
+              options.Reduce ? "" : "; unreduced");
+  std::printf("%5s  %-24s %6s %12s %7s %14s %10s\n", "class", "cycle type", "cent", "squares",
+              "mains", "nodes", "seconds");
+  std::fflush(stdout);
+  if (estimate) {
+    double total = 0;
+    for (const TSchemeClass& cls : classes) {
+      if (!only.empty() && std::find(only.begin(), only.end(), cls.Index) == only.end()) continue;
+      detail::TSearchRequest request;
+      request.Scheme = cls.Representative;
+      request.Options = options;
+      request.EstimateOnly = true;
+      detail::TSearchOutcome outcome;
+      detail::RunSearch(request, outcome);
+      total += outcome.EstimatedNodes;
+      std::printf("%5d  %-24s %6llu %12s %7s %14.3g %10.3f\n", cls.Index, cls.CycleType.c_str(),
+                  U(cls.Centraliser), "-", "-", outcome.EstimatedNodes, outcome.Seconds);
+    }
+    std::printf("estimated nodes in all: %.3g\n", total);
+    return 0;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<TUnitResult> results;
+  for (const TCensusUnit& unit : CensusUnits(order)) {
+    if (!only.empty() && std::find(only.begin(), only.end(), unit.Class) == only.end()) continue;
+    results.push_back(RunCensusUnit(unit, options));
+    const TUnitResult& r = results.back();
+    const TSchemeClass& cls = classes[unit.Class];
+    std::printf("%5d  %-24s %6llu %12llu %7zu %14llu %10.3f%s\n", unit.Class, cls.CycleType.c_str(),
+                U(cls.Centraliser), U(r.Squares), r.MainClasses.size(), U(r.Nodes), r.Seconds,
+                r.HoldsTranspose ? "  (transpose)" : "");
+    std::fflush(stdout);
+  }
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  TCensusTotals totals;
+  CombineCensus(order, results, totals);
+  std::printf("%s: esodls %llu in %llu main classes; sodls %llu in %llu; dsodls %llu in %llu\n",
+              totals.Complete ? "census" : "classes run", U(totals.Esodls), U(totals.EsodlsClasses),
+              U(totals.Sodls), U(totals.SodlsClasses), U(totals.Dsodls), U(totals.DsodlsClasses));
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("nodes %llu; wall %.3f s; cpu %.3f s; peak memory %ld MiB\n", U(totals.Nodes), wall,
+              static_cast<double>(usage.ru_utime.tv_sec) + usage.ru_utime.tv_usec * 1e-6,
+              usage.ru_maxrss / 1024);
+  return 0;
+}

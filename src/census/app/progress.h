@@ -1,0 +1,50 @@
+// The progress line on standard error: done/total units, the time elapsed
+// and an estimate of the time left, rewritten in place (CR) about four
+// times a second once the run has taken a second, and cleared at the end.
+// Only when standard error is a terminal; otherwise it writes nothing.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace odls::census::app {
+
+class TProgress {
+ public:
+  // total: the units of the run (0 for a run without units: elapsed only).
+  // done: those already finished (resumed from a checkpoint).
+  TProgress(std::string what, std::size_t total, std::size_t done);
+  TProgress(const TProgress&) = delete;
+  TProgress& operator=(const TProgress&) = delete;
+  ~TProgress();  // clears the line
+
+  void Advance();  // one more unit done
+
+  // The line for `done` of `total` after `elapsed` seconds, whose units
+  // before it (`resumed`) took no time of this run.
+  static std::string Line(const std::string& what, std::size_t done, std::size_t total,
+                          std::size_t resumed, double elapsed);
+
+  // True when standard error is a terminal.
+  static bool OnTerminal();
+
+ private:
+  void Tick();
+
+  std::string What_;
+  std::size_t Total_;
+  std::size_t Resumed_;
+  std::size_t Done_;
+  std::chrono::steady_clock::time_point Start_;
+  std::size_t Width_ = 0;  // the longest line shown; 0 while none is
+  bool Stop_ = false;
+  std::mutex Mutex_;
+  std::condition_variable Wake_;
+  std::thread Ticker_;
+};
+
+}  // namespace odls::census::app

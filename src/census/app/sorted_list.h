@@ -1,0 +1,36 @@
+// A list file of lines written sorted, with memory bounded by a number of
+// lines rather than by the list: lines beyond the bound go out in sorted
+// runs to temporary files beside the list (LIST.run0, LIST.run1, ...), which
+// are merged into it at the end and removed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace odls::census::app {
+
+class TSortedList {
+ public:
+  // At most `inMemory` lines (at least 1) are held at a time.
+  explicit TSortedList(std::string path, std::size_t inMemory = std::size_t{1} << 20);
+  TSortedList(const TSortedList&) = delete;
+  TSortedList& operator=(const TSortedList&) = delete;
+  ~TSortedList();  // removes the runs left by a list not finished
+
+  // Adds a line (without its newline).  False with a message when a run
+  // cannot be written; the list is then unusable.
+  bool Add(std::string line, std::string& error);
+
+  // Writes the list: every line added, sorted, one per line.
+  bool Finish(std::string& error);
+
+ private:
+  bool SpillRun(std::string& error);
+
+  std::string Path_;
+  std::size_t InMemory_;
+  std::vector<std::string> Lines_;
+  std::vector<std::string> Runs_;  // the temporary files written
+};
+
+}  // namespace odls::census::app

@@ -1,0 +1,52 @@
+// The reader of square files (--check, and the lists the program writes).
+// Two layouts, freely mixed in one file:
+//   - a square on one line: its N*N digits row by row, nothing between them;
+//   - a square as N lines of N digits, each line the digits of one row
+//     separated by blanks or written together, followed by a blank line or
+//     the end of the file.  A line of 4 or 9 digits together is a row of
+//     order 4 or 9 (orders 2 and 3 have no diagonal Latin square) unless
+//     the order asked for is 2 or 3.
+// Leading and trailing blanks, CR before the newline and a last line without
+// a newline are accepted.  Every square of a file has one order, 1..10
+// (symbols 0..N-1, one digit each).
+//
+// A malformed file stops the reading at its first fault (a line of the
+// wrong length, a character that is not a digit or a blank, a square of
+// another order, an unfinished square, no square at all).  A well-formed
+// square that is not diagonal Latin is kept, with the reason.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace odls::census::app {
+
+struct TReadSquare {
+  int Line = 0;  // the line where the square begins (1-based)
+  int Order = 0;
+  std::vector<std::int8_t> Cells;  // Order * Order symbols, row by row
+  // Empty for a diagonal Latin square; otherwise the first fault found
+  // (rows, then columns, then the diagonals) and the line it is on.
+  std::string Invalid;
+  int InvalidLine = 0;
+};
+
+struct TSquareFile {
+  std::vector<TReadSquare> Squares;
+  // Empty when the file is well formed.  ErrorLine is 0 for a fault of the
+  // whole file (no square in it).
+  std::string Error;
+  int ErrorLine = 0;
+};
+
+// Reads the squares of `text`.  order: the order every square must have, or
+// 0 for the order of the first square.
+TSquareFile ReadSquares(std::string_view text, int order = 0);
+
+// Why `cells` (order * order symbols) is not a diagonal Latin square, or ""
+// when it is one; `row` is set to the 0-based row where the fault shows.
+std::string DiagonalLatinFault(int order, const std::int8_t* cells, int& row);
+
+}  // namespace odls::census::app

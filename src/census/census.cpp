@@ -1,0 +1,157 @@
+// The search of one scheme and the census as units: the public face of the
+// search in search.cpp.
+#include "census/census.h"
+
+#include <map>
+#include <set>
+
+#include "census/group.h"
+#include "census/search.h"
+
+namespace odls::census {
+
+bool SearchScheme(const TScheme& p, const TSearchOptions& options, TSchemeResult& result,
+                  const TSquareSink& sink) {
+  result = TSchemeResult{};
+  detail::TSearchRequest request;
+  request.Scheme = p;
+  request.Options = options;
+  detail::TSearchOutcome outcome;
+  if (!detail::RunSearch(request, outcome, sink)) return false;
+  result.Squares = outcome.Squares;
+  result.Nodes = outcome.Nodes;
+  result.Seconds = outcome.Seconds;
+  for (const detail::TClassTally& cls : outcome.Classes) {
+    result.MainClasses.push_back({cls.Canonical, cls.Squares, cls.ClassSize});
+  }
+  return true;
+}
+
+std::vector<TCensusUnit> CensusUnits(int n) {
+  std::vector<TCensusUnit> units;
+  if (!IsValidOrder(n)) return units;
+  for (const TSchemeClass& cls : SchemeClasses(n)) units.push_back({n, cls.Index, 0, 1});
+  return units;
+}
+
+namespace {
+
+bool IsUnitOf(int n, const TCensusUnit& unit) {
+  if (unit.Order != n || !IsValidOrder(n)) return false;
+  const int classes = static_cast<int>(SchemeClasses(n).size());
+  // Every class is one piece (see CensusUnits).
+  return unit.Class >= 0 && unit.Class < classes && unit.Pieces == 1 && unit.Piece == 0;
+}
+
+// A member g of G with g^-1 * p * g = target (both in one class).
+TScheme Conjugator(const TScheme& p, const TScheme& target) {
+  for (const TScheme& g : LineKeepingSchemes(p.Order)) {
+    if (Compose(Compose(Inverse(g), p), g) == target) return g;
+  }
+  CENSUS_ASSERT(false);
+  return IdentityScheme(p.Order);
+}
+
+}  // namespace
+
+TUnitResult RunCensusUnit(const TCensusUnit& unit, const TSearchOptions& options) {
+  TUnitResult result;
+  result.Unit = unit;
+  CENSUS_ASSERT(IsUnitOf(unit.Order, unit));
+  if (!IsUnitOf(unit.Order, unit)) return result;
+  const int n = unit.Order;
+  const TScheme& p = SchemeClasses(n)[unit.Class].Representative;
+  detail::TSearchRequest request;
+  request.Scheme = p;
+  request.Options = options;
+  request.Piece = unit.Piece;
+  request.Pieces = unit.Pieces;
+  // The squares of the transpose T = g^-1 * p * g are the Normalised(A o g)
+  // for the squares A of p; such an image is a square of the
+  // anti-transpose U when A is a square of g * U * g^-1.
+  TScheme second;
+  const TScheme transpose = TransposeScheme(n);
+  result.HoldsTranspose = SchemeClassOf(transpose) == unit.Class;
+  if (result.HoldsTranspose) {
+    const TScheme g = Conjugator(p, transpose);
+    second = Compose(Compose(g, AntiTransposeScheme(n)), Inverse(g));
+    request.Second = &second;
+  }
+  detail::TSearchOutcome outcome;
+  detail::RunSearch(request, outcome);
+  result.Squares = outcome.Squares;
+  result.Dsodls = outcome.Second;
+  result.Nodes = outcome.Nodes;
+  result.Seconds = outcome.Seconds;
+  for (const detail::TClassTally& cls : outcome.Classes) {
+    result.MainClasses.push_back(
+        {SquareDigits(cls.Canonical), cls.ClassSize, cls.Squares, cls.Second});
+  }
+  return result;
+}
+
+bool CombineCensus(int n, const std::vector<TUnitResult>& results, TCensusTotals& totals,
+                   std::string* error) {
+  auto fail = [error](const std::string& message) {
+    if (error != nullptr) *error = message;
+    return false;
+  };
+  totals = TCensusTotals{};
+  if (!IsValidOrder(n)) return fail("order " + std::to_string(n) + " is not 1 to 10");
+  const auto& classes = SchemeClasses(n);
+  totals.Order = n;
+  totals.Schemes = LineKeepingSchemes(n).size();
+  totals.SchemeClasses = classes.size();
+  for (const TSchemeClass& cls : classes) totals.Rows.push_back({cls, false, 0, 0, 0, 0});
+
+  const int transposeClass = SchemeClassOf(TransposeScheme(n));
+  std::set<std::pair<int, int>> seen;  // (class, piece)
+  std::vector<std::set<std::string>> rowClasses(classes.size());
+  std::vector<int> pieces(classes.size(), 0);
+  std::map<std::string, std::uint64_t> esodls;  // canonical -> class size
+  std::set<std::string> sodls, dsodls;
+  for (const TUnitResult& r : results) {
+    const TCensusUnit& u = r.Unit;
+    const std::string name = "unit " + std::to_string(u.Class) + "." + std::to_string(u.Piece) +
+                             "/" + std::to_string(u.Pieces);
+    if (u.Order != n) {
+      return fail(name + " is of order " + std::to_string(u.Order) + ", not " + std::to_string(n));
+    }
+    if (!IsUnitOf(n, u))
+      return fail(name + " is not a unit of the census of order " + std::to_string(n));
+    if (!seen.emplace(u.Class, u.Piece).second) return fail(name + " comes twice");
+    TCensusRow& row = totals.Rows[u.Class];
+    row.Squares += r.Squares;
+    row.Nodes += r.Nodes;
+    row.Seconds += r.Seconds;
+    totals.Nodes += r.Nodes;
+    totals.Seconds += r.Seconds;
+    ++pieces[u.Class];
+    for (const TUnitClass& cls : r.MainClasses) {
+      rowClasses[u.Class].insert(cls.Canonical);
+      esodls.emplace(cls.Canonical, cls.ClassSize);
+      if (u.Class == transposeClass) {
+        sodls.insert(cls.Canonical);
+        if (cls.Dsodls > 0) dsodls.insert(cls.Canonical);
+      }
+    }
+    if (u.Class == transposeClass) {
+      totals.Sodls += r.Squares;
+      totals.Dsodls += r.Dsodls;
+    }
+  }
+  totals.Complete = true;
+  for (std::size_t k = 0; k < classes.size(); ++k) {
+    TCensusRow& row = totals.Rows[k];
+    row.MainClasses = rowClasses[k].size();
+    row.Complete = pieces[k] == 1;
+    totals.Complete &= row.Complete;
+  }
+  for (const auto& [canonical, size] : esodls) totals.Esodls += size;
+  totals.EsodlsClasses = esodls.size();
+  totals.SodlsClasses = sodls.size();
+  totals.DsodlsClasses = dsodls.size();
+  return true;
+}
+
+}  // namespace odls::census
