@@ -85,7 +85,12 @@ which the second square is the first one moved by a fixed permutation of the
 64 cells (a schema): a random one, a fixed table, or the transpose, which
 gives the 1152 self-orthogonal diagonal Latin squares with 0..7 on the main
 diagonal.  It prints every square found with a running count and pace.
-The search runs on all processors.")
+The search runs on all processors.
+.
+odls-census, beside it, counts for any order from 1 to 10 the squares of
+every cell map that keeps the lines (self-orthogonal, doubly and extended
+self-orthogonal diagonal Latin squares), by conjugacy class and main class,
+and checks published lists of squares.")
 endif()
 
 # odls-census beside odls: its program and, in the Debian package, its

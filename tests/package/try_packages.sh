@@ -48,7 +48,7 @@ one() {  # the single file matching a pattern in $packages
 }
 suites=(driver/driver_e2e_test driver/driver_pty_test docs/docs_session_test)
 for needed in "$release/odls" "${suites[@]/#/$release/tests/}" \
-              "$release/src/census/app/odls-census" "$release/tests/census/app/census_app_e2e_test" \
+              "$release/odls-census" "$release/tests/census/app/census_app_e2e_test" \
               "$windows/tests/driver/null_handle_launcher.exe"; do
   [ -x "$needed" ] || { echo "$needed is missing: build it first (make test-release test-windows)" >&2; exit 1; }
 done
@@ -200,7 +200,7 @@ if [ -z "$census_dlls" ] || grep -vqxE 'kernel32\.dll|msvcrt\.dll|advapi32\.dll|
 fi
 no_seconds() { tr -d '\r' | grep -v '^seconds'; }
 wine_census() { bash "$source_dir/cmake/wine-run.sh" "$census_exe" "$@" </dev/null; }
-census_native=$("$release/src/census/app/odls-census" --order 7 | no_seconds)
+census_native=$("$release/odls-census" --order 7 | no_seconds)
 census_wine=$(wine_census --order 7 2>"$work/census-wine.err" | no_seconds)
 if [ -n "$census_native" ] && [ "$census_native" = "$census_wine" ] && [ ! -s "$work/census-wine.err" ]; then
   ok "odls-census.exe under Wine: the order-7 census of the native build"
