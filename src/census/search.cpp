@@ -106,6 +106,7 @@ std::vector<int> StabiliserOf(const TGroup& group, const TPlan& plan, const TCel
 struct TPlanRule {
   bool NeedPairs = true;  // only lines whose cells see their pairs (below)
   int MaxLines = kMaxStaticLines;
+  bool WithoutCut = false;  // lines also where they bring no cut (the unreduced search)
 };
 
 TPlan BuildPlan(const TGroup& group, const TScheme& p, bool latin, bool reduce,
@@ -169,13 +170,13 @@ TPlan BuildPlan(const TGroup& group, const TScheme& p, bool latin, bool reduce,
       }
     }
     if (best < 0) break;
-    if (bestStab == 0) break;  // no cut to be had
+    if (bestStab == 0 && !rule.WithoutCut) break;  // no cut to be had
     for (int x : lines[best]) {
       if (placed[x]) continue;
       placed[x] = true;
       plan.Cell.push_back(static_cast<std::uint8_t>(x));
     }
-    plan.TestAt[plan.Cell.size()] = StabiliserOf(group, plan, placed);
+    if (bestStab > 0) plan.TestAt[plan.Cell.size()] = StabiliserOf(group, plan, placed);
   }
   {
     // The rest, cell by cell: the cell with the most of its pairs known,
@@ -660,7 +661,14 @@ bool RunSearch(const TSearchRequest& request, TSearchOutcome& outcome, const TSq
   plans.push_back(BuildPlan(group, p, request.Latin, request.Options.Reduce, {}));
   if (!request.Latin && request.Options.Reduce && plans[0].Sym.size() > 1) {
     for (int lines = 0; lines <= kMaxStaticLines; ++lines) {
-      plans.push_back(BuildPlan(group, p, false, true, {false, lines}));
+      plans.push_back(BuildPlan(group, p, false, true, {false, lines, false}));
+    }
+  } else if (!request.Latin) {
+    // No cut: whole lines by their pairs alone, or cell by cell (the
+    // latter alone took minutes on schemes of 8-cycles at order 8).
+    for (bool needPairs : {true, false}) {
+      plans.push_back(
+          BuildPlan(group, p, false, request.Options.Reduce, {needPairs, 2 * n + 2, true}));
     }
   }
   const TPlan& plan = plans[0];
