@@ -34,6 +34,21 @@
 #include "search/symmetric.h"
 #include "search/transpose_order.h"
 
+// The run-time error stop ends the process at once, with the pool's other
+// workers still running (the death tests below stop so on purpose): under
+// ThreadSanitizer that exit is not a leak to report, and would turn the
+// expected exit code into the sanitizer's.
+#if defined(__SANITIZE_THREAD__)
+#define ODLS_TEST_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ODLS_TEST_UNDER_TSAN 1
+#endif
+#endif
+#ifdef ODLS_TEST_UNDER_TSAN
+extern "C" const char* __tsan_default_options() { return "report_thread_leaks=0"; }
+#endif
+
 namespace odls {
 namespace {
 
