@@ -28,22 +28,11 @@
 #include <thread>
 #include <vector>
 
+#include "build_info.h"
 #include "census/census.h"
 #include "census/search.h"
 
 namespace {
-
-#if defined(__clang__)
-#define ODLS_BENCH_COMPILER "clang++ " __VERSION__
-#elif defined(__GNUC__)
-#define ODLS_BENCH_COMPILER "g++ " __VERSION__
-#else
-#define ODLS_BENCH_COMPILER "unknown compiler"
-#endif
-
-#ifndef ODLS_BENCH_FLAGS
-#define ODLS_BENCH_FLAGS "(not given)"
-#endif
 
 [[noreturn]] void Usage() {
   std::fprintf(stderr,

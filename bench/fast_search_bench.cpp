@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "build_info.h"
 #include "schema/cells.h"
 #include "schema/sources.h"
 #include "schema/symmetry.h"
@@ -41,18 +42,6 @@ namespace {
 
 // The squares of the whole transpose tree.
 constexpr std::int32_t kTransposeSquares = 1152;
-
-#if defined(__clang__)
-#define ODLS_BENCH_COMPILER "clang++ " __VERSION__
-#elif defined(__GNUC__)
-#define ODLS_BENCH_COMPILER "g++ " __VERSION__
-#else
-#define ODLS_BENCH_COMPILER "unknown compiler"
-#endif
-
-#ifndef ODLS_BENCH_FLAGS
-#define ODLS_BENCH_FLAGS "(not given)"
-#endif
 
 // ExtendPair calls of the reference over the tree; 0 until it has run.
 double gPlainSteps = 0;

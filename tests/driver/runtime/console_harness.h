@@ -147,6 +147,24 @@ struct TChildResult {
   int signal = 0;
 };
 
+// Reads the child's end of the pipe to its end, then waits for the child:
+// its output, exit code or signal.
+inline TChildResult CollectChild(pid_t pid, int fd) {
+  TChildResult result;
+  char buf[4096];
+  for (;;) {
+    const ssize_t got = read(fd, buf, sizeof buf);
+    if (got <= 0) break;
+    result.output.append(buf, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
 // Runs `body` in a forked child whose console reads `input` and whose sink
 // forwards every accepted byte through a pipe to this process.  `body` is
 // expected to end the process; if it returns, the child exits with 0.
@@ -163,19 +181,7 @@ inline TChildResult RunInChild(const std::string& input, bool outputIsConsole,
     _exit(0);
   }
   close(fds[1]);
-  TChildResult result;
-  char buf[4096];
-  for (;;) {
-    const ssize_t got = read(fds[0], buf, sizeof buf);
-    if (got <= 0) break;
-    result.output.append(buf, static_cast<std::size_t>(got));
-  }
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  return result;
+  return CollectChild(pid, fds[0]);
 }
 
 // Runs `body` in a forked child whose standard output handle is a pipe to
@@ -193,19 +199,7 @@ inline TChildResult RunOnStdoutInChild(const std::function<void()>& body) {
     _exit(0);
   }
   close(fds[1]);
-  TChildResult result;
-  char buf[4096];
-  for (;;) {
-    const ssize_t got = read(fds[0], buf, sizeof buf);
-    if (got <= 0) break;
-    result.output.append(buf, static_cast<std::size_t>(got));
-  }
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  return result;
+  return CollectChild(pid, fds[0]);
 }
 #endif
 
