@@ -43,6 +43,12 @@
 // in G, which alone can break B's lines), the used pairs as masks, and A's
 // cells; placed and undone with the same XORs.  No allocation below the
 // tasks.
+//
+// Involutions (p * p the identity: the transpose, the anti-transpose and
+// the heaviest classes of order 9).  The first cell x of a pair {x, p(x)}
+// takes only the values v that leave its partner a value (free in the
+// partner's lines, with (v, u) not yet held): a quarter fewer nodes for
+// the transpose of order 9, the check a few vector operations.
 #include "census/search.h"
 
 #include <algorithm>
