@@ -43,6 +43,13 @@
 // in G, which alone can break B's lines), the used pairs as masks, and A's
 // cells; placed and undone with the same XORs.  No allocation below the
 // tasks.
+//
+// Involutions (p * p the identity: the transpose, the anti-transpose and
+// the heaviest classes of order 9).  The first cell x of a pair {x, p(x)}
+// takes only the values v that leave its partner a value (free in the
+// partner's lines, with (v, u) not yet held), and none that the next cell
+// on its lines holds alone: a third fewer nodes for the transpose of order
+// 9, the checks a few vector operations.
 #include "census/search.h"
 
 #include <algorithm>
@@ -51,6 +58,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "census/group.h"
 #include "census/pool.h"
@@ -291,7 +301,11 @@ void Complete(const TShared& shared, const std::uint8_t* a, TTally& tally) {
   }
 }
 
-template <int N, bool kLatin, bool kCheckImage>
+// kInvolution: p * p is the identity.  Then the cells pair off as x, p(x)
+// (or stay put), each pair of cells completes the pairs (v, w) and (w, v)
+// at once, and the pairs held are a symmetric relation: one mask per value
+// holds it, and the second cell of a pair reads its partner's value alone.
+template <int N, bool kLatin, bool kCheckImage, bool kInvolution>
 class TSolver {
  public:
   static constexpr int kCells = N * N;
@@ -300,6 +314,26 @@ class TSolver {
   static constexpr int kSlots = 2 * N + 4;
   using TMask = std::uint16_t;
   static constexpr TMask kAll = static_cast<TMask>((1u << N) - 1);
+  // Used rows with kInvolution: 0..N-1, N (kept 0), then 0 up to 16 for
+  // NoRoom's loads.
+  static constexpr int kUsedRows = 16;
+
+  // Bit v set where base & ~used[v] is empty, v < 16.
+  [[gnu::always_inline]] static unsigned NoRoom(const TMask* used, TMask base) {
+#if defined(__SSE2__)
+    const __m128i b = _mm_set1_epi16(static_cast<short>(base));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(used));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(used + 8));
+    const __m128i none = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_andnot_si128(lo, b), zero),
+                                         _mm_cmpeq_epi16(_mm_andnot_si128(hi, b), zero));
+    return static_cast<unsigned>(_mm_movemask_epi8(none));
+#else
+    unsigned none = 0;
+    for (int v = 0; v < N; ++v) none |= static_cast<unsigned>((base & ~used[v]) == 0) << v;
+    return none;
+#endif
+  }
 
   // Line slots: rows 0..N-1, columns N..2N-1, the diagonal 2N, the
   // anti-diagonal 2N+1, then kFull and kSink.  A bit v of a line slot is set
@@ -307,10 +341,13 @@ class TSolver {
   struct TState {
     TMask Line[kSlots];
     TMask LineB[kCheckImage ? kSlots : 1];  // the lines of B = A o p
-    TMask Used[N];                          // bit b of Used[a]: the pair (a, b) is held
-    TMask UsedBy[N];                        // bit a of UsedBy[b]: the same
-    TMask SelfUsed;                         // bit a: (a, a) is held
-    std::uint8_t A[kCells];
+    // Bit b of Used[a]: the pair (a, b) is held.  With kInvolution, also
+    // bit a of Used[a] (no two cells of a pair hold one value), and Used[N]
+    // stays 0: the value read where the partner comes later (A[kCells]).
+    TMask Used[kInvolution ? kUsedRows : N];
+    TMask UsedBy[kInvolution ? 1 : N];  // bit a of UsedBy[b]: the pair (a, b) is held
+    TMask SelfUsed;                     // bit a: (a, a) is held
+    std::uint8_t A[kInvolution ? kCells + 1 : kCells];
   };
 
   TSolver(const TShared& shared, const TScheme& p) : shared_(shared) {
@@ -328,6 +365,25 @@ class TSolver {
       if (!kLatin) {
         if (step.Fwd == x) {
           step.Kind = kSelf;
+        } else if (kInvolution) {
+          // The partner's value, or N from A[kCells] while it is empty.
+          if (position[step.Fwd] < k) {
+            step.Kind = kFwd;
+          } else {
+            step.Kind = kAhead;
+            Slots(step.Fwd, step.Ahead, step.AheadWrite);
+            // The next cell after x on a line of x, the partner aside.
+            const int z = NextOnLines(plan, position, k, step.Fwd);
+            if (z >= 0) {
+              std::uint8_t unused[4];
+              Slots(z, step.Next, unused);
+            } else {
+              for (std::uint8_t& slot : step.Next) slot = kFull;
+            }
+            step.AheadForce =
+                step.Fwd % (N + 1) == 0 ? static_cast<TMask>(1u << (step.Fwd / (N + 1))) : kAll;
+            step.Fwd = kCells;
+          }
         } else {
           if (position[step.Fwd] < k) step.Kind |= kFwd;
           if (position[step.Bwd] < k) step.Kind |= kBwd;
@@ -344,9 +400,14 @@ class TSolver {
   void Seed(TState& s) const {
     for (TMask& line : s.Line) line = kAll;
     for (TMask& line : s.LineB) line = kAll;
-    for (int v = 0; v < N; ++v) s.Used[v] = s.UsedBy[v] = 0;
+    for (TMask& used : s.Used) used = 0;
+    for (TMask& used : s.UsedBy) used = 0;
     s.SelfUsed = 0;
     for (std::uint8_t& cell : s.A) cell = 0;
+    if (kInvolution) {
+      for (int v = 0; v < N; ++v) s.Used[v] = static_cast<TMask>(1u << v);
+      s.A[kCells] = N;
+    }
   }
 
   // Every square below the state at depth k (tests at k done); with
@@ -481,14 +542,35 @@ class TSolver {
   TTally& Tally() { return tally_; }
 
  private:
-  static constexpr std::uint8_t kSelf = 1, kFwd = 2, kBwd = 4;
+  static constexpr std::uint8_t kSelf = 1, kFwd = 2, kBwd = 4, kAhead = 8;
   // One depth of the order: its cell x, which of the pairs it completes are
   // known there (the order is fixed), and the slots it reads and writes.
   struct TStep {
     std::uint8_t Cell, Fwd, Bwd, Kind;  // Fwd = p(x), Bwd = p^-1(x)
     std::uint8_t Read[4], Write[4], ReadB[4], WriteB[4];
     TMask Force;
+    // kAhead (kInvolution): the partner p(x) comes later; its slots in A's
+    // lines.
+    std::uint8_t Ahead[4], AheadWrite[4], Next[4];
+    TMask AheadForce;
   };
+
+  // The first cell after depth k in the order on a line of the cell at
+  // depth k, other than `partner`; -1 when none.
+  static int NextOnLines(const TPlan& plan, const std::array<int, kMaxCells>& position, int k,
+                         int partner) {
+    const int x = plan.Cell[k];
+    const int r = x / N, c = x % N;
+    int best = -1;
+    for (int z = 0; z < kCells; ++z) {
+      if (z == partner || position[z] <= k) continue;
+      const int zr = z / N, zc = z % N;
+      const bool shares =
+          zr == r || zc == c || (zr == zc && r == c) || (zr + zc == N - 1 && r + c == N - 1);
+      if (shares && (best < 0 || position[z] < position[best])) best = z;
+    }
+    return best;
+  }
 
   static void Slots(int x, std::uint8_t* read, std::uint8_t* write) {
     const int r = x / N, c = x % N;
@@ -514,6 +596,27 @@ class TSolver {
     }
     if (kLatin) return free;
     if (step.Kind & kSelf) return free & static_cast<TMask>(~s.SelfUsed);
+    if (kInvolution) {
+      w = s.A[step.Fwd];
+      free &= static_cast<TMask>(~s.Used[w]);
+      if (step.Kind & kAhead) {
+        // v at x leaves the partner y = p(x) the values free in its lines
+        // now but v (its lines only lose v by x) and u with (v, u) unused;
+        // the lines only shrink and the pairs only grow, so none there
+        // now means none when y comes.
+        const std::uint8_t* a = step.Ahead;
+        const TMask base =
+            s.Line[a[0]] & s.Line[a[1]] & s.Line[a[2]] & s.Line[a[3]] & step.AheadForce;
+        free &= static_cast<TMask>(~NoRoom(s.Used, base));
+        // The next cell z on x's lines loses only v by x: v is no value
+        // for x when z holds v alone (none, for z holding none).
+        const std::uint8_t* z = step.Next;
+        const TMask next = s.Line[z[0]] & s.Line[z[1]] & s.Line[z[2]] & s.Line[z[3]];
+        const TMask kill = (next & (next - 1)) == 0 ? (next == 0 ? kAll : next) : 0;
+        free &= static_cast<TMask>(~kill);
+      }
+      return free;
+    }
     if (step.Kind & kFwd) {
       w = s.A[step.Fwd];
       free &= static_cast<TMask>(~s.UsedBy[w]);
@@ -542,14 +645,24 @@ class TSolver {
       TogglePair(s, v, v);
       return;
     }
+    if (kInvolution) {
+      // w = N (the partner to come): no pair, Used[N] kept 0.
+      const auto other = static_cast<TMask>((1u << w) & kAll);
+      s.Used[v] ^= other;
+      s.Used[w] ^= static_cast<TMask>(other != 0 ? bit : 0);
+      return;
+    }
     if (w >= 0) TogglePair(s, v, w);
     if (u >= 0) TogglePair(s, u, v);
   }
 
   [[gnu::always_inline]] static void TogglePair(TState& s, int a, int b) {
+    if (a == b) {
+      s.SelfUsed ^= static_cast<TMask>(1u << a);
+      if (kInvolution) return;
+    }
     s.Used[a] ^= static_cast<TMask>(1u << b);
-    s.UsedBy[b] ^= static_cast<TMask>(1u << a);
-    if (a == b) s.SelfUsed ^= static_cast<TMask>(1u << a);
+    if (!kInvolution) s.UsedBy[b] ^= static_cast<TMask>(1u << a);
   }
 
   // The prefix test at depth k: no member of H_k gives the first k cells a
@@ -574,10 +687,10 @@ class TSolver {
 // hundredfold, a few milliseconds.
 constexpr int kProbes = 2000;
 
-template <int N, bool kLatin, bool kCheckImage>
+template <int N, bool kLatin, bool kCheckImage, bool kInvolution>
 void Solve(TShared& shared, const std::vector<TPlan>& plans, const TScheme& p,
            const TSearchRequest& request, TSearchOutcome& outcome, std::vector<TTally>& tallies) {
-  using TSolverN = TSolver<N, kLatin, kCheckImage>;
+  using TSolverN = TSolver<N, kLatin, kCheckImage, kInvolution>;
   using TState = typename TSolverN::TState;
   // The plan with the smallest estimated tree; the estimate is seeded, so
   // the choice depends on the scheme alone.
@@ -633,12 +746,19 @@ template <int N>
 void SolveOrder(TShared& shared, const std::vector<TPlan>& plans, const TScheme& p,
                 const TSearchRequest& request, bool checkImage, TSearchOutcome& outcome,
                 std::vector<TTally>& tallies) {
+  const bool involution = Compose(p, p) == IdentityScheme(p.Order);
   if (request.Latin) {
-    Solve<N, true, false>(shared, plans, p, request, outcome, tallies);
+    Solve<N, true, false, false>(shared, plans, p, request, outcome, tallies);
   } else if (checkImage) {
-    Solve<N, false, true>(shared, plans, p, request, outcome, tallies);
+    if (involution) {
+      Solve<N, false, true, true>(shared, plans, p, request, outcome, tallies);
+    } else {
+      Solve<N, false, true, false>(shared, plans, p, request, outcome, tallies);
+    }
+  } else if (involution) {
+    Solve<N, false, false, true>(shared, plans, p, request, outcome, tallies);
   } else {
-    Solve<N, false, false>(shared, plans, p, request, outcome, tallies);
+    Solve<N, false, false, false>(shared, plans, p, request, outcome, tallies);
   }
 }
 
