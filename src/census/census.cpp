@@ -16,13 +16,29 @@ bool SearchScheme(const TScheme& p, const TSearchOptions& options, TSchemeResult
   detail::TSearchRequest request;
   request.Scheme = p;
   request.Options = options;
+  // The DSODLS of a one-scheme run: the squares of the transpose that are
+  // squares of the anti-transpose, or the other way round.
+  TScheme other;
+  if (IsValidOrder(p.Order)) {
+    const TScheme transpose = TransposeScheme(p.Order);
+    const TScheme antiTranspose = AntiTransposeScheme(p.Order);
+    if (p == transpose || p == antiTranspose) {
+      other = p == transpose ? antiTranspose : transpose;
+      request.Second = &other;
+      result.CountsDsodls = true;
+    }
+  }
   detail::TSearchOutcome outcome;
-  if (!detail::RunSearch(request, outcome, sink)) return false;
+  if (!detail::RunSearch(request, outcome, sink)) {
+    result = TSchemeResult{};
+    return false;
+  }
   result.Squares = outcome.Squares;
+  result.Dsodls = outcome.Second;
   result.Nodes = outcome.Nodes;
   result.Seconds = outcome.Seconds;
   for (const detail::TClassTally& cls : outcome.Classes) {
-    result.MainClasses.push_back({cls.Canonical, cls.Squares, cls.ClassSize});
+    result.MainClasses.push_back({cls.Canonical, cls.Squares, cls.ClassSize, cls.Second});
   }
   return true;
 }
@@ -48,7 +64,7 @@ TScheme Conjugator(const TScheme& p, const TScheme& target) {
   for (const TScheme& g : LineKeepingSchemes(p.Order)) {
     if (Compose(Compose(Inverse(g), p), g) == target) return g;
   }
-  CENSUS_ASSERT(false);
+  ODLS_ASSERT(false);
   return IdentityScheme(p.Order);
 }
 
@@ -57,7 +73,7 @@ TScheme Conjugator(const TScheme& p, const TScheme& target) {
 TUnitResult RunCensusUnit(const TCensusUnit& unit, const TSearchOptions& options) {
   TUnitResult result;
   result.Unit = unit;
-  CENSUS_ASSERT(IsUnitOf(unit.Order, unit));
+  ODLS_ASSERT(IsUnitOf(unit.Order, unit));
   if (!IsUnitOf(unit.Order, unit)) return result;
   const int n = unit.Order;
   const TScheme& p = SchemeClasses(n)[unit.Class].Representative;

@@ -186,10 +186,16 @@ struct TMainClassCount {
   TSquare Canonical;            // the class's canonical form
   std::uint64_t Squares = 0;    // squares of the scheme in the class
   std::uint64_t ClassSize = 0;  // normalised squares in the whole class
+  std::uint64_t Dsodls = 0;     // of them, squares of both diagonal transposes (see below)
 };
 
 struct TSchemeResult {
-  std::uint64_t Squares = 0;                 // squares of the scheme
+  std::uint64_t Squares = 0;  // squares of the scheme
+  // The scheme is the transpose or the anti-transpose: Dsodls (and the
+  // classes' Dsodls) count its squares that are squares of the other one
+  // too, the DSODLS.
+  bool CountsDsodls = false;
+  std::uint64_t Dsodls = 0;
   std::vector<TMainClassCount> MainClasses;  // sorted by canonical form
   std::uint64_t Nodes = 0;                   // search nodes (cells placed)
   double Seconds = 0;                        // wall clock of the call

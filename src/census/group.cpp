@@ -4,19 +4,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <mutex>
 
 namespace odls::census {
 namespace detail {
-
-void InvariantFailed(const char* what, const char* file, int line) {
-  std::fprintf(stderr, "%s:%d: contract failed: %s\n", file, line, what);
-  std::fflush(stderr);
-  std::abort();
-}
 
 namespace {
 
@@ -83,7 +75,7 @@ void BuildGroup(int n, TGroup& group) {
   // by where it lies), read forwards or backwards, which gives s and the
   // form.  The keys of different members therefore differ (n <= 9: the key
   // is the whole image; n = 10: cells 0..8 give s on 0..8 and so s(9)).
-  for (int i = 1; i < size; ++i) CENSUS_ASSERT(group.ByRow0[i - 1].first != group.ByRow0[i].first);
+  for (int i = 1; i < size; ++i) ODLS_ASSERT(group.ByRow0[i - 1].first != group.ByRow0[i].first);
 
   group.Inverse.assign(size, -1);
   for (int i = 0; i < size; ++i) group.Inverse[i] = group.Find(Inverse(group.Maps[i]));
@@ -103,7 +95,7 @@ void BuildGroup(int n, TGroup& group) {
       std::uint8_t row0[kMaxOrder];
       for (int c = 0; c < n; ++c) row0[c] = gi.To[p.To[g.To[c]]];
       const int j = group.FindByRow0(row0);
-      CENSUS_ASSERT(j >= 0);
+      ODLS_ASSERT(j >= 0);
       if (group.ClassOf[j] < 0) {
         group.ClassOf[j] = index;
         ++members;
@@ -139,7 +131,7 @@ int TGroup::Find(const TScheme& p) const {
 }
 
 const TGroup& GroupOf(int n) {
-  CENSUS_ASSERT(IsValidOrder(n));
+  ODLS_ASSERT(IsValidOrder(n));
   static std::array<std::once_flag, kMaxOrder + 1> once;
   static std::array<TGroup, kMaxOrder + 1> groups;
   std::call_once(once[n], [n] { BuildGroup(n, groups[n]); });

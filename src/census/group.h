@@ -2,29 +2,14 @@
 // lookups, inverses and conjugacy classes.  Not for other callers.
 #pragma once
 
-#include <cassert>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "base/contract.h"
 #include "census/census.h"
 
 namespace odls::census::detail {
-
-// Checked invariants: on in debug builds and in builds that define
-// ODLS_CHECK_INVARIANTS (the sanitizer build); a failure aborts.
-#if defined(ODLS_CHECK_INVARIANTS) || !defined(NDEBUG)
-inline constexpr bool kCheckInvariants = true;
-#else
-inline constexpr bool kCheckInvariants = false;
-#endif
-[[noreturn]] void InvariantFailed(const char* what, const char* file, int line);
-#define CENSUS_ASSERT(condition)                                                                 \
-  do {                                                                                           \
-    if constexpr (::odls::census::detail::kCheckInvariants) {                                    \
-      if (!(condition)) ::odls::census::detail::InvariantFailed(#condition, __FILE__, __LINE__); \
-    }                                                                                            \
-  } while (false)
 
 // G of one order.  A member is named by its position in Maps (sorted by the
 // maps, identity at 0).  A member of G is known by the image of row 0 alone

@@ -62,6 +62,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/bits.h"
 #include "census/group.h"
 #include "census/pool.h"
 
@@ -285,7 +286,7 @@ void Complete(const TShared& shared, const std::uint8_t* a, TTally& tally) {
     // c in C; it is a square of q when X is a square of c * q * c^-1.
     std::uint64_t hits = 0;
     for (const TScheme& q : shared.SecondConjugates) hits += Orthogonal(x, Moved(x, q));
-    CENSUS_ASSERT(hits % stabiliser == 0);
+    ODLS_ASSERT(hits % stabiliser == 0);
     tally.Second += hits / stabiliser;
     cls.Second += hits / stabiliser;
   }
@@ -295,7 +296,7 @@ void Complete(const TShared& shared, const std::uint8_t* a, TTally& tally) {
     for (int g : plan.Sym) members.push_back(Normalised(Moved(x, shared.Group->Maps[g])));
     std::sort(members.begin(), members.end());
     members.erase(std::unique(members.begin(), members.end()), members.end());
-    CENSUS_ASSERT(members.size() == orbit);
+    ODLS_ASSERT(members.size() == orbit);
     const std::lock_guard<std::mutex> hold(*shared.SinkLock);
     for (const TSquare& member : members) (*shared.Sink)(member);
   }
@@ -427,8 +428,7 @@ class TSolver {
     const bool test = test_[k + 1];
     std::uint64_t nodes = 0;
     while (free != 0) {
-      const int v = std::countr_zero(free);
-      free &= static_cast<TMask>(free - 1);
+      const int v = PopLowestBit(free);
       ++nodes;
       Toggle(s, step, v, w, u);
       s.A[step.Cell] = static_cast<std::uint8_t>(v);
@@ -472,8 +472,7 @@ class TSolver {
         enter = false;
         continue;
       }
-      const int v = std::countr_zero(free);
-      free &= static_cast<TMask>(free - 1);
+      const int v = PopLowestBit(free);
       ++nodes;
       Toggle(s, step, v, wAt[k], uAt[k]);
       s.A[step.Cell] = static_cast<std::uint8_t>(v);
@@ -505,14 +504,13 @@ class TSolver {
       const TMask free = Candidates(s, step, w, u);
       int children[16];
       int count = 0;
-      for (TMask m = free; m != 0; m &= static_cast<TMask>(m - 1)) {
-        const int v = std::countr_zero(m);
+      ForEachBit(free, [&](int v) {
         Toggle(s, step, v, w, u);
         s.A[step.Cell] = static_cast<std::uint8_t>(v);
         if (!test_[k + 1] || Least(s, k + 1)) children[count++] = v;
         Toggle(s, step, v, w, u);
-      }
-      estimate += weight * std::popcount(free);
+      });
+      estimate += weight * CountBits(free);
       if (count == 0) break;
       weight *= count;
       random ^= random << 13;
@@ -612,7 +610,7 @@ class TSolver {
         // for x when z holds v alone (none, for z holding none).
         const std::uint8_t* z = step.Next;
         const TMask next = s.Line[z[0]] & s.Line[z[1]] & s.Line[z[2]] & s.Line[z[3]];
-        const TMask kill = (next & (next - 1)) == 0 ? (next == 0 ? kAll : next) : 0;
+        const TMask kill = DropLowestBit(next) == 0 ? (next == 0 ? kAll : next) : 0;
         free &= static_cast<TMask>(~kill);
       }
       return free;

@@ -1,13 +1,12 @@
-// Bit helpers of the search engines: 8-bit value masks (bit v = value v) and
+// Bit helpers of the odls engine: 8-bit value masks (bit v = value v) and
 // 64-bit cell masks (bit c = CellIndex c, row-major, so byte r of a cell mask
-// is row r of the grid).  Every loop over the bits of a mask goes through
-// the helpers below (ForEachValue / ForEachCell, or Lowest* with
-// DropLowest* / PopLowest*); nobody clears a lowest bit by hand.
+// is row r of the grid), over the generic helpers of base/bits.h.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <initializer_list>
+
+#include "base/bits.h"
 
 namespace odls {
 
@@ -17,53 +16,26 @@ using TCellMask = std::uint64_t;  // bit c set: cell c (0..63)
 constexpr TCellMask CellBit(int cell) { return TCellMask{1} << cell; }
 constexpr TValueMask ValueBit(int value) { return static_cast<TValueMask>(1u << value); }
 
-// ---- Value masks ------------------------------------------------------------
+// ---- Value and cell masks ---------------------------------------------------
+// The generic helpers of base/bits.h (CountBits, LowestBit, DropLowestBit,
+// PopLowestBit, IsSingleBit, ForEachBit) serve both; these name them for
+// the two kinds of mask.
 
-constexpr int CountValues(TValueMask x) { return std::popcount(x); }
-
-// The smallest value of x; x must not be 0.
-constexpr int LowestValue(TValueMask x) { return std::countr_zero(x); }
-
-// x without its smallest value.
-constexpr TValueMask DropLowestValue(TValueMask x) { return static_cast<TValueMask>(x & (x - 1)); }
-
-// The smallest value of x, which is dropped from x; x must not be 0.
-constexpr int PopLowestValue(TValueMask& x) {
-  const int value = LowestValue(x);
-  x = DropLowestValue(x);
-  return value;
-}
+constexpr int CountValues(TValueMask x) { return CountBits(x); }
+constexpr int LowestValue(TValueMask x) { return LowestBit(x); }
+constexpr TValueMask DropLowestValue(TValueMask x) { return DropLowestBit(x); }
+constexpr int PopLowestValue(TValueMask& x) { return PopLowestBit(x); }
 
 // f(v) for every value v of x, smallest first.
 template <class F>
 constexpr void ForEachValue(TValueMask x, F&& f) {
-  for (; x != 0; x = DropLowestValue(x)) f(LowestValue(x));
+  ForEachBit(x, f);
 }
-
-// ---- Cell masks -------------------------------------------------------------
-
-constexpr int CountBits(std::uint64_t x) { return std::popcount(x); }
-
-// Index of the lowest set bit; x must not be 0.
-constexpr int LowestBit(std::uint64_t x) { return std::countr_zero(x); }
-
-// x without its lowest set bit.
-constexpr std::uint64_t DropLowestBit(std::uint64_t x) { return x & (x - 1); }
-
-// The lowest set bit of x, which is dropped from x; x must not be 0.
-constexpr int PopLowestBit(std::uint64_t& x) {
-  const int bit = LowestBit(x);
-  x = DropLowestBit(x);
-  return bit;
-}
-
-// True when x has exactly one set bit.
-constexpr bool IsSingleBit(std::uint64_t x) { return x != 0 && DropLowestBit(x) == 0; }
 
 // f(c) for every cell c of x, lowest first.
 template <class F>
 constexpr void ForEachCell(TCellMask x, F&& f) {
-  for (; x != 0; x = DropLowestBit(x)) f(LowestBit(x));
+  ForEachBit(x, f);
 }
 
 constexpr TCellMask kRow0Cells = 0xFFull;                    // cells 0..7

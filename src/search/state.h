@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "driver/runtime/contract.h"
+#include "base/contract.h"
 #include "schema/cells.h"
 #include "search/bitutil.h"
 

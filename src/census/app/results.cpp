@@ -196,6 +196,12 @@ std::string SchemeJsonText(const TSchemeRun& run) {
   object["cycle_type"] = CycleType(run.Scheme);
   object["squares"] = run.Result.Squares;
   object["main_classes"] = run.Result.MainClasses.size();
+  if (run.Result.CountsDsodls) {
+    std::uint64_t dsodlsClasses = 0;
+    for (const TMainClassCount& c : run.Result.MainClasses) dsodlsClasses += c.Dsodls > 0;
+    object["dsodls"] = run.Result.Dsodls;
+    object["dsodls_classes"] = dsodlsClasses;
+  }
   object["classes"] = classes;
   object["nodes"] = run.Result.Nodes;
   object["seconds"] = Rounded(run.Result.Seconds);
