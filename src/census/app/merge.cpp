@@ -15,17 +15,6 @@ int LineAt(std::string_view text, std::size_t offset) {
          static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(offset), '\n'));
 }
 
-bool ParsePartText(const std::string& text, TPart& part) {
-  const std::size_t slash = text.find('/');
-  if (slash == std::string::npos) return false;
-  const char* begin = text.data();
-  const char* end = begin + text.size();
-  const auto [resEnd, resError] = std::from_chars(begin, begin + slash, part.Res);
-  const auto [modEnd, modError] = std::from_chars(begin + slash + 1, end, part.Mod);
-  return resError == std::errc() && resEnd == begin + slash && modError == std::errc() &&
-         modEnd == end && part.Mod >= 1 && part.Res >= 0 && part.Res < part.Mod;
-}
-
 }  // namespace
 
 bool ReadPartFile(const std::string& path, std::string_view text, TPartFile& part,
@@ -72,7 +61,7 @@ bool ReadPartFile(const std::string& path, std::string_view text, TPartFile& par
       error = path + ":1: order " + std::to_string(part.Order) + " is outside 1..10";
       return false;
     }
-    if (!ParsePartText(object.at("part").get<std::string>(), part.Part)) {
+    if (!ParsePart(object.at("part").get<std::string>(), part.Part)) {
       error = path + ":1: \"part\" is not RES/MOD with 0 <= RES < MOD";
       return false;
     }

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <thread>
 
+#include "census/app/part.h"
+
 #ifndef ODLS_CENSUS_VERSION
 #error "the build gives the project version as ODLS_CENSUS_VERSION"
 #endif
@@ -12,18 +14,6 @@ namespace odls::census::app {
 namespace {
 
 constexpr const char* kProgram = "odls-census";
-
-// "RES/MOD" with 0 <= RES < MOD, both decimal.
-bool ParsePart(const std::string& text, int& res, int& mod) {
-  const std::size_t slash = text.find('/');
-  if (slash == std::string::npos) return false;
-  const char* begin = text.data();
-  const char* end = text.data() + text.size();
-  auto [resEnd, resError] = std::from_chars(begin, begin + slash, res);
-  auto [modEnd, modError] = std::from_chars(begin + slash + 1, end, mod);
-  return resError == std::errc() && resEnd == begin + slash && modError == std::errc() &&
-         modEnd == end && slash > 0 && mod >= 1 && res >= 0 && res < mod;
-}
 
 // The help's option lines: the names and the value, then the description
 // with the default, wrapped to 80 columns beside them.
@@ -198,8 +188,13 @@ TParsed ParseOptions(int argc, const char* const* argv) {
     }
     o.ListFile = list[1];
   }
-  if (!part.empty() && !ParsePart(part, o.PartRes, o.PartMod)) {
+  TPart parsedPart;
+  if (!part.empty() && !ParsePart(part, parsedPart)) {
     return usage("--part: '" + part + "' is not RES/MOD with 0 <= RES < MOD");
+  }
+  if (!part.empty()) {
+    o.PartRes = parsedPart.Res;
+    o.PartMod = parsedPart.Mod;
   }
   if (o.PartMod > 1 && o.List != TListKind::kNone) {
     return usage("--list needs the whole census, not a part of it");

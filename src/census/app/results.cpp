@@ -35,14 +35,6 @@ std::string Count(std::uint64_t n) { return std::to_string(n); }
 
 }  // namespace
 
-bool InPart(std::size_t position, const TPart& part) {
-  return position % static_cast<std::size_t>(part.Mod) == static_cast<std::size_t>(part.Res);
-}
-
-std::string PartText(const TPart& part) {
-  return std::to_string(part.Res) + "/" + std::to_string(part.Mod);
-}
-
 std::string SecondsText(double seconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%.3f", seconds);

@@ -7,19 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "census/app/part.h"
 #include "census/census.h"
 
 namespace odls::census::app {
-
-// A part of a census run: units at positions i with i % Mod == Res in
-// CensusUnits(order).  Res 0 of Mod 1 is the whole run.
-struct TPart {
-  int Res = 0;
-  int Mod = 1;
-};
-
-bool InPart(std::size_t position, const TPart& part);
-std::string PartText(const TPart& part);  // "RES/MOD"
 
 // One unit result as one JSON object (the checkpoint's lines, the units of a
 // part file), and back.  UnitFromJson checks the types and that the unit is
