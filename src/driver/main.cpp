@@ -1,7 +1,7 @@
 #include <cstddef>
 
+#include "base/threads.h"
 #include "driver/program.h"
-#include "driver/runtime/platform.h"
 #include "driver/runtime/real.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <mutex>
 #include <new>
 #include <thread>
-#include <vector>
 
+#include "base/contract.h"
+#include "base/threads.h"
 #include "driver/runtime/console.h"
-#include "driver/runtime/platform.h"
 #include "driver/runtime/run_errors.h"
 
 namespace odls::engine {
@@ -56,11 +56,6 @@ void FailAsAnAllocation() {
   RunError(kErrorOutOfMemory);
 }
 
-struct TWorker {
-  TPool* Pool;
-  int Number;
-};
-
 void TakeTasks(TPool& pool, int worker) {
   for (std::size_t k; (k = pool.Next.fetch_add(1, std::memory_order_relaxed)) < pool.Count;) {
     if (static_cast<std::ptrdiff_t>(k) == gFailingTask.load(std::memory_order_relaxed)) {
@@ -78,21 +73,23 @@ void TakeTasks(TPool& pool, int worker) {
     if (!more) pool.Next.store(pool.Count, std::memory_order_relaxed);
     {
       const std::lock_guard<std::mutex> hold(pool.Lock);
+      ODLS_ASSERT(!pool.Done[k]);  // each task once
       pool.Done[k] = true;
     }
     pool.Changed.notify_all();
   }
 }
 
-void WorkerLoop(void* context) {
-  const TWorker& worker = *static_cast<TWorker*>(context);
+// A worker of the team: takes tasks until none is left, then leaves.
+void WorkerLoop(void* context, int worker) {
+  auto& pool = *static_cast<TPool*>(context);
   BecomeWorkerThread();
-  TakeTasks(*worker.Pool, worker.Number);
+  TakeTasks(pool, worker);
   {
-    const std::lock_guard<std::mutex> hold(worker.Pool->Lock);
-    ++worker.Pool->Left;
+    const std::lock_guard<std::mutex> hold(pool.Lock);
+    ++pool.Left;
   }
-  worker.Pool->Changed.notify_all();
+  pool.Changed.notify_all();
 }
 
 // Waits on the pool until `ready` holds or a worker's run-time error is
@@ -113,25 +110,18 @@ void WaitFor(TPool& pool, std::ptrdiff_t what, const TReady& ready) {
 }  // namespace
 
 void RunTasks(int workers, std::size_t n, const TPoolTask& task, const TPoolDelivery* deliver) {
+  ODLS_ASSERT(workers >= 0);
   TPool pool;
   pool.Task = &task;
   pool.Count = n;
   pool.Done.reset(new bool[n == 0 ? 1 : n]());
-  std::vector<TWorker> numbers(static_cast<std::size_t>(workers > 0 ? workers : 0));
-  std::vector<platform::TThread*> threads;
-  threads.reserve(numbers.size());
-  if (!numbers.empty()) {
+  TThreadTeam team;
+  int started = 0;
+  if (workers > 0) {
     SetRunErrorWaker(WakeCaller, &pool);
-    for (int w = 0; w < workers; ++w) {
-      if (w == gFailingThreadStart.load(std::memory_order_relaxed)) break;
-      numbers[static_cast<std::size_t>(w)] = TWorker{&pool, w};
-      platform::TThread* thread = platform::StartThread(
-          WorkerLoop, &numbers[static_cast<std::size_t>(w)], kWorkerStackBytes);
-      if (thread == nullptr) break;
-      threads.push_back(thread);
-    }
+    started = team.Start(workers, WorkerLoop, &pool, kWorkerStackBytes);
   }
-  const int started = static_cast<int>(threads.size());
+  ODLS_ASSERT(started >= 0 && started <= workers);
   if (started == 0) {
     SetRunErrorWaker(nullptr, nullptr);
     for (std::size_t k = 0; k < n; ++k) {
@@ -143,6 +133,7 @@ void RunTasks(int workers, std::size_t n, const TPoolTask& task, const TPoolDeli
     }
     return;
   }
+  std::size_t delivered = 0;
   if (deliver != nullptr) {
     // Once every worker has left, no task is running: the tasks done are
     // then a prefix of those taken, and delivery ends at the first not done.
@@ -152,15 +143,22 @@ void RunTasks(int workers, std::size_t n, const TPoolTask& task, const TPoolDeli
               [&] { return (done = pool.Done[k]) || pool.Left == started; });
       if (!done) break;
       (*deliver)(k);
+      delivered = k + 1;
     }
   }
   // Every task was taken: the workers leave their loops.
   WaitFor(pool, kAllLeft, [&] { return pool.Left == started; });
-  for (platform::TThread* thread : threads) platform::JoinThread(thread);
+  team.Join();
   SetRunErrorWaker(nullptr, nullptr);
+  if constexpr (kCheckInvariants) {
+    // The tasks done are a prefix of the tasks, and every one of them was
+    // handed on.
+    if (deliver != nullptr) {
+      for (std::size_t k = delivered; k < n; ++k) ODLS_ASSERT(!pool.Done[k]);
+    }
+  }
 }
 
-std::atomic<int> gFailingThreadStart{-1};
 std::atomic<std::ptrdiff_t> gFailingTask{-1};
 
 }  // namespace odls::engine

@@ -2,12 +2,13 @@
 // turn by the workers, their results optionally handed on in task order on
 // the calling thread.
 //
-// Threads.  Up to `workers` threads are started, each with an explicit
-// stack of kWorkerStackBytes (the default would follow the process's stack
-// limit, which may be tiny).  A thread that cannot start (no thread or
-// memory for it, a process limit) costs only speed: the pool runs on the
-// threads it has, and on the caller alone when there are none.  Workers
-// never touch the console; only the caller runs `deliver`.
+// Threads.  Up to `workers` threads are started as a team (base/threads.h,
+// the core the census's pool shares), each with an explicit stack of
+// kWorkerStackBytes (the default would follow the process's stack limit,
+// which may be tiny).  A thread that cannot start (no thread or memory for
+// it, a process limit) costs only speed: the pool runs on the threads it
+// has, and on the caller alone when there are none.  Workers never touch
+// the console; only the caller runs `deliver`.
 //
 // Errors.  A run-time error raised on a worker (memory exhausted) is handed
 // to the caller, which raises it from whatever wait it is in, after the
@@ -41,21 +42,14 @@ constexpr std::size_t kWorkerStackBytes = std::size_t{8} << 20;
 void RunTasks(int workers, std::size_t n, const TPoolTask& task,
               const TPoolDelivery* deliver = nullptr);
 
-// The fault seams' settings, read by every pool; only the tests set them,
-// through the inline setters below, so that the program holds no code it
-// never runs.
-extern std::atomic<int> gFailingThreadStart;
+// The task seam's setting, read by every pool; only the tests set it,
+// through the inline setter below, so that the program holds no code it
+// never runs.  The thread-start seam is the team's (FailThreadStartAt,
+// base/threads.h): the start of thread number k (0-based) fails, so the
+// pool runs on the k workers started before it (on the caller for k = 0).
 extern std::atomic<std::ptrdiff_t> gFailingTask;
 
-// Tests: in every later pool, the start of thread number `k` (0-based)
-// fails as it does when the system has no thread or memory for it, so the
-// pool runs on the k threads started before it (on the caller alone for
-// k = 0).  -1, the default, lets every start proceed.
-inline void FailPoolThreadStartAt(int k) {
-  gFailingThreadStart.store(k, std::memory_order_relaxed);
-}
-
-// Tests: in every later pool, task number `k` raises run-time error 203 (an
+// Tests: in every later pool, task number `k` (0-based) raises run-time error 203 (an
 // allocation failed), through the new-handler when one is set, on the thread
 // that takes it, as an exhausted memory does.  -1, the default, fails none.
 inline void FailPoolTaskAt(std::ptrdiff_t k) { gFailingTask.store(k, std::memory_order_relaxed); }

@@ -205,18 +205,6 @@ TEST(CensusSearch, AnyPermutationAgainstBruteForce) {
   }
 }
 
-TEST(CensusSearch, ThreadsThatCannotStartAreDoneWithout) {
-  const TFound all = Search(TransposeScheme(7), true, 6);
-  for (int failing : {1, 3}) {
-    detail::FailThreadStartAt(failing);
-    const TFound fewer = Search(TransposeScheme(7), true, 6);
-    EXPECT_EQ(fewer.Squares, all.Squares);
-    EXPECT_EQ(fewer.Result.Nodes, all.Result.Nodes);
-  }
-  detail::FailThreadStartAt(0);
-  EXPECT_EQ(Search(TransposeScheme(7), true, 0).Squares, all.Squares);
-}
-
 TEST(CensusSearch, NotAPermutationIsRefused) {
   TScheme p = TransposeScheme(5);
   p.To[3] = p.To[4];

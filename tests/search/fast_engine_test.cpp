@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/threads.h"
 #include "driver/runtime/clock.h"
 #include "driver/runtime/console.h"
 #include "driver/runtime/console_harness.h"
@@ -361,10 +362,10 @@ TEST(FastEngine, PoolRunsOnTheThreadsThatStart) {
       if (run.Table == &transpose && !run.Reduce && !c.wholeTranspose) continue;
       TSquares got;
       engine::TSearchReport path;
-      engine::FailPoolThreadStartAt(c.failingStart);
+      FailThreadStartAt(c.failingStart);
       EXPECT_EQ(engine::EnumerateMatesWith(*run.Table, c.workers, Collect, &got, run.Reduce, &path),
                 TFastOutcome::Exhausted);
-      engine::FailPoolThreadStartAt(-1);
+      FailThreadStartAt(-1);
       EXPECT_EQ(path.Reduced, run.Reduce);
       ExpectSameSequence(got, *run.Want, what + ", reduce " + std::to_string(run.Reduce));
     }

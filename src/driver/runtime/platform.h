@@ -46,19 +46,6 @@ void SleepMilliseconds(std::uint32_t ms);
 // the pseudo-random generator).
 std::uint64_t PerformanceCounter();
 
-// A thread started by StartThread, until JoinThread releases it.
-struct TThread;
-
-// Starts run(context) on a new thread whose stack holds at least
-// stackBytes, whatever the process's stack limit; nullptr when the thread
-// cannot start (no thread, memory or address space for it), with nothing
-// started.  Allocates nothing through operator new, so a failed start never
-// reaches the new-handler.
-TThread* StartThread(void (*run)(void* context), void* context, std::size_t stackBytes);
-
-// Waits for the thread to end and releases it.
-void JoinThread(TThread* thread);
-
 // Ends the process at once with the exit code: no static destructors, no
 // atexit handlers (other threads may still be running).
 [[noreturn]] void ExitProcessNow(int code);
