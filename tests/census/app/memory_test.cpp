@@ -1,0 +1,111 @@
+// odls-census short of memory: the census of order 8 under limits on the
+// address space ends with the whole table, or with exit 3 and one line
+// "odls-census: out of memory", whichever thread the allocation fails on.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/program_runner.h"
+
+// The sanitizers reserve far more address space than these limits leave.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ODLS_MEMORY_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ODLS_MEMORY_TEST_SANITIZED 1
+#endif
+#endif
+
+namespace odls::census::app {
+namespace {
+
+// This build's odls-census, or the one named by ODLS_CENSUS_TEST_PROGRAM.
+const bool kProgramChosen = [] {
+  const char* named = std::getenv("ODLS_CENSUS_TEST_PROGRAM");
+  setenv("ODLS_TEST_PROGRAM", named != nullptr && *named != '\0' ? named : ODLS_CENSUS_EXE, 1);
+  return true;
+}();
+
+// The table without its "seconds" line.
+std::string WithoutSecondsLine(const std::string& table) {
+  std::istringstream in(table);
+  std::string kept;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("seconds", 0) != 0) kept += line + "\n";
+  }
+  return kept;
+}
+
+// Fifteen threads whatever the machine, so that the limits meet the same
+// address space everywhere: each started thread reserves an 8 MiB stack.
+const std::vector<std::string> kCensus = {"-n", "8", "-t", "15"};
+
+// Limits in KiB, as `ulimit -v` takes them.  Below about 63000 the caller
+// runs out before the threads start.  Between the limits at which 12, 13
+// and 14 of the threads' stacks fit, windows of a few hundred KiB (about
+// 103600-104250, 111750-112050 and 119500-120000 on x86-64 Debian) leave
+// the stacks no room for the search's allocations on the threads: there a
+// census without the hand-off of a thread's exception aborted in about half
+// the runs at each of these limits, and in at least two of every ten.
+// Above them the census runs on as many threads as fit.
+constexpr rlim_t kLimitsKiB[] = {56000,  80000,  103600, 103700, 103800, 103950,
+                                 104000, 111800, 111900, 112000, 119500, 120000};
+
+TEST(CensusMemory, ACensusShortOfMemoryEndsWithExit3OrTheWholeTable) {
+#ifdef ODLS_MEMORY_TEST_SANITIZED
+  GTEST_SKIP() << "a sanitized program cannot run under these limits";
+#else
+  test::TRunSetup whole;
+  whole.args = kCensus;
+  const test::TRunResult reference = test::RunOdls(whole);
+  ASSERT_EQ(reference.exitCode, 0) << reference.errorOutput;
+  const std::string table = WithoutSecondsLine(reference.output);
+  ASSERT_NE(table.find("ESODLS          4608 in 23 main classes\n"), std::string::npos) << table;
+
+  constexpr std::size_t kRuns = std::size(kLimitsKiB);
+  std::vector<test::TRunResult> results(kRuns);
+  {
+    std::vector<std::thread> runs;
+    for (std::size_t k = 0; k < kRuns; ++k) {
+      runs.emplace_back([&, k] {
+        test::TRunSetup setup;
+        setup.args = kCensus;
+        setup.limits = {{RLIMIT_AS, kLimitsKiB[k] * 1024}};
+        setup.timeoutSeconds = 240;
+        results[k] = test::RunOdls(setup);
+      });
+    }
+    for (std::thread& run : runs) run.join();
+  }
+  int shortOfMemory = 0;
+  for (std::size_t k = 0; k < kRuns; ++k) {
+    const test::TRunResult& r = results[k];
+    const std::string what = "ulimit -v " + std::to_string(kLimitsKiB[k]);
+    ASSERT_EQ(r.error, "") << what;
+    EXPECT_FALSE(r.timedOut) << what;
+    if (r.signal != 0) {
+      ADD_FAILURE() << what << ": ended by signal " << r.signal << "; " << r.errorOutput;
+    } else if (r.exitCode == 3) {
+      ++shortOfMemory;
+      EXPECT_EQ(r.errorOutput, "odls-census: out of memory\n") << what;
+    } else {
+      EXPECT_EQ(r.exitCode, 0) << what << ": " << r.errorOutput;
+      EXPECT_EQ(r.errorOutput, "") << what;
+      EXPECT_EQ(WithoutSecondsLine(r.output), table) << what;
+    }
+  }
+  // The lowest limit leaves no room for the search, the second room for it
+  // on fewer threads.
+  EXPECT_EQ(results[0].exitCode, 3);
+  EXPECT_EQ(results[1].exitCode, 0);
+  EXPECT_LT(shortOfMemory, static_cast<int>(kRuns));
+#endif
+}
+
+}  // namespace
+}  // namespace odls::census::app
