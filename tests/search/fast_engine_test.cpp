@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <random>
 #include <set>
 #include <string>
@@ -324,6 +327,49 @@ TEST(FastEngine, StopAtARootOfTheTransposeTreeHandsOnExactlyTheSquaresBeforeIt) 
       ExpectSameSequence(tree.Got, want,
                          "cut " + std::to_string(cut) + " workers " + std::to_string(workers));
     }
+  }
+}
+
+// The pool runs on as many workers as it was asked for (or as could
+// start): each task holds its worker until that many tasks run at once,
+// and a task that waits 30 s in vain (a pool that starts too few threads)
+// fails the case, once.  The tasks are delivered in order all the same.
+TEST(FastEngine, PoolRunsOnEveryWorkerThatStarts) {
+  struct {
+    int Workers;
+    int FailingStart;
+    int Expected;  // tasks that must run at once
+  } const cases[] = {{1, -1, 1}, {3, -1, 3}, {8, -1, 8}, {8, 0, 1}, {8, 5, 5}};
+  for (const auto& c : cases) {
+    const std::string what =
+        std::to_string(c.Workers) + " workers, start " + std::to_string(c.FailingStart) + " fails";
+    std::mutex lock;
+    std::condition_variable changed;
+    std::set<int> workers;
+    int running = 0;
+    bool gaveUp = false;
+    std::vector<std::size_t> delivered;
+    const engine::TPoolTask task = [&](std::size_t, int worker) {
+      std::unique_lock<std::mutex> hold(lock);
+      workers.insert(worker);
+      ++running;
+      changed.notify_all();
+      if (!changed.wait_for(hold, std::chrono::seconds(30),
+                            [&] { return running >= c.Expected || gaveUp; })) {
+        gaveUp = true;
+        changed.notify_all();
+      }
+      return true;
+    };
+    const engine::TPoolDelivery deliver = [&](std::size_t k) { delivered.push_back(k); };
+    FailThreadStartAt(c.FailingStart);
+    engine::RunTasks(c.Workers, static_cast<std::size_t>(c.Expected), task, &deliver);
+    FailThreadStartAt(-1);
+    EXPECT_FALSE(gaveUp) << what << ": fewer than " << c.Expected << " workers ran";
+    EXPECT_EQ(workers.size(), static_cast<std::size_t>(c.Expected)) << what;
+    std::vector<std::size_t> inOrder(static_cast<std::size_t>(c.Expected));
+    for (std::size_t k = 0; k < inOrder.size(); ++k) inOrder[k] = k;
+    EXPECT_EQ(delivered, inOrder) << what;
   }
 }
 
