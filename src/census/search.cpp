@@ -63,86 +63,63 @@
 
 namespace odls::census::detail {
 
+void (*gSolveLatin)(TSearchRun& run) = nullptr;
+
 bool RunSearch(const TSearchRequest& request, TSearchOutcome& outcome, const TSquareSink& sink) {
   const auto start = std::chrono::steady_clock::now();
   outcome = TSearchOutcome{};
-  if (!IsPermutation(request.Scheme) || request.Pieces < 1 || request.Piece < 0 ||
-      request.Piece >= request.Pieces) {
-    return false;
-  }
+  if (!IsPermutation(request.Scheme) || (request.Latin && gSolveLatin == nullptr)) return false;
   const int n = request.Scheme.Order;
   const TGroup& group = GroupOf(n);
-  const TScheme p = request.Latin ? IdentityScheme(n) : request.Scheme;
-  const std::vector<TPlan> plans = CandidatePlans(group, p, request.Latin, request.Options.Reduce);
-  const TPlan& plan = plans[0];
+  TSearchRun run;
+  run.P = request.Latin ? IdentityScheme(n) : request.Scheme;
+  run.Plans = CandidatePlans(group, run.P, request.Latin, request.Options.Reduce);
+  run.Threads = ThreadsFor(request.Options.Workers);
+  run.Outcome = &outcome;
   std::mutex sinkLock;
-  TShared shared;
+  TShared& shared = run.Shared;
   shared.Group = &group;
-  shared.Plan = &plan;
+  shared.Plan = &run.Plans[0];
   shared.Sink = &sink;
   shared.SinkLock = &sinkLock;
   if (request.Second != nullptr) {
     shared.CountSecond = true;
-    for (int c : plan.Sym) {
+    for (int c : run.Plans[0].Sym) {  // every plan has the same C
       const TScheme& g = group.Maps[c];
       shared.SecondConjugates.push_back(
           Compose(Compose(g, *request.Second), group.Maps[group.Inverse[c]]));
     }
   }
-  std::vector<TTally> tallies;
   // The solver for the order and the kind of scheme: B's lines checked
   // where p is not in G, which alone can break them; the pairs of an
   // involution held as one symmetric relation.
-  const bool checkImage = group.Find(p) < 0;
-  const bool involution = Compose(p, p) == IdentityScheme(n);
-  const auto solve = [&](auto order) {
-    constexpr int kN = decltype(order)::value;
-    if (request.Latin) {
-      Solve<kN, true, false, false>(shared, plans, p, request, outcome, tallies);
-    } else if (checkImage && involution) {
-      Solve<kN, false, true, true>(shared, plans, p, request, outcome, tallies);
+  const bool checkImage = group.Find(run.P) < 0;
+  const bool involution = Compose(run.P, run.P) == IdentityScheme(n);
+  const auto solve = [&](auto maxN) {
+    constexpr int kMaxN = decltype(maxN)::value;
+    if (checkImage && involution) {
+      Solve<TSolver<kMaxN, false, true, true>>(run);
     } else if (checkImage) {
-      Solve<kN, false, true, false>(shared, plans, p, request, outcome, tallies);
+      Solve<TSolver<kMaxN, false, true, false>>(run);
     } else if (involution) {
-      Solve<kN, false, false, true>(shared, plans, p, request, outcome, tallies);
+      Solve<TSolver<kMaxN, false, false, true>>(run);
     } else {
-      Solve<kN, false, false, false>(shared, plans, p, request, outcome, tallies);
+      Solve<TSolver<kMaxN, false, false, false>>(run);
     }
   };
-  switch (n) {
-    case 1:
-      solve(std::integral_constant<int, 1>{});
-      break;
-    case 2:
-      solve(std::integral_constant<int, 2>{});
-      break;
-    case 3:
-      solve(std::integral_constant<int, 3>{});
-      break;
-    case 4:
-      solve(std::integral_constant<int, 4>{});
-      break;
-    case 5:
-      solve(std::integral_constant<int, 5>{});
-      break;
-    case 6:
-      solve(std::integral_constant<int, 6>{});
-      break;
-    case 7:
-      solve(std::integral_constant<int, 7>{});
-      break;
-    case 8:
-      solve(std::integral_constant<int, 8>{});
-      break;
-    case 9:
-      solve(std::integral_constant<int, 9>{});
-      break;
-    default:
-      solve(std::integral_constant<int, 10>{});
-      break;
+  if (request.Latin) {
+    gSolveLatin(run);
+  } else if (n <= kSmallOrders) {
+    solve(std::integral_constant<int, kSmallOrders>{});
+  } else if (n == 8) {
+    solve(std::integral_constant<int, 8>{});
+  } else if (n == 9) {
+    solve(std::integral_constant<int, 9>{});
+  } else {
+    solve(std::integral_constant<int, 10>{});
   }
-  AddTallies(tallies, outcome);
-  outcome.Symmetries = plan.Sym.size();
+  AddTallies(run.Tallies, outcome);
+  outcome.Symmetries = run.Plans[0].Sym.size();
   outcome.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return true;
 }
