@@ -176,9 +176,6 @@ TScheme TransposeScheme(int n) {
 TScheme AntiTransposeScheme(int n) {
   return MapOf(n, [](int n, int r, int c) { return (n - 1 - c) * n + (n - 1 - r); });
 }
-TScheme MirrorScheme(int n) {
-  return MapOf(n, [](int n, int r, int c) { return r * n + (n - 1 - c); });
-}
 
 bool IsPermutation(const TScheme& p) {
   if (!IsValidOrder(p.Order)) return false;

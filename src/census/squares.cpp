@@ -29,14 +29,6 @@ bool IsDiagonalLatin(const TSquare& a) {
   return diag == all && anti == all;
 }
 
-bool IsNormalised(const TSquare& a) {
-  if (!IsDiagonalLatin(a)) return false;
-  for (int c = 0; c < a.Order; ++c) {
-    if (a.Cells[c] != c) return false;
-  }
-  return true;
-}
-
 TSquare Normalised(const TSquare& a) {
   std::array<std::uint8_t, kMaxOrder> rename{};
   for (int c = 0; c < a.Order; ++c) rename[a.Cells[c]] = static_cast<std::uint8_t>(c);
@@ -62,12 +54,6 @@ bool Orthogonal(const TSquare& a, const TSquare& b) {
     seen[pair] = true;
   }
   return true;
-}
-
-bool IsSquareOf(const TSquare& a, const TScheme& p) {
-  if (p.Order != a.Order || !IsDiagonalLatin(a)) return false;
-  const TSquare b = Moved(a, p);
-  return IsDiagonalLatin(b) && Orthogonal(a, b);
 }
 
 std::vector<int> SchemesOf(const TSquare& a) {

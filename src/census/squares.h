@@ -73,7 +73,7 @@ struct TSquare {
 TScheme IdentityScheme(int n);
 TScheme TransposeScheme(int n);      // (r, c) -> (c, r)
 TScheme AntiTransposeScheme(int n);  // (r, c) -> (n-1-c, n-1-r)
-TScheme MirrorScheme(int n);         // (r, c) -> (r, n-1-c)
+TScheme MirrorScheme(int n);         // (r, c) -> (r, n-1-c), below
 
 // True when To[0..n^2-1] is a permutation of 0..n^2-1 (n a valid order) and
 // the entries past n^2 are 0.
@@ -129,7 +129,7 @@ int SchemeClassOf(const TScheme& p);
 bool IsDiagonalLatin(const TSquare& a);
 
 // First row 0, 1, ..., n-1 (and diagonal Latin).
-bool IsNormalised(const TSquare& a);
+bool IsNormalised(const TSquare& a);  // below
 
 // The symbols renamed so that the first row reads 0..n-1.  The first row of
 // a must hold each symbol once.
@@ -142,7 +142,7 @@ TSquare Moved(const TSquare& a, const TScheme& p);
 bool Orthogonal(const TSquare& a, const TSquare& b);
 
 // a and a o p are diagonal Latin and orthogonal; a need not be normalised.
-bool IsSquareOf(const TSquare& a, const TScheme& p);
+bool IsSquareOf(const TSquare& a, const TScheme& p);  // below
 
 // The positions in LineKeepingSchemes(n) of the schemes p with
 // IsSquareOf(a, p), increasing.  a must be diagonal Latin.
@@ -163,5 +163,31 @@ std::string SquareDigits(const TSquare& a);
 // The inverse of SquareDigits for an order n: exactly n^2 digits 0..n-1.
 // False (a untouched) otherwise; no check of Latin-ness.
 bool SquareFromDigits(int n, std::string_view digits, TSquare& a);
+
+// ---- Inline ------------------------------------------------------------------
+//
+// The helpers that the census program does not run, inline so that a
+// program carries only those it calls.
+
+inline TScheme MirrorScheme(int n) {
+  TScheme p;
+  p.Order = n;
+  for (int x = 0; x < n * n; ++x) p.To[x] = static_cast<std::uint8_t>(x - x % n + n - 1 - x % n);
+  return p;
+}
+
+inline bool IsNormalised(const TSquare& a) {
+  if (!IsDiagonalLatin(a)) return false;
+  for (int c = 0; c < a.Order; ++c) {
+    if (a.Cells[c] != c) return false;
+  }
+  return true;
+}
+
+inline bool IsSquareOf(const TSquare& a, const TScheme& p) {
+  if (p.Order != a.Order || !IsDiagonalLatin(a)) return false;
+  const TSquare b = Moved(a, p);
+  return IsDiagonalLatin(b) && Orthogonal(a, b);
+}
 
 }  // namespace odls::census
