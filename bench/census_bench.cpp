@@ -2,21 +2,20 @@
 // named), one unit after the other, each on the pool.
 //
 //   bench_census [--order N] [--workers W] [--classes K,K,...] [--unreduced]
-//                [--estimate]
 //
 // --order N: 1..10 (default 8).  --workers W: threads per unit (0: the
 // calling thread alone; default one per hardware thread).  --classes: only
 // these conjugacy classes (indices of the table), e.g. the transpose's for
 // the SODLS and DSODLS of order 9.  --unreduced: the whole tree of every
-// representative, without the centraliser's cut.  --estimate: no search;
-// per class the estimated nodes of the tree that would be searched (the
-// mean of random paths, as the search picks its plan), and their sum.
-// Any other argument prints this usage and exits with 2 before any search.
+// representative, without the centraliser's cut.  Any other argument
+// prints this usage and exits with 2 before any search.
 //
 // Prints the compiler and flags, one line per class (index, cycle type,
-// centraliser, squares, main classes, nodes, seconds), then the totals of
-// the classes run (complete only when all ran), the wall time and the peak
-// resident memory.
+// centraliser, squares, main classes, nodes, seconds; then the plan the
+// search chose, its estimated nodes, from the random paths it chose by,
+// and the tasks it was cut into), then the totals of the classes run
+// (complete only when all ran), the wall time and the peak resident
+// memory.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -37,7 +36,7 @@ namespace {
 [[noreturn]] void Usage() {
   std::fprintf(stderr,
                "usage: bench_census [--order N] [--workers W] [--classes K,K,...] "
-               "[--unreduced] [--estimate]\n");
+               "[--unreduced]\n");
   std::exit(2);
 }
 
@@ -58,7 +57,6 @@ int main(int argc, char** argv) {
   int order = 8;
   TSearchOptions options;
   std::vector<int> only;
-  bool estimate = false;
   for (int k = 1; k < argc; ++k) {
     const std::string arg = argv[k];
     if (arg == "--order" && k + 1 < argc) {
@@ -74,8 +72,6 @@ int main(int argc, char** argv) {
         only.push_back(index);
         at = comma + 1;
       }
-    } else if (arg == "--estimate") {
-      estimate = true;
     } else if (arg == "--unreduced") {
       options.Reduce = false;
     } else {
@@ -92,36 +88,21 @@ int main(int argc, char** argv) {
               std::thread::hardware_concurrency(),
               options.Workers == kAllCores ? "all" : std::to_string(options.Workers).c_str(),
               options.Reduce ? "" : "; unreduced");
-  std::printf("%5s  %-24s %6s %12s %7s %14s %10s\n", "class", "cycle type", "cent", "squares",
-              "mains", "nodes", "seconds");
+  std::printf("%5s  %-24s %6s %12s %7s %14s %10s %4s %10s %6s\n", "class", "cycle type", "cent",
+              "squares", "mains", "nodes", "seconds", "plan", "estimate", "tasks");
   std::fflush(stdout);
-  if (estimate) {
-    double total = 0;
-    for (const TSchemeClass& cls : classes) {
-      if (!only.empty() && std::find(only.begin(), only.end(), cls.Index) == only.end()) continue;
-      detail::TSearchRequest request;
-      request.Scheme = cls.Representative;
-      request.Options = options;
-      request.EstimateOnly = true;
-      detail::TSearchOutcome outcome;
-      detail::RunSearch(request, outcome);
-      total += outcome.EstimatedNodes;
-      std::printf("%5d  %-24s %6llu %12s %7s %14.3g %10.3f\n", cls.Index, cls.CycleType.c_str(),
-                  U(cls.Centraliser), "-", "-", outcome.EstimatedNodes, outcome.Seconds);
-    }
-    std::printf("estimated nodes in all: %.3g\n", total);
-    return 0;
-  }
   const auto start = std::chrono::steady_clock::now();
   std::vector<TUnitResult> results;
   for (const TCensusUnit& unit : CensusUnits(order)) {
     if (!only.empty() && std::find(only.begin(), only.end(), unit.Class) == only.end()) continue;
-    results.push_back(RunCensusUnit(unit, options));
+    detail::TSearchOutcome outcome;
+    results.push_back(detail::RunCensusUnit(unit, options, outcome));
     const TUnitResult& r = results.back();
     const TSchemeClass& cls = classes[unit.Class];
-    std::printf("%5d  %-24s %6llu %12llu %7zu %14llu %10.3f%s\n", unit.Class, cls.CycleType.c_str(),
-                U(cls.Centraliser), U(r.Squares), r.MainClasses.size(), U(r.Nodes), r.Seconds,
-                r.HoldsTranspose ? "  (transpose)" : "");
+    std::printf("%5d  %-24s %6llu %12llu %7zu %14llu %10.3f %4d %10.3g %6llu%s\n", unit.Class,
+                cls.CycleType.c_str(), U(cls.Centraliser), U(r.Squares), r.MainClasses.size(),
+                U(r.Nodes), r.Seconds, outcome.Plan, static_cast<double>(outcome.EstimatedNodes),
+                U(outcome.Tasks), r.HoldsTranspose ? "  (transpose)" : "");
     std::fflush(stdout);
   }
   const double wall =

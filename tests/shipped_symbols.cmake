@@ -1,10 +1,11 @@
-# The shipped program holds only what it runs.
-#   cmake -DNM=<nm> -DPROGRAM=<odls> [section check] -P shipped_symbols.cmake
+# A shipped program holds only what it runs.
+#   cmake -DNM=<nm> -DPROGRAM=<program> -DPRESENT=<regex> [-DDENY=<regex>|...]
+#         [section check] -P shipped_symbols.cmake
 #
-# 1. None of the reference search (its state on nested vectors, its search
-#    and its report) is linked into PROGRAM, nor the helpers that only the
-#    tests use (the 1536 line-keeping maps, the conjugate of a schema), nor
-#    the engine's retired transpose half-tree and recursive sorter.
+# 1. PROGRAM's symbols (nm -C) list PRESENT, a function it runs (else the
+#    program is stripped and the listing proves nothing), and none that
+#    matches one of the DENY regular expressions (|-separated): the code
+#    that only the tests use.
 # 2. With CXX, OBJECTS (|-separated), LINK_FLAGS (|-separated), LIBRARIES,
 #    CXXFILT, CANARY and OUTPUT: the program's objects, compiled with a
 #    section per function, linked into OUTPUT with the linker's garbage
@@ -12,30 +13,33 @@
 #    namespace odls) unreachable from the entry: such a function is code
 #    that the shipped program carries and never runs.  CANARY is the
 #    mangled name of a function in OBJECTS that nothing calls, which must
-#    be found, else the check could find nothing.
+#    be found, else the check could find nothing.  SEAMS (|-separated
+#    parts of mangled names): functions that a library compiles in for the
+#    tests alone, which the program never calls.
 #    SKIP_SECTIONS=<why> skips this half and says why.
 execute_process(COMMAND ${NM} -C ${PROGRAM} OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${NM} -C ${PROGRAM} failed (${status})")
 endif()
-# A listing without the printer the program does run would prove nothing.
-if(NOT symbols MATCHES "odls::PrintSquareCells\\(")
-  message(FATAL_ERROR "no odls::PrintSquareCells in the symbols of ${PROGRAM}: is it stripped?")
+if(NOT PRESENT)
+  message(FATAL_ERROR "PRESENT is not given")
 endif()
+# A listing without a function the program does run would prove nothing.
+if(NOT symbols MATCHES "${PRESENT}")
+  message(FATAL_ERROR "no ${PRESENT} in the symbols of ${PROGRAM}: is it stripped?")
+endif()
+string(REPLACE "|" ";" deny "${DENY}")
 set(found "")
-foreach(name IN ITEMS "odls::ReportFound\\(" "odls::CreateSquare\\(" "odls::PrintSquare\\(std::vector"
-                      "odls::SearchMates\\(" "odls::SearchMatesWith\\(" "odls::SetUpSearch\\("
-                      "odls::ExtendPair\\(" "odls::ChooseNextCell\\(" "odls::InitFlags\\("
-                      "LineKeepingMaps\\(" "ConjugateSchema\\(" "TMirrorPlan" "HandOnBelow\\(")
+foreach(name IN LISTS deny)
   string(REGEX MATCHALL "[^\n]*${name}[^\n]*" lines "${symbols}")
   foreach(line IN LISTS lines)
     string(APPEND found "  ${line}\n")
   endforeach()
 endforeach()
 if(found)
-  message(FATAL_ERROR "the shipped program links the reference search:\n${found}")
+  message(FATAL_ERROR "${PROGRAM} links code that only the tests use:\n${found}")
 endif()
-message(STATUS "no reference search symbols in ${PROGRAM}")
+message(STATUS "nothing that only the tests use in ${PROGRAM}")
 
 if(DEFINED SKIP_SECTIONS)
   message(STATUS "unreachable code not looked for: ${SKIP_SECTIONS}")
@@ -48,6 +52,7 @@ foreach(variable CXX OBJECTS OUTPUT CANARY)
 endforeach()
 string(REPLACE "|" ";" objects "${OBJECTS}")
 string(REPLACE "|" ";" link_flags "${LINK_FLAGS}")
+string(REPLACE "|" ";" seams "${SEAMS}")
 execute_process(
   COMMAND ${CXX} ${link_flags} ${objects} -o ${OUTPUT} -Wl,--gc-sections -Wl,--print-gc-sections
           ${LIBRARIES}
@@ -94,6 +99,16 @@ foreach(line IN LISTS removed)
   endif()
   string(FIND "${kept}" " ${mangled}\n" copy)
   if(NOT copy EQUAL -1)
+    continue()
+  endif()
+  set(seam FALSE)
+  foreach(name IN LISTS seams)
+    string(FIND "${mangled}" "${name}" at)
+    if(NOT at EQUAL -1)
+      set(seam TRUE)
+    endif()
+  endforeach()
+  if(seam)
     continue()
   endif()
   cmake_path(GET file FILENAME object)

@@ -71,6 +71,12 @@ TScheme Conjugator(const TScheme& p, const TScheme& target) {
 }  // namespace
 
 TUnitResult RunCensusUnit(const TCensusUnit& unit, const TSearchOptions& options) {
+  detail::TSearchOutcome outcome;
+  return detail::RunCensusUnit(unit, options, outcome);
+}
+
+TUnitResult detail::RunCensusUnit(const TCensusUnit& unit, const TSearchOptions& options,
+                                  TSearchOutcome& outcome) {
   TUnitResult result;
   result.Unit = unit;
   ODLS_ASSERT(IsUnitOf(unit.Order, unit));
@@ -80,8 +86,6 @@ TUnitResult RunCensusUnit(const TCensusUnit& unit, const TSearchOptions& options
   detail::TSearchRequest request;
   request.Scheme = p;
   request.Options = options;
-  request.Piece = unit.Piece;
-  request.Pieces = unit.Pieces;
   // The squares of the transpose T = g^-1 * p * g are the Normalised(A o g)
   // for the squares A of p; such an image is a square of the
   // anti-transpose U when A is a square of g * U * g^-1.
@@ -93,7 +97,6 @@ TUnitResult RunCensusUnit(const TCensusUnit& unit, const TSearchOptions& options
     second = Compose(Compose(g, AntiTransposeScheme(n)), Inverse(g));
     request.Second = &second;
   }
-  detail::TSearchOutcome outcome;
   detail::RunSearch(request, outcome);
   result.Squares = outcome.Squares;
   result.Dsodls = outcome.Second;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/contract.h"
-#include "census/census.h"
+#include "census/squares.h"
 
 namespace odls::census::detail {
 

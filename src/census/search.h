@@ -14,16 +14,9 @@ struct TSearchRequest {
   TScheme Scheme;      // p: any permutation of the cells
   bool Latin = false;  // diagonal Latin squares only (p unused, no orthogonality)
   TSearchOptions Options;
-  // Only the tasks k with k % Pieces == Piece; the task list depends on the
-  // scheme alone, not on the threads.
-  int Piece = 0;
-  int Pieces = 1;
   // When set: the squares found that are squares of this scheme too are
   // counted in TClassTally::Second.
   const TScheme* Second = nullptr;
-  // Choose the plan and estimate its tree (TSearchOutcome::EstimatedNodes)
-  // without searching it.
-  bool EstimateOnly = false;
 };
 
 struct TClassTally {
@@ -40,13 +33,21 @@ struct TSearchOutcome {
   double Seconds = 0;
   std::vector<TClassTally> Classes;  // sorted by canonical form
   // What the reduction used (for the benchmark and the tests).
-  std::uint64_t Symmetries = 1;  // the centraliser searched by (1 unreduced)
-  std::uint64_t Tasks = 0;       // subtrees handed to the threads (all pieces)
-  double EstimatedNodes = 0;     // of the chosen plan, from random paths
+  std::uint64_t Symmetries = 1;      // the centraliser searched by (1 unreduced)
+  int Plan = 0;                      // the plan chosen, an index in CandidatePlans (plan.h)
+  std::uint64_t EstimatedNodes = 0;  // its tree, from random paths (0: one plan, none estimated)
+  std::uint64_t Tasks = 0;           // subtrees handed to the threads
 };
 
-// False for a scheme that is not a permutation of a valid order.
+// False for a scheme that is not a permutation of a valid order, and for a
+// Latin request where the Latin solvers are not linked (they are in the
+// library odls_census_latin, which only the tests link).
 bool RunSearch(const TSearchRequest& request, TSearchOutcome& outcome,
                const TSquareSink& sink = {});
+
+// RunCensusUnit (census.h), and the outcome of the unit's search (for the
+// benchmark).
+TUnitResult RunCensusUnit(const TCensusUnit& unit, const TSearchOptions& options,
+                          TSearchOutcome& outcome);
 
 }  // namespace odls::census::detail

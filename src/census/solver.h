@@ -1,0 +1,507 @@
+// The solver of the search of one scheme p: the backtracking over the cells
+// in the plan's key order, on a state of bit masks (search.cpp describes the
+// search as a whole).  A template over the kind of scheme, so that no mode
+// is tested in the loop; no allocation below the tasks.
+//
+// One instance serves every order up to kMaxN, the order read at run time:
+// the loop reads the order from the steps (slots and forced values), so
+// only the bounds of the arrays depend on kMaxN.  Measured on the census of
+// order 8 and the transpose of order 9, the instances of kMaxN = n ran as
+// fast as those with the order as a template parameter, and one instance
+// for orders 1 to 7 replaced seven (figures in search.cpp).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "base/bits.h"
+#include "base/contract.h"
+#include "census/plan.h"
+#include "census/tally.h"
+
+namespace odls::census::detail {
+
+// The tree estimates: integers, so that every build chooses the same plan,
+// saturating at the largest std::uint64_t.
+inline std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) {
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  return a > kMax - b ? kMax : a + b;
+}
+inline std::uint64_t SaturatingMultiply(std::uint64_t a, std::uint64_t b) {
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  return b != 0 && a > kMax / b ? kMax : a * b;
+}
+
+// kLatin: the diagonal Latin squares (p unused, no pairs).  kCheckImage: p
+// is not in G, so B = A o p's lines are checked too.  kInvolution: p * p is
+// the identity.  Then the cells pair off as x, p(x) (or stay put), each
+// pair of cells completes the pairs (v, w) and (w, v) at once, and the
+// pairs held are a symmetric relation: one mask per value holds it, and the
+// second cell of a pair reads its partner's value alone.
+template <int kMaxN, bool kLatin, bool kCheckImage, bool kInvolution>
+class TSolver {
+ public:
+  using TMask = std::uint16_t;
+  // Values are the bits of a TMask, and NoRoom's 16 lanes hold the Used row
+  // of every value and the sentinel's (kMaxN, kept 0).
+  static_assert(kMaxN >= 1 && kMaxN < 16, "the masks hold the values and the sentinel");
+  static constexpr int kMaxCellsN = kMaxN * kMaxN;
+  // Cells and the sentinel cell kMaxCellsN are std::uint8_t.
+  static_assert(kMaxCellsN < 256, "cells are bytes");
+  static constexpr int kFull = 2 * kMaxN + 2;     // a slot always all free (cells off a diagonal)
+  static constexpr int kDiscard = 2 * kMaxN + 3;  // written in kFull's place, never read
+  static constexpr int kSlots = 2 * kMaxN + 4;
+  // Every value of any order up to kMaxN: where the lines allow only the
+  // order's values, the bits above them are clear anyway.
+  static constexpr TMask kAll = static_cast<TMask>((1u << kMaxN) - 1);
+  // Used rows with kInvolution: the values, kMaxN (the sentinel, kept 0),
+  // then 0 up to 16 for NoRoom's loads.
+  static constexpr int kUsedRows = 16;
+  // The sentinel cell (kInvolution): A[kSentinel] = kMaxN, the value read
+  // where the partner comes later.
+  static constexpr int kSentinel = kMaxCellsN;
+
+  // Bit v set where base & ~used[v] is empty, v < 16.
+  [[gnu::always_inline]] static unsigned NoRoom(const TMask* used, TMask base) {
+#if defined(__SSE2__)
+    const __m128i b = _mm_set1_epi16(static_cast<short>(base));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(used));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(used + 8));
+    const __m128i none = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_andnot_si128(lo, b), zero),
+                                         _mm_cmpeq_epi16(_mm_andnot_si128(hi, b), zero));
+    return static_cast<unsigned>(_mm_movemask_epi8(none));
+#else
+    unsigned none = 0;
+    for (int v = 0; v < kMaxN; ++v) none |= static_cast<unsigned>((base & ~used[v]) == 0) << v;
+    return none;
+#endif
+  }
+
+  // Line slots: rows 0..n-1, columns kMaxN..kMaxN+n-1, the diagonal
+  // 2 kMaxN, the anti-diagonal 2 kMaxN + 1, then kFull and kDiscard (the
+  // slots between are unused).  A bit v of a line slot is set while v is
+  // absent from that line.
+  struct TState {
+    TMask Line[kSlots];
+    TMask LineB[kCheckImage ? kSlots : 1];  // the lines of B = A o p
+    // Bit b of Used[a]: the pair (a, b) is held.  With kInvolution, also
+    // bit a of Used[a] (no two cells of a pair hold one value), and
+    // Used[kMaxN] stays 0.
+    TMask Used[kInvolution ? kUsedRows : kMaxN];
+    TMask UsedBy[kInvolution ? 1 : kMaxN];  // bit a of UsedBy[b]: the pair (a, b) is held
+    TMask SelfUsed;                         // bit a: (a, a) is held
+    std::uint8_t A[kInvolution ? kMaxCellsN + 1 : kMaxCellsN];  // the cells placed
+  };
+
+  // shared.Plan is the plan searched, of an order up to kMaxN.
+  TSolver(const TShared& shared, const TScheme& p)
+      : shared_(shared),
+        p_(p),
+        inverse_(Inverse(p)),
+        n_(shared.Plan->N),
+        cells_(shared.Plan->Cells),
+        all_(static_cast<TMask>((1u << n_) - 1)) {
+    const TPlan& plan = *shared.Plan;
+    ODLS_ASSERT(n_ >= 1 && n_ <= kMaxN && p.Order == n_);
+    for (int k = 0; k < cells_; ++k) {
+      TStep& step = steps_[k];
+      const int x = plan.Cell[k];
+      step.Cell = static_cast<std::uint8_t>(x);
+      step.Fwd = p.To[x];
+      step.Bwd = inverse_.To[x];
+      step.Kind = 0;
+      if (!kLatin) {
+        if (step.Fwd == x) {
+          step.Kind = kSelf;
+        } else if (kInvolution) {
+          // The partner's value, or kMaxN from A[kSentinel] while it is empty.
+          if (plan.Position[step.Fwd] < k) {
+            step.Kind = kFwd;
+          } else {
+            step.Kind = kAhead;
+            Slots(step.Fwd, step.Ahead, step.AheadWrite);
+            // The next cell after x on a line of x, the partner aside.
+            const int z = NextOnLines(plan, k, step.Fwd);
+            if (z >= 0) {
+              std::uint8_t unused[4];
+              Slots(z, step.Next, unused);
+            } else {
+              for (std::uint8_t& slot : step.Next) slot = kFull;
+            }
+            step.AheadForce = ForcedAt(step.Fwd);
+            step.Fwd = kSentinel;
+          }
+        } else {
+          if (plan.Position[step.Fwd] < k) step.Kind |= kFwd;
+          if (plan.Position[step.Bwd] < k) step.Kind |= kBwd;
+        }
+      }
+      Slots(x, step.Read, step.Write);
+      Slots(step.Bwd, step.ReadB, step.WriteB);
+      step.Force = ForcedAt(x);
+    }
+    for (int k = 0; k <= cells_; ++k) test_[k] = k < cells_ && !plan.TestAt[k].empty();
+  }
+
+  // The root: no cell placed.
+  void Seed(TState& s) const {
+    for (TMask& line : s.Line) line = all_;
+    for (TMask& line : s.LineB) line = all_;
+    for (TMask& used : s.Used) used = 0;
+    for (TMask& used : s.UsedBy) used = 0;
+    s.SelfUsed = 0;
+    for (std::uint8_t& cell : s.A) cell = 0;
+    if (kInvolution) {
+      for (int v = 0; v < n_; ++v) s.Used[v] = static_cast<TMask>(1u << v);
+      s.A[kSentinel] = kMaxN;
+    }
+    CheckState(s, 0);
+  }
+
+  // Every square below s, a state at depth `start` whose prefix test is
+  // passed, counted into the tally; s is left as it was.  With `tasks`,
+  // the walk stops at depth `stop` instead (start <= stop <= the cells):
+  // the states there, their prefix tests passed, go to `tasks` in the
+  // search's order, and no square is counted.  Either way the nodes
+  // (cells placed) of the walk are counted.  A loop over an explicit stack:
+  // about a tenth less CPU than a recursion on the census of order 8.
+  void Walk(TState& s, int start, int stop, std::vector<TState>* tasks) {
+    ODLS_ASSERT(start <= stop && stop <= cells_ && (tasks != nullptr || stop == cells_));
+    CheckState(s, start);
+    TMask freeAt[kMaxCellsN + 1];
+    std::int8_t wAt[kMaxCellsN + 1], uAt[kMaxCellsN + 1], vAt[kMaxCellsN + 1];
+    std::uint64_t nodes = 0;
+    int k = start;
+    bool enter = true;
+    for (;;) {
+      if (enter) {
+        if (k == stop) {
+          if (tasks != nullptr) {
+            tasks->push_back(s);
+          } else {
+            CheckState(s, k);
+            Complete(shared_, s.A, tally_);
+          }
+          enter = false;
+          if (k == start) break;
+          --k;
+          Toggle(s, steps_[k], vAt[k], wAt[k], uAt[k]);
+          continue;
+        }
+        int w = -1, u = -1;
+        freeAt[k] = Candidates(s, steps_[k], w, u);
+        wAt[k] = static_cast<std::int8_t>(w);
+        uAt[k] = static_cast<std::int8_t>(u);
+      }
+      // The next value at depth k, or back up.
+      const TStep& step = steps_[k];
+      TMask& free = freeAt[k];
+      if (free == 0) {
+        if (k == start) break;
+        --k;
+        Toggle(s, steps_[k], vAt[k], wAt[k], uAt[k]);
+        enter = false;
+        continue;
+      }
+      const int v = PopLowestBit(free);
+      ++nodes;
+      Toggle(s, step, v, wAt[k], uAt[k]);
+      s.A[step.Cell] = static_cast<std::uint8_t>(v);
+      if (test_[k + 1] && !Least(s, k + 1)) {
+        Toggle(s, step, v, wAt[k], uAt[k]);
+        enter = false;
+        continue;
+      }
+      if constexpr (kCheckInvariants) {
+        if (++checks_ % kCheckEveryNodes == 0) CheckState(s, k + 1);
+      }
+      vAt[k] = static_cast<std::int8_t>(v);
+      ++k;
+      enter = true;
+    }
+    tally_.Nodes += nodes;
+  }
+
+  // One random path from the root (Knuth's estimate of the tree size): the
+  // product of the numbers of children that pass the tests, summed over the
+  // depths, in integers that saturate at the largest std::uint64_t.  s is
+  // left as it was.
+  std::uint64_t Probe(TState& s, std::uint64_t& random) {
+    struct TUndo {
+      int V, W, U;
+    };
+    TUndo undo[kMaxCellsN];
+    int depth = 0;
+    std::uint64_t weight = 1, estimate = 0;
+    for (int k = 0; k < cells_; ++k) {
+      const TStep& step = steps_[k];
+      int w = -1, u = -1;
+      const TMask free = Candidates(s, step, w, u);
+      int children[kMaxN];
+      int count = 0;
+      ForEachBit(free, [&](int v) {
+        Toggle(s, step, v, w, u);
+        s.A[step.Cell] = static_cast<std::uint8_t>(v);
+        if (!test_[k + 1] || Least(s, k + 1)) children[count++] = v;
+        Toggle(s, step, v, w, u);
+      });
+      estimate = SaturatingAdd(
+          estimate, SaturatingMultiply(weight, static_cast<std::uint64_t>(CountBits(free))));
+      if (count == 0) break;
+      weight = SaturatingMultiply(weight, static_cast<std::uint64_t>(count));
+      random ^= random << 13;
+      random ^= random >> 7;
+      random ^= random << 17;
+      const int v = children[random % static_cast<std::uint64_t>(count)];
+      Toggle(s, step, v, w, u);
+      s.A[step.Cell] = static_cast<std::uint8_t>(v);
+      undo[depth++] = {v, w, u};
+    }
+    while (depth > 0) {
+      --depth;
+      Toggle(s, steps_[depth], undo[depth].V, undo[depth].W, undo[depth].U);
+    }
+    return estimate;
+  }
+
+  TTally& Tally() { return tally_; }
+
+ private:
+  static constexpr std::uint8_t kSelf = 1, kFwd = 2, kBwd = 4, kAhead = 8;
+  // Checked builds: the whole state recomputed from the cells once in this
+  // many nodes (and at every root and square), about a tenth more time.
+  static constexpr std::uint64_t kCheckEveryNodes = 64;
+
+  // One depth of the order: its cell x, which of the pairs it completes are
+  // known there (the order is fixed), and the slots it reads and writes.
+  struct TStep {
+    std::uint8_t Cell, Fwd, Bwd, Kind;  // Fwd = p(x), Bwd = p^-1(x)
+    std::uint8_t Read[4], Write[4], ReadB[4], WriteB[4];
+    TMask Force;
+    // kAhead (kInvolution): the partner p(x) comes later; its slots in A's
+    // lines.
+    std::uint8_t Ahead[4], AheadWrite[4], Next[4];
+    TMask AheadForce;
+  };
+
+  // The values cell x may hold: the diagonal reads 0..n-1 (see the
+  // normalisation in search.cpp).
+  TMask ForcedAt(int x) const {
+    return x % (n_ + 1) == 0 ? static_cast<TMask>(1u << (x / (n_ + 1))) : kAll;
+  }
+
+  // The first cell after depth k in the order on a line of the cell at
+  // depth k, other than `partner`; -1 when none.
+  int NextOnLines(const TPlan& plan, int k, int partner) const {
+    const int x = plan.Cell[k];
+    const int r = x / n_, c = x % n_;
+    int best = -1;
+    for (int z = 0; z < cells_; ++z) {
+      if (z == partner || plan.Position[z] <= k) continue;
+      const int zr = z / n_, zc = z % n_;
+      const bool shares =
+          zr == r || zc == c || (zr == zc && r == c) || (zr + zc == n_ - 1 && r + c == n_ - 1);
+      if (shares && (best < 0 || plan.Position[z] < plan.Position[best])) best = z;
+    }
+    return best;
+  }
+
+  // The slots of cell x's lines: row, column, diagonal, anti-diagonal, read
+  // as kFull and written as kDiscard off the diagonals.
+  void Slots(int x, std::uint8_t* read, std::uint8_t* write) const {
+    const int r = x / n_, c = x % n_;
+    read[0] = write[0] = static_cast<std::uint8_t>(r);
+    read[1] = write[1] = static_cast<std::uint8_t>(kMaxN + c);
+    read[2] = r == c ? 2 * kMaxN : kFull;
+    write[2] = r == c ? 2 * kMaxN : kDiscard;
+    read[3] = r + c == n_ - 1 ? 2 * kMaxN + 1 : kFull;
+    write[3] = r + c == n_ - 1 ? 2 * kMaxN + 1 : kDiscard;
+  }
+
+  // The values the step's cell x can take: free in A's lines (and in B's
+  // lines at p^-1(x), where B gets it), and completing only unused pairs:
+  // (v, w) with w = A[p(x)] and (u, v) with u = A[p^-1(x)] where those are
+  // placed.  w and u are set to those values, or -1.
+  [[gnu::always_inline]] static TMask Candidates(const TState& s, const TStep& step, int& w,
+                                                 int& u) {
+    const std::uint8_t* r = step.Read;
+    TMask free = s.Line[r[0]] & s.Line[r[1]] & s.Line[r[2]] & s.Line[r[3]] & step.Force;
+    if (kCheckImage) {
+      const std::uint8_t* rb = step.ReadB;
+      free &= s.LineB[rb[0]] & s.LineB[rb[1]] & s.LineB[rb[2]] & s.LineB[rb[3]];
+    }
+    if (kLatin) return free;
+    if (step.Kind & kSelf) return free & static_cast<TMask>(~s.SelfUsed);
+    if (kInvolution) {
+      w = s.A[step.Fwd];
+      free &= static_cast<TMask>(~s.Used[w]);
+      if (step.Kind & kAhead) {
+        // v at x leaves the partner y = p(x) the values free in its lines
+        // now but v (its lines only lose v by x) and u with (v, u) unused;
+        // the lines only shrink and the pairs only grow, so none there
+        // now means none when y comes.
+        const std::uint8_t* a = step.Ahead;
+        const TMask base =
+            s.Line[a[0]] & s.Line[a[1]] & s.Line[a[2]] & s.Line[a[3]] & step.AheadForce;
+        free &= static_cast<TMask>(~NoRoom(s.Used, base));
+        // The next cell z on x's lines loses only v by x: v is no value
+        // for x when z holds v alone (none, for z holding none).
+        const std::uint8_t* z = step.Next;
+        const TMask next = s.Line[z[0]] & s.Line[z[1]] & s.Line[z[2]] & s.Line[z[3]];
+        const TMask kill = DropLowestBit(next) == 0 ? (next == 0 ? kAll : next) : 0;
+        free &= static_cast<TMask>(~kill);
+      }
+      return free;
+    }
+    if (step.Kind & kFwd) {
+      w = s.A[step.Fwd];
+      free &= static_cast<TMask>(~s.UsedBy[w]);
+    }
+    if (step.Kind & kBwd) {
+      u = s.A[step.Bwd];
+      free &= static_cast<TMask>(~s.Used[u]);
+      if (u == w) free &= static_cast<TMask>(~(1u << u));  // (u, u) would come twice
+    }
+    return free;
+  }
+
+  // Places (or, the second time, takes back) value v at the step's cell:
+  // the lines of A, of B at p^-1(x), and the pairs the cell completes.
+  [[gnu::always_inline]] static void Toggle(TState& s, const TStep& step, int v, int w, int u) {
+    const auto bit = static_cast<TMask>(1u << v);
+    s.Line[step.Write[0]] ^= bit;
+    s.Line[step.Write[1]] ^= bit;
+    s.Line[step.Write[2]] ^= bit;
+    s.Line[step.Write[3]] ^= bit;
+    if (kCheckImage) {
+      for (int q = 0; q < 4; ++q) s.LineB[step.WriteB[q]] ^= bit;
+    }
+    if (kLatin) return;
+    if (step.Kind & kSelf) {
+      TogglePair(s, v, v);
+      return;
+    }
+    if (kInvolution) {
+      // w = kMaxN (the partner to come): no pair, Used[kMaxN] kept 0.
+      const auto other = static_cast<TMask>((1u << w) & kAll);
+      s.Used[v] ^= other;
+      s.Used[w] ^= static_cast<TMask>(other != 0 ? bit : 0);
+      return;
+    }
+    if (w >= 0) TogglePair(s, v, w);
+    if (u >= 0) TogglePair(s, u, v);
+  }
+
+  [[gnu::always_inline]] static void TogglePair(TState& s, int a, int b) {
+    if (a == b) {
+      s.SelfUsed ^= static_cast<TMask>(1u << a);
+      if (kInvolution) return;
+    }
+    s.Used[a] ^= static_cast<TMask>(1u << b);
+    if (!kInvolution) s.UsedBy[b] ^= static_cast<TMask>(1u << a);
+  }
+
+  // The prefix test at depth k: no member of H_k gives the first k cells a
+  // smaller image.
+  bool Least(const TState& s, int k) const {
+    for (int i : shared_.Plan->TestAt[k]) {
+      if (CompareImage(*shared_.Plan, i, s.A, k) < 0) return false;
+    }
+    return true;
+  }
+
+  // Checked builds: s, at depth k, is what placing the first k cells of
+  // the key order with their values in s.A gives: each line's mask and
+  // each pair's bit recomputed from the cells, no value twice on a line of
+  // A (or of B), the diagonal 0..n-1, no pair twice.
+  void CheckState(const TState& s, int k) const {
+    if constexpr (kCheckInvariants) {
+      const TPlan& plan = *shared_.Plan;
+      ODLS_ASSERT(k >= 0 && k <= cells_);
+      std::array<bool, kMaxCells> placed{};
+      for (int j = 0; j < k; ++j) placed[plan.Cell[j]] = true;
+      TState t;
+      for (TMask& line : t.Line) line = all_;
+      for (TMask& line : t.LineB) line = all_;
+      for (TMask& used : t.Used) used = 0;
+      for (TMask& used : t.UsedBy) used = 0;
+      t.SelfUsed = 0;
+      if (kInvolution) {
+        for (int v = 0; v < n_; ++v) t.Used[v] = static_cast<TMask>(1u << v);
+        ODLS_ASSERT(s.A[kSentinel] == kMaxN);
+      }
+      const auto remove = [](TMask* lines, const std::uint8_t* write, int v) {
+        const auto bit = static_cast<TMask>(1u << v);
+        for (int q = 0; q < 4; ++q) {
+          if (write[q] == kDiscard) continue;
+          ODLS_ASSERT((lines[write[q]] & bit) != 0);  // v once on the line
+          lines[write[q]] ^= bit;
+        }
+      };
+      for (int x = 0; x < cells_; ++x) {
+        if (!placed[x]) continue;
+        const int v = s.A[x];
+        ODLS_ASSERT(v < n_);
+        ODLS_ASSERT((ForcedAt(x) >> v) & 1);
+        std::uint8_t read[4], write[4];
+        Slots(x, read, write);
+        remove(t.Line, write, v);
+        if (kCheckImage) {
+          Slots(inverse_.To[x], read, write);  // B[p^-1(x)] = A[x]
+          remove(t.LineB, write, v);
+        }
+        const int y = p_.To[x];
+        if (kLatin || !placed[y]) continue;
+        const int w = s.A[y];
+        if (kInvolution && x != y) {
+          if (x > y) continue;                       // the pair {x, y} once
+          ODLS_ASSERT(((t.Used[v] >> w) & 1) == 0);  // also v != w
+          t.Used[v] |= static_cast<TMask>(1u << w);
+          t.Used[w] |= static_cast<TMask>(1u << v);
+          continue;
+        }
+        ODLS_ASSERT(x == y || ((t.Used[v] >> w) & 1) == 0);  // (v, w) once
+        if (v == w) {
+          ODLS_ASSERT(((t.SelfUsed >> v) & 1) == 0);
+          t.SelfUsed |= static_cast<TMask>(1u << v);
+          if (kInvolution) continue;
+        }
+        t.Used[v] |= static_cast<TMask>(1u << w);
+        if (!kInvolution) t.UsedBy[w] |= static_cast<TMask>(1u << v);
+      }
+      for (int slot = 0; slot < kSlots; ++slot) {
+        if (slot == kDiscard) continue;
+        ODLS_ASSERT(s.Line[slot] == t.Line[slot]);
+        ODLS_ASSERT(!kCheckImage || s.LineB[slot] == t.LineB[slot]);
+      }
+      if (!kLatin) {
+        for (int v = 0; v < (kInvolution ? kUsedRows : kMaxN); ++v) {
+          ODLS_ASSERT(s.Used[v] == t.Used[v]);
+          ODLS_ASSERT(kInvolution || s.UsedBy[v] == t.UsedBy[v]);
+        }
+        ODLS_ASSERT(s.SelfUsed == t.SelfUsed);
+      }
+    } else {
+      static_cast<void>(s);
+      static_cast<void>(k);
+    }
+  }
+
+  const TShared& shared_;
+  const TScheme p_, inverse_;
+  const int n_;                // the order searched
+  const int cells_;            // n_ * n_
+  const TMask all_;            // the order's values
+  TStep steps_[kMaxCellsN];    // by depth
+  bool test_[kMaxCellsN + 1];  // a prefix test at this depth
+  TTally tally_;
+  std::uint64_t checks_ = 0;  // nodes, for CheckState's pace
+};
+
+}  // namespace odls::census::detail

@@ -1,0 +1,67 @@
+// The orbit tally (see tally.h).
+#include "census/tally.h"
+
+#include <algorithm>
+
+namespace odls::census::detail {
+
+void Complete(const TShared& shared, const std::uint8_t* a, TTally& tally) {
+  const TPlan& plan = *shared.Plan;
+  std::uint64_t stabiliser = 1;
+  for (int i = 1; i < static_cast<int>(plan.Sym.size()); ++i) {
+    const int order = CompareImage(plan, i, a, plan.Cells);
+    if (order < 0) return;
+    stabiliser += order == 0;
+  }
+  const std::uint64_t orbit = plan.Sym.size() / stabiliser;
+  TSquare x;
+  x.Order = plan.N;
+  std::copy(a, a + plan.Cells, x.Cells.begin());
+  tally.Squares += orbit;
+  const TSquare canonical = CanonicalForm(x);
+  auto [it, added] = tally.Classes.try_emplace(canonical);
+  TClassTally& cls = it->second;
+  if (added) {
+    cls.Canonical = canonical;
+    cls.ClassSize = MainClassSize(canonical);
+  }
+  cls.Squares += orbit;
+  if (shared.CountSecond) {
+    // Each member of the orbit is Normalised(X o c) for |stabiliser| of the
+    // c in C; it is a square of q when X is a square of c * q * c^-1.
+    std::uint64_t hits = 0;
+    for (const TScheme& q : shared.SecondConjugates) hits += Orthogonal(x, Moved(x, q));
+    ODLS_ASSERT(hits % stabiliser == 0);
+    tally.Second += hits / stabiliser;
+    cls.Second += hits / stabiliser;
+  }
+  if (*shared.Sink) {
+    std::vector<TSquare> members;
+    members.reserve(plan.Sym.size());
+    for (int g : plan.Sym) members.push_back(Normalised(Moved(x, shared.Group->Maps[g])));
+    std::sort(members.begin(), members.end());
+    members.erase(std::unique(members.begin(), members.end()), members.end());
+    ODLS_ASSERT(members.size() == orbit);
+    const std::lock_guard<std::mutex> hold(*shared.SinkLock);
+    for (const TSquare& member : members) (*shared.Sink)(member);
+  }
+}
+
+void AddTallies(std::vector<TTally>& tallies, TSearchOutcome& outcome) {
+  std::map<TSquare, TClassTally> classes;
+  for (TTally& tally : tallies) {
+    outcome.Squares += tally.Squares;
+    outcome.Second += tally.Second;
+    outcome.Nodes += tally.Nodes;
+    for (auto& [canonical, cls] : tally.Classes) {
+      auto [it, added] = classes.try_emplace(canonical, cls);
+      if (!added) {
+        it->second.Squares += cls.Squares;
+        it->second.Second += cls.Second;
+      }
+    }
+  }
+  for (auto& [canonical, cls] : classes) outcome.Classes.push_back(cls);
+}
+
+}  // namespace odls::census::detail

@@ -1,0 +1,64 @@
+// The orbit tally of the search: a complete square is counted when it is
+// the least member of its orbit under C, with the orbit's size, into its
+// main class; and the image test that both the tally and the search's cuts
+// use (see search.cpp for the reduction).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "base/contract.h"
+#include "census/plan.h"
+#include "census/search.h"
+
+namespace odls::census::detail {
+
+// Compares D(A o g) (renamed so that its diagonal reads 0..n-1) with A on
+// the first k cells of the key order, g = Sym[i]: -1 smaller, 0 equal, 1
+// greater.  A must hold the cells KeyMap[i][0..k-1] (the diagonal's images
+// among them: the first n of the key order are the diagonal).
+inline int CompareImage(const TPlan& plan, int i, const std::uint8_t* a, int k) {
+  const std::uint8_t* map = plan.KeyMap[i].data();
+  std::uint8_t rename[kMaxOrder] = {};
+  for (int c = 0; c < plan.N; ++c) {
+    ODLS_ASSERT(plan.Position[map[c]] < k);
+    rename[a[map[c]]] = static_cast<std::uint8_t>(c);
+  }
+  for (int j = plan.N; j < k; ++j) {
+    ODLS_ASSERT(plan.Position[map[j]] < k);
+    const std::uint8_t v = rename[a[map[j]]];
+    const std::uint8_t w = a[plan.Cell[j]];
+    if (v != w) return v < w ? -1 : 1;
+  }
+  return 0;
+}
+
+// What every thread of one search reads.
+struct TShared {
+  const TGroup* Group = nullptr;
+  const TPlan* Plan = nullptr;
+  const TSquareSink* Sink = nullptr;
+  std::mutex* SinkLock = nullptr;
+  bool CountSecond = false;
+  std::vector<TScheme> SecondConjugates;  // c * q * c^-1 for every c in C
+};
+
+// One thread's counts.
+struct TTally {
+  std::uint64_t Squares = 0;
+  std::uint64_t Second = 0;
+  std::uint64_t Nodes = 0;
+  std::map<TSquare, TClassTally> Classes;
+};
+
+// A complete square A (cells in cell order, the diagonal 0..n-1): counted
+// when it is the least member of its orbit, handed on in the first-row
+// form.
+void Complete(const TShared& shared, const std::uint8_t* a, TTally& tally);
+
+// The threads' tallies added up into the outcome's counts and classes.
+void AddTallies(std::vector<TTally>& tallies, TSearchOutcome& outcome);
+
+}  // namespace odls::census::detail

@@ -1,0 +1,97 @@
+// Pins of the search's structural choices.  The counts of squares and main
+// classes are checked against independent counts elsewhere; the figures
+// here (the nodes, the centraliser searched by, the plan chosen, the tasks)
+// change whenever the plan, the cut, the partner checks, the estimate or
+// the task split change, although every count stays right: such a change
+// must come with new figures here, measured and explained.  The plan is
+// chosen by integer estimates, so the figures are those of every build.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "census/census.h"
+#include "census/search.h"
+
+namespace odls::census {
+namespace {
+
+struct TClassPin {
+  int Class;
+  std::uint64_t Squares, MainClasses, Nodes, Symmetries;
+  int Plan;
+  std::uint64_t Tasks;
+  friend bool operator==(const TClassPin&, const TClassPin&) = default;
+};
+
+std::string Row(const TClassPin& pin) {
+  std::ostringstream row;
+  row << "{" << pin.Class << ", " << pin.Squares << ", " << pin.MainClasses << ", " << pin.Nodes
+      << ", " << pin.Symmetries << ", " << pin.Plan << ", " << pin.Tasks << "}";
+  return row.str();
+}
+
+void PrintTo(const TClassPin& pin, std::ostream* out) { *out << Row(pin); }
+
+TClassPin Measure(const TCensusUnit& unit, int workers) {
+  TSearchOptions options;
+  options.Workers = workers;
+  detail::TSearchOutcome outcome;
+  const TUnitResult result = detail::RunCensusUnit(unit, options, outcome);
+  return {unit.Class,   result.Squares, result.MainClasses.size(), result.Nodes, outcome.Symmetries,
+          outcome.Plan, outcome.Tasks};
+}
+
+// Order 7, class by class: the same figures on one thread and on four.
+TEST(CensusPins, OrderSevenClassByClass) {
+  // {class, squares, main classes, nodes, centraliser, plan, tasks}
+  const std::vector<TClassPin> expected = {
+      {0, 0, 0, 7, 192, 0, 0},      {1, 0, 0, 43, 64, 0, 0},      {2, 0, 0, 749, 32, 0, 0},
+      {3, 0, 0, 472, 32, 0, 0},     {4, 0, 0, 609, 64, 0, 0},     {5, 64, 2, 7749, 96, 0, 4},
+      {6, 0, 0, 25, 32, 0, 0},      {7, 0, 0, 1736, 16, 0, 0},    {8, 0, 0, 885, 16, 0, 0},
+      {9, 0, 0, 340, 32, 2, 0},     {10, 0, 0, 3814, 16, 3, 0},   {11, 0, 0, 953, 16, 3, 0},
+      {12, 96, 3, 2266, 96, 3, 6},  {13, 32, 1, 5757, 96, 4, 2},  {14, 32, 1, 17258, 32, 0, 2},
+      {15, 0, 0, 5094, 16, 5, 0},   {16, 0, 0, 189, 16, 0, 0},    {17, 0, 0, 1433, 32, 2, 0},
+      {18, 0, 0, 237, 24, 0, 0},    {19, 0, 0, 475, 24, 5, 0},    {20, 0, 0, 369, 32, 0, 0},
+      {21, 16, 2, 18925, 12, 0, 8}, {22, 24, 3, 9085, 12, 3, 10}, {23, 8, 1, 20560, 12, 3, 4},
+      {24, 0, 0, 1746, 192, 2, 0},
+  };
+  for (int workers : {0, 4}) {
+    std::vector<TClassPin> measured;
+    for (const TCensusUnit& unit : CensusUnits(7)) measured.push_back(Measure(unit, workers));
+    std::string table;
+    for (const TClassPin& pin : measured) table += "      " + Row(pin) + ",\n";
+    EXPECT_EQ(measured, expected) << "workers " << workers << ", measured:\n" << table;
+    for (std::size_t k = 0; k < measured.size(); ++k) {
+      EXPECT_EQ(measured[k].Symmetries, SchemeClasses(7)[k].Centraliser) << "class " << k;
+    }
+  }
+}
+
+// Order 8, the whole census on every core: the totals and the nodes and
+// tasks of all classes.
+TEST(CensusPins, OrderEightTotals) {
+  std::vector<TUnitResult> results;
+  std::uint64_t tasks = 0;
+  for (const TCensusUnit& unit : CensusUnits(8)) {
+    detail::TSearchOutcome outcome;
+    results.push_back(detail::RunCensusUnit(unit, {}, outcome));
+    tasks += outcome.Tasks;
+  }
+  TCensusTotals totals;
+  ASSERT_TRUE(CombineCensus(8, results, totals));
+  EXPECT_TRUE(totals.Complete);
+  EXPECT_EQ(totals.Esodls, 4608u);
+  EXPECT_EQ(totals.EsodlsClasses, 23u);
+  EXPECT_EQ(totals.Sodls, 1152u);
+  EXPECT_EQ(totals.SodlsClasses, 8u);
+  EXPECT_EQ(totals.Dsodls, 1152u);
+  EXPECT_EQ(totals.DsodlsClasses, 8u);
+  EXPECT_EQ(totals.Nodes, 61980143u);
+  EXPECT_EQ(tasks, 1046452u);
+}
+
+}  // namespace
+}  // namespace odls::census
