@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <ostream>
 #include <set>
 #include <utility>
 #include <vector>
@@ -170,6 +171,11 @@ struct TBruteClass {
   std::uint64_t Squares = 0;
   std::uint64_t Size = 0;
   std::uint64_t Second = 0;  // of them, squares of the second scheme
+  friend bool operator==(const TBruteClass&, const TBruteClass&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const TBruteClass& cls) {
+    return out << "{squares " << cls.Squares << ", size " << cls.Size << ", second " << cls.Second
+               << "}";
+  }
 };
 
 struct TBruteCount {
