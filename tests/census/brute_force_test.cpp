@@ -94,6 +94,10 @@ TEST(CensusBruteForce, MapsOutsideTheGroup) {
       {"(-r, c) at 7, an involution", Scaled(7, 6, 1, false), true},
       {"(c, 3r) at 7", Scaled(7, 3, 1, true), true},
       {"(2c, r) at 7, no square", Scaled(7, 1, 2, true), true},
+      // Images that keep one diagonal and break the other among the
+      // squares orthogonal to them (see squares_test.cpp).
+      {"(r, 2c) at 7", Scaled(7, 1, 2, false), true},
+      {"(r, 2c) at 5, no square", Scaled(5, 1, 2, false), true},
       {"(2r, c) at 5, no square", Scaled(5, 2, 1, false), true},
       {"(2r, 3c) at 5", Scaled(5, 2, 3, false), false},
       {"(-r, c) at 5, an involution", Scaled(5, 4, 1, false), false},
