@@ -16,12 +16,16 @@ using json = nlohmann::ordered_json;
 bool PartHeader(std::string_view text, const json& value, int& order, TPart& part,
                 std::string& why) {
   if (value.is_discarded()) {
-    // The layout of earlier builds: one JSON object over many lines, the
-    // units in its list "units".
+    // One JSON object over many lines: the layout of earlier builds (the
+    // units in its list "units"), or the results of a whole run.
     const json whole = json::parse(text, nullptr, false);
     if (whole.is_object() && whole.contains("part") && whole.contains("units") &&
         whole["units"].is_array()) {
       why = "the results of a part in the older layout (one JSON object): run the part again";
+      return false;
+    }
+    if (!whole.is_object()) {
+      why = "not a line of a part file (not JSON)";
       return false;
     }
   }

@@ -20,11 +20,14 @@ std::string Shown(const json& value) {
   return text;
 }
 
-// `in[key]` as a count: a JSON integer from 0 to `max`, written without sign,
-// fraction or exponent (nlohmann reads those, and only those, as unsigned).
+// `value` as a count: a JSON integer from 0 to `max` (nlohmann reads a
+// number with a fraction or an exponent as a float, and one past 2^64 - 1
+// too, whatever its digits).
 bool CountOf(const json& value, const std::string& name, std::uint64_t max, std::uint64_t& count,
              std::string& error) {
-  if (!value.is_number_unsigned() || value.get<std::uint64_t>() > max) {
+  const bool whole = value.is_number_unsigned() ||
+                     (value.is_number_integer() && value.get<std::int64_t>() >= 0);
+  if (!whole || value.get<std::uint64_t>() > max) {
     error = name + " " + Shown(value) + " is not a count (a whole number from 0 to " +
             std::to_string(max) + ")";
     return false;
