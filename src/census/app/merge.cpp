@@ -39,9 +39,9 @@ bool PartHeader(std::string_view text, const json& value, int& order, TPart& par
         "run the parts with --part RES/MOD --json)";
     return false;
   }
-  const json& orderValue = value["order"];
-  if (!orderValue.is_number_unsigned() || !IsValidOrder(orderValue.get<int>()) ||
-      orderValue.get<std::uint64_t>() > kMaxOrder) {
+  const json orderValue = value.contains("order") ? value["order"] : json();
+  if (!orderValue.is_number_unsigned() || orderValue.get<std::uint64_t>() > kMaxOrder ||
+      !IsValidOrder(orderValue.get<int>())) {
     why = "\"order\" " + orderValue.dump() + " is not an order from 1 to 10";
     return false;
   }

@@ -25,8 +25,8 @@ std::string Shown(const json& value) {
 // too, whatever its digits).
 bool CountOf(const json& value, const std::string& name, std::uint64_t max, std::uint64_t& count,
              std::string& error) {
-  const bool whole = value.is_number_unsigned() ||
-                     (value.is_number_integer() && value.get<std::int64_t>() >= 0);
+  const bool whole =
+      value.is_number_unsigned() || (value.is_number_integer() && value.get<std::int64_t>() >= 0);
   if (!whole || value.get<std::uint64_t>() > max) {
     error = name + " " + Shown(value) + " is not a count (a whole number from 0 to " +
             std::to_string(max) + ")";
