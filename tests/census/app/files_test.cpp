@@ -126,13 +126,21 @@ TPathState StateOf(const std::string& path) {
 
 // ---- Folders ----------------------------------------------------------------
 
-TEST_F(CensusFiles, AFolderGivenForAFileCannotBeRead) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--merge", Dir_}, {"--order", "5", "--checkpoint", Dir_}}) {
-    const test::TRunResult result = RunCensus(args);
-    EXPECT_EQ(result.exitCode, 1) << args[1];
+TEST_F(CensusFiles, AFolderOrAnEndlessInputIsRefused) {
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--merge", Dir_}, Dir_ + ": cannot be read"},
+      {{"--order", "5", "--checkpoint", Dir_}, Dir_ + ": cannot be read"},
+      // Read up to the bound (256 MiB), not until memory runs out.
+      {{"--merge", "/dev/zero"}, "/dev/zero: larger than 256 MiB, not an input of odls-census"},
+  };
+  for (const auto& c : cases) {
+    const test::TRunResult result = RunCensus(c.args);
+    EXPECT_EQ(result.exitCode, 1) << c.message;
     EXPECT_EQ(result.output, "");
-    EXPECT_EQ(result.errorOutput, "odls-census: " + Dir_ + ": cannot be read\n");
+    EXPECT_EQ(result.errorOutput, "odls-census: " + c.message + "\n");
   }
 }
 
@@ -233,6 +241,11 @@ TEST_F(CensusFiles, AResumedCheckpointKeepsItsFileItsModeAndItsLink) {
   EXPECT_EQ(Lines(after.bytes).size(), lines.size());
   EXPECT_EQ(after.bytes.substr(0, Joined({lines.begin(), lines.begin() + 5}).size()),
             Joined({lines.begin(), lines.begin() + 5}));
+  // A file of the run's line cut short (killed as it was created) is new.
+  const std::string cut = Write("cut.checkpoint", lines[0].substr(0, 20));
+  Output({"--order", "6", "--checkpoint", cut});
+  EXPECT_EQ(Lines(Read(cut)).size(), lines.size());
+  EXPECT_EQ(Lines(Read(cut)).front(), lines.front());
   // An empty file is taken as a new checkpoint, and keeps its mode too.
   const std::string empty = Write("empty.checkpoint", "");
   ASSERT_EQ(::chmod(empty.c_str(), 0600), 0);
