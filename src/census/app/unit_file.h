@@ -35,7 +35,14 @@ nlohmann::ordered_json UnitToJson(const TUnitResult& unit);
 //    of the order equal to its CanonicalForm, its class size its
 //    MainClassSize, its squares from 1 to the class size, its DSODLS at most
 //    its squares; the classes sorted by canonical form, each once;
+//  - each class's squares and DSODLS are those of the unit's scheme in the
+//    class, counted again from the canonical form (at most those for a
+//    piece of a class split in pieces): an edited count is refused even
+//    when the sums are edited to match;
 //  - "squares" and "dsodls" the sums over the main classes.
+// What no reader can tell without the search: a main class left out along
+// with its squares.  The recount costs |G| moves of the square per main
+// class: 25 ms for the 102 of the whole order-8 census.
 // False (unit untouched) with the reason otherwise.
 bool UnitFromJson(const nlohmann::ordered_json& json, int order, TUnitResult& unit,
                   std::string& error);
