@@ -138,6 +138,10 @@ int RunCensus(const TOptions& options) {
 
   TCensusTotals totals;
   std::string error;
+  if (recording && !checkpoint.CheckAcross(results, error)) {
+    Complain(error);
+    return kExitBadInput;
+  }
   if (!CombineCensus(n, results, totals, &error)) {
     Complain("the unit results do not add up: " + error);
     return kExitBadInput;

@@ -97,6 +97,7 @@ TCheckpoint::TOpen TCheckpoint::Open(const std::string& path, int order, const T
       return TOpen::kBadFile;
     }
     Resumed_ = std::move(file.Units);
+    Lines_ = std::move(file.Lines);
     keep = file.WholeBytes;
   }
 
@@ -120,6 +121,27 @@ TCheckpoint::TOpen TCheckpoint::Open(const std::string& path, int order, const T
     return TOpen::kIoError;
   }
   return TOpen::kOk;
+}
+
+bool TCheckpoint::CheckAcross(const std::vector<TUnitResult>& all, std::string& error) const {
+  std::size_t lacking = 0;
+  std::size_t listing = 0;
+  std::string why;
+  if (CheckMainClassesAcross(all, lacking, listing, why)) return true;
+  // The units run now are the engine's own, so one of the two was resumed.
+  const auto lineOf = [this](const TUnitResult& unit) {
+    for (std::size_t k = 0; k < Resumed_.size(); ++k) {
+      if (Resumed_[k].Unit == unit.Unit) return Lines_[k];
+    }
+    return 0;
+  };
+  const int line = lineOf(all[lacking]);
+  const int other = lineOf(all[listing]);
+  error = Path_ + ":" + std::to_string(line != 0 ? line : other) + ": " + why + " (class " +
+          std::to_string(all[listing].Unit.Class) +
+          (other != 0 ? " on line " + std::to_string(other) : std::string(", run now,")) +
+          " lists it)";
+  return false;
 }
 
 bool TCheckpoint::Record(const TUnitResult& unit, std::string& error) {

@@ -44,6 +44,11 @@ class TCheckpoint {
   // The units the file held when opened, in file order.
   const std::vector<TUnitResult>& Resumed() const { return Resumed_; }
 
+  // The units of the whole run (those resumed and those run since) against
+  // each other (CheckMainClassesAcross): false with "FILE:LINE: why" naming
+  // the resumed unit at fault.
+  bool CheckAcross(const std::vector<TUnitResult>& all, std::string& error) const;
+
   // Appends one finished unit.  False with a message when the write fails.
   bool Record(const TUnitResult& unit, std::string& error);
 
@@ -51,6 +56,7 @@ class TCheckpoint {
   std::string Path_;
   std::FILE* File_ = nullptr;
   std::vector<TUnitResult> Resumed_;
+  std::vector<int> Lines_;  // the line of each resumed unit
 };
 
 }  // namespace odls::census::app

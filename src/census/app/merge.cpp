@@ -94,6 +94,7 @@ bool ReadPartFile(const std::string& path, std::string_view text, TPartFile& par
     return false;
   }
   part.Units = std::move(file.Units);
+  part.Lines = std::move(file.Lines);
   return true;
 }
 
@@ -135,8 +136,19 @@ bool MergeParts(const std::vector<TPartFile>& parts, std::vector<TUnitResult>& u
     error = "parts missing: " + missing;
     return false;
   }
+  std::vector<std::string> where;  // "PATH:LINE" of each unit
   for (const TPartFile* part : byRes) {
     units.insert(units.end(), part->Units.begin(), part->Units.end());
+    for (int line : part->Lines) where.push_back(part->Path + ":" + std::to_string(line));
+  }
+  std::size_t lacking = 0;
+  std::size_t listing = 0;
+  std::string why;
+  if (!CheckMainClassesAcross(units, lacking, listing, why)) {
+    error = where[lacking] + ": " + why + " (class " + std::to_string(units[listing].Unit.Class) +
+            " lists it in " + where[listing] + ")";
+    units.clear();
+    return false;
   }
   return true;
 }

@@ -19,6 +19,7 @@ struct TPartFile {
   int Order = 0;
   TPart Part;
   std::vector<TUnitResult> Units;
+  std::vector<int> Lines;  // the line of each unit
 };
 
 // Reads the part file `path` whose contents are `text`.  False with

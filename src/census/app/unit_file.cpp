@@ -244,6 +244,46 @@ bool UnitFromJson(const json& in, int order, TUnitResult& unit, std::string& err
   return true;
 }
 
+bool CheckMainClassesAcross(const std::vector<TUnitResult>& units, std::size_t& lacking,
+                            std::size_t& listing, std::string& why) {
+  if (units.empty()) return true;
+  const int n = units.front().Unit.Order;
+  std::map<std::string, std::size_t> listed;  // canonical form -> the first unit listing it
+  std::map<int, std::size_t> whole;           // class -> its unit of one piece
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    for (const TUnitClass& c : units[i].MainClasses) listed.emplace(c.Canonical, i);
+    if (units[i].Unit.Pieces == 1) whole.emplace(units[i].Unit.Class, i);
+  }
+  const std::vector<TScheme>& group = LineKeepingSchemes(n);
+  for (const auto& [canonical, first] : listed) {
+    TSquare square;
+    SquareFromDigits(n, canonical, square);
+    // The classes of the schemes with a square in the main class: those of
+    // the schemes that the canonical form is a square of.
+    std::vector<bool> holds(SchemeClasses(n).size(), false);
+    for (int position : SchemesOf(square)) {
+      holds[static_cast<std::size_t>(SchemeClassOf(group[static_cast<std::size_t>(position)]))] =
+          true;
+    }
+    for (const auto& [cls, i] : whole) {
+      if (!holds[static_cast<std::size_t>(cls)]) continue;
+      const std::vector<TUnitClass>& classes = units[i].MainClasses;
+      const bool there =
+          std::any_of(classes.begin(), classes.end(),
+                      [&canonical](const TUnitClass& c) { return c.Canonical == canonical; });
+      if (there) continue;
+      const TScheme& p = SchemeClasses(n)[static_cast<std::size_t>(cls)].Representative;
+      const std::uint64_t size = MainClassSize(square);
+      lacking = i;
+      listing = first;
+      why = "class " + std::to_string(cls) + " lacks main class '" + canonical + "', which holds " +
+            std::to_string(CountsInClass(square, size, p, false).Squares) + " of its squares";
+      return false;
+    }
+  }
+  return true;
+}
+
 bool ReadUnitFile(const std::string& path, std::string_view text, const char* kind,
                   const THeaderCheck& header, TLastLine last, TUnitFile& file, std::string& error) {
   file = TUnitFile{};
@@ -302,6 +342,15 @@ bool ReadUnitFile(const std::string& path, std::string_view text, const char* ki
     start = next;
   }
   file.WholeBytes = start;
+  std::size_t lacking = 0;
+  std::size_t listing = 0;
+  std::string why;
+  if (!CheckMainClassesAcross(file.Units, lacking, listing, why)) {
+    error = at(file.Lines[lacking],
+               why + " (class " + std::to_string(file.Units[listing].Unit.Class) + " on line " +
+                   std::to_string(file.Lines[listing]) + " lists it)");
+    return false;
+  }
   return true;
 }
 

@@ -47,6 +47,15 @@ nlohmann::ordered_json UnitToJson(const TUnitResult& unit);
 bool UnitFromJson(const nlohmann::ordered_json& json, int order, TUnitResult& unit,
                   std::string& error);
 
+// The units of one run (any set of distinct, valid units of one order)
+// against each other: a main class that one unit lists must be listed by
+// every unit of one piece whose scheme has squares in it (its recount is not
+// 0), so that a main class left out of a unit, along with its squares, shows
+// when another unit meets it.  False with `lacking` the index of the unit
+// that lacks a class, `listing` one that lists it, and the reason.
+bool CheckMainClassesAcross(const std::vector<TUnitResult>& units, std::size_t& lacking,
+                            std::size_t& listing, std::string& why);
+
 // What a reader of one kind of file makes of line 1: the order and part of
 // the run it names, or the reason it is not such a file (`header` is
 // discarded when line 1 is not JSON).
@@ -68,7 +77,8 @@ struct TUnitFile {
 };
 
 // Reads `text`, the contents of `path`: the header through `header`, then
-// the unit lines, each of the header's part (InPart), each once.  `kind`
+// the unit lines, each of the header's part (InPart), each once, and the
+// units against each other (CheckMainClassesAcross).  `kind`
 // names the file in messages ("checkpoint", "part").  False with
 // "PATH:LINE: why" (or "PATH: why") at the first fault.
 bool ReadUnitFile(const std::string& path, std::string_view text, const char* kind,

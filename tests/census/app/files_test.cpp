@@ -387,6 +387,59 @@ TEST_F(CensusFiles, EditedCountsInAPartAreRefusedByTheMergeWithTheirLine) {
   }
 }
 
+// Class 5 without its first main class, the sums edited to match: the
+// unit reads, and the units of classes 12 and 13, which meet that class,
+// show it.
+TEST_F(CensusFiles, AMainClassLeftOutWithItsSquaresShowsWhereAnotherUnitMeetsIt) {
+  const auto drop = [](std::vector<std::string> lines, int line, std::string& canonical) {
+    json unit = json::parse(lines[static_cast<std::size_t>(line - 1)]);
+    const json dropped = unit["main_classes"][0];
+    canonical = dropped[0].get<std::string>();
+    unit["main_classes"].erase(unit["main_classes"].begin());
+    unit["squares"] = unit["squares"].get<int>() - dropped[2].get<int>();
+    unit["dsodls"] = unit["dsodls"].get<int>() - dropped[3].get<int>();
+    lines[static_cast<std::size_t>(line - 1)] = unit.dump();
+    return Joined(lines);
+  };
+  Output({"--order", "7", "--checkpoint", Path("run.checkpoint")});
+  const std::vector<std::string> lines = Lines(Read(Path("run.checkpoint")));
+  std::string canonical;
+  const std::string file =
+      Write("edited.checkpoint", drop(lines, LineOfClass(lines, 5), canonical));
+  const test::TRunResult resumed = RunCensus({"--order", "7", "--checkpoint", file});
+  EXPECT_EQ(resumed.exitCode, 1);
+  EXPECT_EQ(resumed.errorOutput, "odls-census: " + file + ":" +
+                                     std::to_string(LineOfClass(lines, 5)) +
+                                     ": class 5 lacks main class '" + canonical +
+                                     "', which holds 32 of its squares (class 12 on line " +
+                                     std::to_string(LineOfClass(lines, 12)) + " lists it)\n");
+  // A checkpoint of part 1/2 whose units of classes 13, 21 and 23, the odd
+  // ones that meet the class, are still to run: the run shows it once they
+  // have run.
+  Output({"--order", "7", "--part", "1/2", "--checkpoint", Path("part.checkpoint")});
+  std::vector<std::string> part = Lines(Read(Path("part.checkpoint")));
+  for (int cls : {13, 21, 23}) part.erase(part.begin() + LineOfClass(part, cls) - 1);
+  const std::string early = Write("early.checkpoint", drop(part, LineOfClass(part, 5), canonical));
+  const test::TRunResult late = RunCensus({"--order", "7", "--part", "1/2", "--checkpoint", early});
+  EXPECT_EQ(late.exitCode, 1);
+  EXPECT_EQ(late.output, "");
+  EXPECT_EQ(late.errorOutput.substr(late.errorOutput.find('\n') + 1),
+            "odls-census: " + early + ":" + std::to_string(LineOfClass(part, 5)) +
+                ": class 5 lacks main class '" + canonical +
+                "', which holds 32 of its squares (class 13, run now, lists it)\n");
+  // Part files: class 5 is in part 1/2 with class 13; 12 is in part 0/2.
+  const std::vector<std::string> odd = Lines(Output({"--order", "7", "--part", "1/2", "--json"}));
+  const std::string even = Write("even.json", Output({"--order", "7", "--part", "0/2", "--json"}));
+  const std::string edited = Write("odd.json", drop(odd, LineOfClass(odd, 5), canonical));
+  const test::TRunResult merged = RunCensus({"--merge", even, edited});
+  EXPECT_EQ(merged.exitCode, 1);
+  EXPECT_EQ(merged.errorOutput, "odls-census: " + edited + ":" +
+                                    std::to_string(LineOfClass(odd, 5)) +
+                                    ": class 5 lacks main class '" + canonical +
+                                    "', which holds 32 of its squares (class 13 on line " +
+                                    std::to_string(LineOfClass(odd, 13)) + " lists it)\n");
+}
+
 // A checkpoint or a part of order 5 whose main class is the cyclic square
 // (r + c) mod 5: Latin, normalised, its own canonical form and with a whole
 // main diagonal, but its anti-diagonal constant.

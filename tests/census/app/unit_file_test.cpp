@@ -164,6 +164,34 @@ TEST(UnitLines, EditedCountsAreRefusedWithTheirReason) {
   }
 }
 
+// A main class left out of a unit with its squares taken off the sums
+// reads as a unit, but another unit that meets the class shows it.
+TEST(UnitLines, AMainClassLeftOutShowsWhereAnotherUnitMeetsIt) {
+  std::vector<TUnitResult> units;
+  for (const TCensusUnit& u : CensusUnits(7)) units.push_back(Unit(7, u.Class));
+  std::size_t lacking = 0;
+  std::size_t listing = 0;
+  std::string why;
+  EXPECT_TRUE(CheckMainClassesAcross(units, lacking, listing, why)) << why;
+  // Class 5 (the transpose's) without its first main class, which classes
+  // 12, 13, 21, 22 and 23 meet too.
+  TUnitResult& transpose = units[5];
+  const TUnitClass dropped = transpose.MainClasses.front();
+  transpose.MainClasses.erase(transpose.MainClasses.begin());
+  transpose.Squares -= dropped.Squares;
+  transpose.Dsodls -= dropped.Dsodls;
+  TUnitResult back;
+  ASSERT_TRUE(UnitFromJson(json::parse(UnitToJson(transpose).dump()), 7, back, why)) << why;
+  EXPECT_FALSE(CheckMainClassesAcross(units, lacking, listing, why));
+  EXPECT_EQ(lacking, 5u);
+  EXPECT_EQ(listing, 12u);
+  EXPECT_EQ(why,
+            "class 5 lacks main class '" + dropped.Canonical + "', which holds 32 of its squares");
+  // Without the units that meet it, nothing shows.
+  const std::vector<TUnitResult> few(units.begin(), units.begin() + 12);
+  EXPECT_TRUE(CheckMainClassesAcross(few, lacking, listing, why));
+}
+
 // The cyclic square (r + c) mod 5 is Latin with its main diagonal whole and
 // its anti-diagonal constant, normalised and its own CanonicalForm (which
 // does not look at the diagonals): only the anti-diagonal tells it is no
