@@ -255,7 +255,8 @@ bool CheckMainClassesAcross(const std::vector<TUnitResult>& units, std::size_t& 
     if (units[i].Unit.Pieces == 1) whole.emplace(units[i].Unit.Class, i);
   }
   const std::vector<TScheme>& group = LineKeepingSchemes(n);
-  for (const auto& [canonical, first] : listed) {
+  for (const auto& entry : listed) {
+    const std::string& canonical = entry.first;
     TSquare square;
     SquareFromDigits(n, canonical, square);
     // The classes of the schemes with a square in the main class: those of
@@ -275,7 +276,7 @@ bool CheckMainClassesAcross(const std::vector<TUnitResult>& units, std::size_t& 
       const TScheme& p = SchemeClasses(n)[static_cast<std::size_t>(cls)].Representative;
       const std::uint64_t size = MainClassSize(square);
       lacking = i;
-      listing = first;
+      listing = entry.second;
       why = "class " + std::to_string(cls) + " lacks main class '" + canonical + "', which holds " +
             std::to_string(CountsInClass(square, size, p, false).Squares) + " of its squares";
       return false;
