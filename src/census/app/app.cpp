@@ -11,6 +11,7 @@
 #include <set>
 
 #include "census/app/checkpoint.h"
+#include "census/app/input_file.h"
 #include "census/app/merge.h"
 #include "census/app/progress.h"
 #include "census/app/results.h"
@@ -104,15 +105,6 @@ int RunCensus(const TOptions& options) {
       Complain(error);
       return opened == TCheckpoint::TOpen::kBadFile ? kExitBadInput : kExitOutput;
     }
-    for (const TUnitResult& unit : checkpoint.Resumed()) {
-      const std::size_t position = static_cast<std::size_t>(
-          std::find(units.begin(), units.end(), unit.Unit) - units.begin());
-      if (!InPart(position, part)) {
-        Complain(options.CheckpointFile + ": class " + std::to_string(unit.Unit.Class) +
-                 " is not in part " + PartText(part));
-        return kExitBadInput;
-      }
-    }
     results = checkpoint.Resumed();
     if (!results.empty()) {
       Complain("resumed " + std::to_string(results.size()) + " of " + std::to_string(mine.size()) +
@@ -146,6 +138,10 @@ int RunCensus(const TOptions& options) {
 
   TCensusTotals totals;
   std::string error;
+  if (recording && !checkpoint.CheckAcross(results, error)) {
+    Complain(error);
+    return kExitBadInput;
+  }
   if (!CombineCensus(n, results, totals, &error)) {
     Complain("the unit results do not add up: " + error);
     return kExitBadInput;
@@ -179,7 +175,7 @@ int RunCensus(const TOptions& options) {
 
   const bool partGiven = options.PartGiven;
   if (options.Json) {
-    return WriteOut(partGiven ? CensusJsonText(totals, seconds, &part, &results)
+    return WriteOut(partGiven ? PartJsonLines(totals, seconds, part, results)
                               : CensusJsonText(totals, seconds));
   }
   return WriteOut(CensusTableText(totals, seconds, partGiven ? &part : nullptr));
@@ -344,7 +340,7 @@ int RunMerge(const TOptions& options) {
     std::string text;
     std::string error;
     TPartFile part;
-    if (!ReadFile(path, text, error) || !ReadPartFile(path, text, part, error)) {
+    if (!ReadInputFile(path, text, error) || !ReadPartFile(path, text, part, error)) {
       Complain(error);
       return kExitBadInput;
     }

@@ -2,16 +2,22 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <set>
-#include <sstream>
+#include <filesystem>
+#include <system_error>
 #include <utility>
+
+#include "census/app/input_file.h"
+#include "census/app/unit_file.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#endif
 
 namespace odls::census::app {
 namespace {
 
 using json = nlohmann::ordered_json;
+namespace fs = std::filesystem;
 
 constexpr const char* kTag = "odls-census checkpoint";
 
@@ -21,31 +27,18 @@ json RunLine(int order, const TPart& part, std::size_t units) {
 
 std::string SystemError() { return std::strerror(errno); }
 
-// Writes `text` to `path` through a temporary file renamed over it, so that
-// the file is either the old one or the whole new one.
-bool WriteWhole(const std::string& path, const std::string& text, std::string& error) {
-  const std::string temp = path + ".tmp";
-  std::FILE* out = std::fopen(temp.c_str(), "wb");
-  if (out == nullptr) {
-    error = temp + ": " + SystemError();
-    return false;
-  }
-  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  const bool closed = std::fclose(out) == 0;
-  if (!written || !closed) {
-    error = temp + ": " + SystemError();
-    std::remove(temp.c_str());
-    return false;
-  }
+// A new file at `path` for appending, never one that exists (a file that
+// appeared since it was looked at is not taken over).
+std::FILE* CreateNew(const std::string& path) {
 #ifdef _WIN32
-  std::remove(path.c_str());  // rename does not replace a file on Windows
+  return std::fopen(path.c_str(), "wb");
+#else
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, "ab");
+  if (file == nullptr) ::close(fd);
+  return file;
 #endif
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    error = path + ": " + SystemError();
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -57,82 +50,98 @@ TCheckpoint::~TCheckpoint() {
 TCheckpoint::TOpen TCheckpoint::Open(const std::string& path, int order, const TPart& part,
                                      std::size_t units, std::string& error) {
   Path_ = path;
-  const std::string runLine = RunLine(order, part, units).dump() + "\n";
-  std::ifstream in(path, std::ios::binary);
-  std::string text;
-  if (in) {
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-      error = path + ": " + SystemError();
-      return TOpen::kIoError;
-    }
-  }
-  in.close();
+  const json runJson = RunLine(order, part, units);
+  const std::string runLine = runJson.dump() + "\n";
 
-  // Whole lines only; `good` ends after the last line kept.
-  std::size_t good = 0;
-  int number = 0;
-  std::set<std::pair<int, int>> seen;
-  while (good < text.size()) {
-    const std::size_t end = text.find('\n', good);
-    const bool whole = end != std::string::npos;
-    const std::string line = text.substr(good, whole ? end - good : std::string::npos);
-    ++number;
-    json value;
-    bool parsed = whole;
-    if (parsed) {
-      try {
-        value = json::parse(line);
-      } catch (const json::parse_error&) {
-        parsed = false;
+  // What the path holds, through any symbolic link.  Only a regular file is
+  // read (a pipe would block, a device is no checkpoint).
+  std::error_code code;
+  const fs::file_status status = fs::status(path, code);
+  const bool exists = status.type() != fs::file_type::not_found;
+  if (!exists && fs::is_symlink(fs::symlink_status(path, code))) {
+    error = path + ": a symbolic link to nothing, not a checkpoint";
+    return TOpen::kBadFile;
+  }
+  if (exists && (code || fs::is_directory(status))) {
+    error = path + ": cannot be read";
+    return TOpen::kBadFile;
+  }
+  if (exists && !fs::is_regular_file(status)) {
+    error = path + ": not a regular file, so not a checkpoint";
+    return TOpen::kBadFile;
+  }
+  std::string text;
+  if (exists && !ReadInputFile(path, text, error)) return TOpen::kBadFile;
+
+  // Nothing yet, or the run's line cut short when the file was created.
+  const bool fresh = text.size() < runLine.size() && runLine.compare(0, text.size(), text) == 0;
+  std::size_t keep = 0;
+  if (!fresh) {
+    const THeaderCheck header = [&](const json& value, int& fileOrder, TPart& filePart,
+                                    std::string& why) {
+      if (!value.is_object() || !value.contains("checkpoint") || value["checkpoint"] != kTag) {
+        why = "not a checkpoint file of odls-census";
+        return false;
       }
-    }
-    const bool last = !whole || end + 1 == text.size();
-    if (!parsed) {
-      if (last) break;  // cut short by a killed run
-      error = path + ":" + std::to_string(number) + ": not a line of a checkpoint file";
+      if (value != runJson) {
+        why = "the checkpoint of another run (" + value.dump() + "), not of order " +
+              std::to_string(order) + " part " + PartText(part);
+        return false;
+      }
+      fileOrder = order;
+      filePart = part;
+      return true;
+    };
+    TUnitFile file;
+    if (!ReadUnitFile(path, text, "checkpoint", header, TLastLine::kMayBeCut, file, error)) {
       return TOpen::kBadFile;
     }
-    if (number == 1) {
-      if (!value.is_object() || !value.contains("checkpoint") || value["checkpoint"] != kTag) {
-        error = path + ":1: not a checkpoint file of odls-census";
-        return TOpen::kBadFile;
-      }
-      if (value != RunLine(order, part, units)) {
-        error = path + ":1: the checkpoint of another run (" + line + "), not of order " +
-                std::to_string(order) + " part " + PartText(part);
-        return TOpen::kBadFile;
-      }
-    } else {
-      TUnitResult unit;
-      std::string why;
-      if (!UnitFromJson(value, order, unit, why)) {
-        error = path + ":" + std::to_string(number) + ": " + why;
-        return TOpen::kBadFile;
-      }
-      if (!seen.insert({unit.Unit.Class, unit.Unit.Piece}).second) {
-        error = path + ":" + std::to_string(number) + ": class " + std::to_string(unit.Unit.Class) +
-                " piece " + std::to_string(unit.Unit.Piece) + " is recorded twice";
-        return TOpen::kBadFile;
-      }
-      Resumed_.push_back(std::move(unit));
-    }
-    good = end + 1;
+    Resumed_ = std::move(file.Units);
+    Lines_ = std::move(file.Lines);
+    keep = file.WholeBytes;
   }
 
-  // A new file, or one whose last line was cut: rewritten to its whole lines.
-  if (good == 0 || good != text.size()) {
-    const std::string kept = good == 0 ? runLine : text.substr(0, good);
-    if (!WriteWhole(path, kept, error)) return TOpen::kIoError;
-  }
-  File_ = std::fopen(path.c_str(), "ab");
+  File_ = exists ? std::fopen(path.c_str(), "ab") : CreateNew(path);
   if (File_ == nullptr) {
     error = path + ": " + SystemError();
     return TOpen::kIoError;
   }
   // Unbuffered: each line goes out in one write.
   std::setvbuf(File_, nullptr, _IONBF, 0);
+  if (keep != text.size()) {
+    // In place, through the open file: the "ab" stream writes at the end.
+    fs::resize_file(path, keep, code);
+    if (code) {
+      error = path + ": " + code.message();
+      return TOpen::kIoError;
+    }
+  }
+  if (fresh && std::fwrite(runLine.data(), 1, runLine.size(), File_) != runLine.size()) {
+    error = path + ": " + SystemError();
+    return TOpen::kIoError;
+  }
   return TOpen::kOk;
+}
+
+bool TCheckpoint::CheckAcross(const std::vector<TUnitResult>& all, std::string& error) const {
+  std::size_t lacking = 0;
+  std::size_t listing = 0;
+  std::string why;
+  if (CheckMainClassesAcross(all, lacking, listing, why)) return true;
+  // The units run now are the engine's own, so one of the two was resumed.
+  const auto lineOf = [this](const TUnitResult& unit) {
+    for (std::size_t k = 0; k < Resumed_.size(); ++k) {
+      if (Resumed_[k].Unit == unit.Unit) return Lines_[k];
+    }
+    return 0;
+  };
+  const int line = lineOf(all[lacking]);
+  const int other = lineOf(all[listing]);
+  error = Path_ + ":" + std::to_string(line != 0 ? line : other) + ": " + why + " (class " +
+          std::to_string(all[listing].Unit.Class) +
+          (other != 0 ? " on line " + std::to_string(other) : std::string(", run now,")) +
+          " lists it)";
+  return false;
 }
 
 bool TCheckpoint::Record(const TUnitResult& unit, std::string& error) {

@@ -1,18 +1,60 @@
 #include "census/app/merge.h"
 
 #include <algorithm>
-#include <charconv>
-#include <set>
+#include <cstdint>
+#include <utility>
+
+#include "census/app/unit_file.h"
 
 namespace odls::census::app {
 namespace {
 
 using json = nlohmann::ordered_json;
 
-int LineAt(std::string_view text, std::size_t offset) {
-  offset = std::min(offset, text.size());
-  return 1 +
-         static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(offset), '\n'));
+// Line 1 of a part file: the census object of the part, with "part" and
+// the number of unit lines that follow.
+bool PartHeader(std::string_view text, const json& value, int& order, TPart& part,
+                std::string& why) {
+  if (value.is_discarded()) {
+    // One JSON object over many lines: the layout of earlier builds (the
+    // units in its list "units"), or the results of a whole run.
+    const json whole = json::parse(text, nullptr, false);
+    if (whole.is_object() && whole.contains("part") && whole.contains("units") &&
+        whole["units"].is_array()) {
+      why = "the results of a part in the older layout (one JSON object): run the part again";
+      return false;
+    }
+    if (!whole.is_object()) {
+      why = "not a line of a part file (not JSON)";
+      return false;
+    }
+  }
+  if (value.is_object() && value.contains("checkpoint")) {
+    why = "a checkpoint, not the results of a part (run the parts with --part RES/MOD --json)";
+    return false;
+  }
+  if (!value.is_object() || !value.contains("part") || !value.contains("units")) {
+    why =
+        "not the JSON result of a part (no \"part\" and \"units\": "
+        "run the parts with --part RES/MOD --json)";
+    return false;
+  }
+  const json orderValue = value.contains("order") ? value["order"] : json();
+  if (!orderValue.is_number_unsigned() || orderValue.get<std::uint64_t>() > kMaxOrder ||
+      !IsValidOrder(orderValue.get<int>())) {
+    why = "\"order\" " + orderValue.dump() + " is not an order from 1 to 10";
+    return false;
+  }
+  order = orderValue.get<int>();
+  if (!value["part"].is_string() || !ParsePart(value["part"].get<std::string>(), part)) {
+    why = "\"part\" is not RES/MOD with 0 <= RES < MOD";
+    return false;
+  }
+  if (!value["units"].is_number_unsigned()) {
+    why = "\"units\" is not the number of unit lines";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -21,93 +63,38 @@ bool ReadPartFile(const std::string& path, std::string_view text, TPartFile& par
                   std::string& error) {
   part = TPartFile{};
   part.Path = path;
-  json object;
-  try {
-    object = json::parse(text);
-  } catch (const json::parse_error& e) {
-    const int line = e.byte == 0 ? 1 : LineAt(text, e.byte - 1);
-    std::string what = e.what();
-    const std::size_t colon = what.find("syntax error");
-    if (colon != std::string::npos) what = what.substr(colon);
-    error = path + ":" + std::to_string(line) + ": not JSON: " + what;
-    return false;
-  }
-  // The line of each unit: the units are written one per line after the
-  // line that opens "units".
-  std::vector<int> unitLines;
-  const std::size_t opened = text.find("\"units\": [");
-  if (opened != std::string_view::npos) {
-    int line = LineAt(text, opened);
-    std::size_t at = text.find('\n', opened);
-    while (at != std::string_view::npos) {
-      ++line;
-      const std::size_t start = at + 1;
-      at = text.find('\n', start);
-      const std::size_t first = text.find_first_not_of(' ', start);
-      if (first != std::string_view::npos && first < at && text[first] == '{') {
-        unitLines.push_back(line);
-      }
-    }
-  }
-  try {
-    if (!object.is_object() || !object.contains("part") || !object.contains("units")) {
-      error = path +
-              ":1: not the JSON result of a part (no \"part\" and \"units\": "
-              "run the parts with --part RES/MOD --json)";
-      return false;
-    }
-    part.Order = object.at("order").get<int>();
-    if (!IsValidOrder(part.Order)) {
-      error = path + ":1: order " + std::to_string(part.Order) + " is outside 1..10";
-      return false;
-    }
-    if (!ParsePart(object.at("part").get<std::string>(), part.Part)) {
-      error = path + ":1: \"part\" is not RES/MOD with 0 <= RES < MOD";
-      return false;
-    }
-    const json& units = object.at("units");
-    if (!units.is_array()) {
-      error = path + ":1: \"units\" is not a list";
-      return false;
-    }
-    for (std::size_t i = 0; i < units.size(); ++i) {
-      TUnitResult unit;
-      std::string why;
-      if (!UnitFromJson(units[i], part.Order, unit, why)) {
-        const int line = unitLines.size() == units.size() ? unitLines[i] : LineAt(text, opened);
-        error = path + ":" + std::to_string(line) + ": " + why;
-        return false;
-      }
-      part.Units.push_back(std::move(unit));
-    }
-  } catch (const json::exception& e) {
-    error = path + ":1: " + e.what();
-    return false;
-  }
-  // Exactly the units of its part.
+  TUnitFile file;
+  const THeaderCheck header = [text](const json& value, int& order, TPart& p, std::string& why) {
+    return PartHeader(text, value, order, p, why);
+  };
+  if (!ReadUnitFile(path, text, "part", header, TLastLine::kWhole, file, error)) return false;
+  part.Order = file.Order;
+  part.Part = file.Part;
+  // Exactly the units of its part: the reader took only units of the part,
+  // each once, so any one missing shows in the count.
   const std::vector<TCensusUnit> all = CensusUnits(part.Order);
-  std::set<std::size_t> expected;
+  std::size_t expected = 0;
+  const TCensusUnit* firstMissing = nullptr;
   for (std::size_t i = 0; i < all.size(); ++i) {
-    if (InPart(i, part.Part)) expected.insert(i);
+    if (!InPart(i, part.Part)) continue;
+    ++expected;
+    const bool held = std::any_of(file.Units.begin(), file.Units.end(),
+                                  [&](const TUnitResult& u) { return u.Unit == all[i]; });
+    if (!held && firstMissing == nullptr) firstMissing = &all[i];
   }
-  for (std::size_t i = 0; i < part.Units.size(); ++i) {
-    const std::size_t position = static_cast<std::size_t>(
-        std::find(all.begin(), all.end(), part.Units[i].Unit) - all.begin());
-    const int line = unitLines.size() == part.Units.size() ? unitLines[i] : 1;
-    if (expected.erase(position) == 0) {
-      error = path + ":" + std::to_string(line) + ": class " +
-              std::to_string(part.Units[i].Unit.Class) + " piece " +
-              std::to_string(part.Units[i].Unit.Piece) + " is not in part " + PartText(part.Part) +
-              " or comes twice";
-      return false;
-    }
-  }
-  if (!expected.empty()) {
-    error = path + ": part " + PartText(part.Part) + " lacks " + std::to_string(expected.size()) +
-            " of its units (class " + std::to_string(all[*expected.begin()].Class) +
-            " first): an unfinished part";
+  if (firstMissing != nullptr) {
+    error = path + ": part " + PartText(part.Part) + " lacks " +
+            std::to_string(expected - file.Units.size()) + " of its units (class " +
+            std::to_string(firstMissing->Class) + " first): an unfinished part";
     return false;
   }
+  if (file.Header["units"].get<std::uint64_t>() != file.Units.size()) {
+    error = path + ":1: \"units\" is " + file.Header["units"].dump() + ", the file holds " +
+            std::to_string(file.Units.size()) + " unit lines";
+    return false;
+  }
+  part.Units = std::move(file.Units);
+  part.Lines = std::move(file.Lines);
   return true;
 }
 
@@ -149,8 +136,19 @@ bool MergeParts(const std::vector<TPartFile>& parts, std::vector<TUnitResult>& u
     error = "parts missing: " + missing;
     return false;
   }
+  std::vector<std::string> where;  // "PATH:LINE" of each unit
   for (const TPartFile* part : byRes) {
     units.insert(units.end(), part->Units.begin(), part->Units.end());
+    for (int line : part->Lines) where.push_back(part->Path + ":" + std::to_string(line));
+  }
+  std::size_t lacking = 0;
+  std::size_t listing = 0;
+  std::string why;
+  if (!CheckMainClassesAcross(units, lacking, listing, why)) {
+    error = where[lacking] + ": " + why + " (class " + std::to_string(units[listing].Unit.Class) +
+            " lists it in " + where[listing] + ")";
+    units.clear();
+    return false;
   }
   return true;
 }

@@ -1,13 +1,15 @@
-// --merge: the JSON results of the parts of one census run (each written by
-// --part RES/MOD --json) read back and checked to make the whole run: one
-// order, one MOD, every RES 0..MOD-1 once, each part with exactly its units.
+// --merge: the results of the parts of one census run (each written by
+// --part RES/MOD --json, unit_file.h: the part's census object on line 1,
+// then its units one per line) read back and checked to make the whole run:
+// one order, one MOD, every RES 0..MOD-1 once, each part with exactly its
+// units.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "census/app/results.h"
+#include "census/app/part.h"
 #include "census/census.h"
 
 namespace odls::census::app {
@@ -17,6 +19,7 @@ struct TPartFile {
   int Order = 0;
   TPart Part;
   std::vector<TUnitResult> Units;
+  std::vector<int> Lines;  // the line of each unit
 };
 
 // Reads the part file `path` whose contents are `text`.  False with

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "census/app/unit_file.h"
+
 namespace odls::census::app {
 namespace {
 
@@ -41,75 +43,14 @@ std::string SecondsText(double seconds) {
   return text;
 }
 
-json UnitToJson(const TUnitResult& unit) {
-  json classes = json::array();
-  for (const TUnitClass& c : unit.MainClasses) {
-    classes.push_back(json::array({c.Canonical, c.ClassSize, c.Squares, c.Dsodls}));
-  }
-  return json{{"class", unit.Unit.Class},
-              {"piece", unit.Unit.Piece},
-              {"pieces", unit.Unit.Pieces},
-              {"squares", unit.Squares},
-              {"holds_transpose", unit.HoldsTranspose},
-              {"dsodls", unit.Dsodls},
-              {"nodes", unit.Nodes},
-              {"seconds", unit.Seconds},
-              {"main_classes", classes}};
-}
+namespace {
 
-bool UnitFromJson(const json& in, int order, TUnitResult& unit, std::string& error) {
-  try {
-    TUnitResult got;
-    got.Unit.Order = order;
-    got.Unit.Class = in.at("class").get<int>();
-    got.Unit.Piece = in.at("piece").get<int>();
-    got.Unit.Pieces = in.at("pieces").get<int>();
-    got.Squares = in.at("squares").get<std::uint64_t>();
-    got.HoldsTranspose = in.at("holds_transpose").get<bool>();
-    got.Dsodls = in.at("dsodls").get<std::uint64_t>();
-    got.Nodes = in.at("nodes").get<std::uint64_t>();
-    got.Seconds = in.at("seconds").get<double>();
-    for (const json& c : in.at("main_classes")) {
-      if (!c.is_array() || c.size() != 4) {
-        error = "a main class is not [canonical, class size, squares, dsodls]";
-        return false;
-      }
-      TUnitClass mainClass;
-      mainClass.Canonical = c[0].get<std::string>();
-      mainClass.ClassSize = c[1].get<std::uint64_t>();
-      mainClass.Squares = c[2].get<std::uint64_t>();
-      mainClass.Dsodls = c[3].get<std::uint64_t>();
-      TSquare square;
-      if (!SquareFromDigits(order, mainClass.Canonical, square) || !IsDiagonalLatin(square)) {
-        error = std::string(1, '\'');
-        error += mainClass.Canonical.substr(0, 120);
-        error += "' is not a square of order " + std::to_string(order);
-        return false;
-      }
-      got.MainClasses.push_back(std::move(mainClass));
-    }
-    const std::vector<TCensusUnit> units = CensusUnits(order);
-    if (std::find(units.begin(), units.end(), got.Unit) == units.end()) {
-      error = "class " + std::to_string(got.Unit.Class) + " piece " +
-              std::to_string(got.Unit.Piece) + "/" + std::to_string(got.Unit.Pieces) +
-              " is not a unit of the order-" + std::to_string(order) + " census";
-      return false;
-    }
-    unit = std::move(got);
-    return true;
-  } catch (const json::exception& e) {
-    error = std::string("not a unit result: ") + e.what();
-    return false;
-  }
-}
-
-std::string CensusJsonText(const TCensusTotals& totals, double seconds, const TPart* part,
-                           const std::vector<TUnitResult>* units) {
+json CensusJson(const TCensusTotals& totals, double seconds) {
   json classes = json::array();
   for (const TCensusRow& row : totals.Rows) {
     if (row.Complete) classes.push_back(RowJson(row));
   }
-  json object{{"order", totals.Order},
+  return json{{"order", totals.Order},
               {"schemes", totals.Schemes},
               {"scheme_classes", totals.SchemeClasses},
               {"esodls", totals.Esodls},
@@ -122,16 +63,21 @@ std::string CensusJsonText(const TCensusTotals& totals, double seconds, const TP
               {"nodes", totals.Nodes},
               {"seconds", Rounded(seconds)},
               {"classes", classes}};
-  if (part != nullptr) object["part"] = PartText(*part);
-  std::string text = object.dump(2);
-  if (units == nullptr) return text + "\n";
-  // The units one per line, as the last member.
-  text.erase(text.find_last_not_of("}\n ") + 1);
-  text += ",\n  \"units\": [";
-  for (std::size_t i = 0; i < units->size(); ++i) {
-    text += (i == 0 ? "\n    " : ",\n    ") + UnitToJson((*units)[i]).dump();
-  }
-  text += units->empty() ? "]\n}\n" : "\n  ]\n}\n";
+}
+
+}  // namespace
+
+std::string CensusJsonText(const TCensusTotals& totals, double seconds) {
+  return CensusJson(totals, seconds).dump(2) + "\n";
+}
+
+std::string PartJsonLines(const TCensusTotals& totals, double seconds, const TPart& part,
+                          const std::vector<TUnitResult>& units) {
+  json header = CensusJson(totals, seconds);
+  header["part"] = PartText(part);
+  header["units"] = units.size();
+  std::string text = header.dump() + "\n";
+  for (const TUnitResult& unit : units) text += UnitToJson(unit).dump() + "\n";
   return text;
 }
 

@@ -1,6 +1,6 @@
-// The census results as the program writes and reads them: the table and
-// the JSON object of a census (whole or a part), of one scheme, and the unit
-// results that checkpoint files and part files carry.
+// The census results as the program writes them: the table and the JSON
+// object of a census (whole or a part, whose unit results go with it), and
+// of one scheme.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -12,20 +12,17 @@
 
 namespace odls::census::app {
 
-// One unit result as one JSON object (the checkpoint's lines, the units of a
-// part file), and back.  UnitFromJson checks the types and that the unit is
-// one of CensusUnits(order); false with a message otherwise.
-nlohmann::ordered_json UnitToJson(const TUnitResult& unit);
-bool UnitFromJson(const nlohmann::ordered_json& json, int order, TUnitResult& unit,
-                  std::string& error);
-
 // The census object: order, the totals, seconds (wall clock of the run),
 // nodes and the classes complete in the results (all of them in a whole
-// run).  With `units` (a run of --part, or a merge's parts), "part" and
-// "units" too, the units one per line, so that a reader can name the line of
-// a faulty one.
-std::string CensusJsonText(const TCensusTotals& totals, double seconds, const TPart* part = nullptr,
-                           const std::vector<TUnitResult>* units = nullptr);
+// run), as one JSON object over many lines.
+std::string CensusJsonText(const TCensusTotals& totals, double seconds);
+
+// The results of a part (unit_file.h): its census object, with "part" and
+// "units" (the number of unit lines that follow), on line 1, then the unit
+// results one per line, so that --merge can read every count back and name
+// the line of a faulty one.
+std::string PartJsonLines(const TCensusTotals& totals, double seconds, const TPart& part,
+                          const std::vector<TUnitResult>& units);
 
 // The readable census: one row per conjugacy class, then the totals.
 std::string CensusTableText(const TCensusTotals& totals, double seconds,

@@ -325,7 +325,7 @@ TEST_F(CensusApp, OutputsThatCannotBeWrittenExitThree) {
       {{"--order", "5", "--list", "squares", nowhere}, nowhere + ": cannot be written"},
       {{"--order", "5", "--scheme", "transpose", "--list", "classes", nowhere},
        nowhere + ": cannot be written"},
-      {{"--order", "5", "--checkpoint", nowhere}, nowhere + ".tmp: No such file or directory"},
+      {{"--order", "5", "--checkpoint", nowhere}, nowhere + ": No such file or directory"},
   };
   for (const auto& c : cases) {
     const test::TRunResult result = RunCensus(c.args);
@@ -617,11 +617,16 @@ TEST_F(CensusApp, PartsMergeIntoTheWholeRunExactly) {
     for (int res = 0; res < 3; ++res) {
       const std::string part = std::to_string(res) + "/3";
       const std::string text = Output({"--order", order, "--json", "--part", part});
-      const json result = json::parse(text);
+      // JSON Lines: the part's census object, then its units.
+      const std::vector<std::string> lines = Lines(text);
+      const json result = json::parse(lines.front());
       EXPECT_EQ(result["part"], part);
       EXPECT_EQ(result["complete"], false);
-      for (const json& unit : result["units"]) classes.insert(unit["class"].get<int>());
-      unitCount += result["units"].size();
+      EXPECT_EQ(result["units"], lines.size() - 1);
+      for (std::size_t i = 1; i < lines.size(); ++i) {
+        classes.insert(json::parse(lines[i])["class"].get<int>());
+      }
+      unitCount += lines.size() - 1;
       files.push_back(Write("part" + std::to_string(res) + ".json", text));
     }
     EXPECT_EQ(unitCount, whole["scheme_classes"].get<std::size_t>());
@@ -690,8 +695,9 @@ TEST_F(CensusApp, MergeChecksThePartsAreOneRun) {
   const int line =
       1 + static_cast<int>(std::count(
               broken.begin(), broken.begin() + static_cast<long>(broken.find("\"x\"")), '\n'));
-  EXPECT_EQ(result.errorOutput.rfind(
-                "odls-census: " + syntax + ":" + std::to_string(line) + ": not JSON", 0),
+  EXPECT_EQ(result.errorOutput.rfind("odls-census: " + syntax + ":" + std::to_string(line) +
+                                         ": not a line of a part file (not JSON)",
+                                     0),
             0u)
       << result.errorOutput;
 }
