@@ -54,8 +54,8 @@ struct TParsed {
 TParsed ParseOptions(int argc, const char* const* argv);
 
 // The most search threads a run starts: two per core.  More only share
-// the cores and split the work finer (-t 4096 ran the order-8 census 14
-// times slower than -t 15 on 15 cores).
+// the cores and start threads for nothing: on 15 cores the order-8 census
+// took 0.76 s with -t 15, 0.92 s with -t 30 and 15.0 s with -t 4096.
 unsigned ThreadCap();
 
 // One line as the program writes it on standard error: "odls-census:
