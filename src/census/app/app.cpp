@@ -1,18 +1,21 @@
 #include "census/app/app.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <iterator>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <set>
 
 #include "census/app/checkpoint.h"
+#include "census/app/exit_codes.h"
 #include "census/app/input_file.h"
 #include "census/app/merge.h"
+#include "census/app/options.h"
 #include "census/app/progress.h"
 #include "census/app/results.h"
 #include "census/app/schema_reader.h"
@@ -25,27 +28,26 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-// A failed run: the exit code and the line for standard error.
-struct TFailure {
-  int Code;
-  std::string Message;
-};
+// What a mode ends with: nothing when it is done, else its failure.  The
+// failure is written (Finish) once the mode has returned, so that no
+// progress line is open when it is: a complaint never ends up on the same
+// terminal line as a progress line.
+using TOutcome = std::optional<TFailure>;
 
-void Complain(const std::string& message) { std::fputs(UsageLine(message).c_str(), stderr); }
+// The one writer of standard error: a line for the user, the notices of a
+// run (a resumed checkpoint, threads cut, --check's invalid squares) and
+// its failure.  Written while no progress line is shown.
+void WriteLine(const std::string& message) { std::fputs(UsageLine(message).c_str(), stderr); }
 
-bool ReadFile(const std::string& path, std::string& text, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot be read";
-    return false;
-  }
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    error = path + ": read error";
-    return false;
-  }
-  return true;
+// The exit code of an outcome, its failure written.
+int Finish(const TOutcome& outcome) {
+  if (!outcome) return kExitOk;
+  if (!outcome->Message.empty()) WriteLine(outcome->Message);
+  return outcome->Code;
 }
+
+TFailure BadInput(std::string message) { return TFailure{kExitBadInput, std::move(message)}; }
+TFailure OutputFailed(std::string message) { return TFailure{kExitOutput, std::move(message)}; }
 
 // "PATH:LINE: why", or "PATH: why" for a fault of the whole file.
 std::string At(const std::string& path, int line, const std::string& why) {
@@ -73,18 +75,21 @@ std::set<std::string> MainClassMembers(const TSquare& canonical) {
   return squares;
 }
 
-int WriteOut(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    Complain("standard output: write error");
-    return kExitOutput;
+// Standard output; a write that fails (a full disk, a file size limit: the
+// signal of the limit is ignored, so the write fails with EFBIG) is exit 3.
+TOutcome WriteOut(const std::string& text) {
+  errno = 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  if (std::fflush(stdout) != 0 || !written || std::ferror(stdout) != 0) {
+    return OutputFailed(std::string("standard output: ") +
+                        (errno != 0 ? std::strerror(errno) : "write error"));
   }
-  return kExitOk;
+  return std::nullopt;
 }
 
 // ---- The census -------------------------------------------------------------
 
-int RunCensus(const TOptions& options) {
+TOutcome RunCensus(const TOptions& options) {
   const auto start = std::chrono::steady_clock::now();
   const int n = options.Order;
   const TPart part{options.PartRes, options.PartMod};
@@ -102,13 +107,12 @@ int RunCensus(const TOptions& options) {
     const TCheckpoint::TOpen opened =
         checkpoint.Open(options.CheckpointFile, n, part, mine.size(), error);
     if (opened != TCheckpoint::TOpen::kOk) {
-      Complain(error);
-      return opened == TCheckpoint::TOpen::kBadFile ? kExitBadInput : kExitOutput;
+      return TFailure{opened == TCheckpoint::TOpen::kBadFile ? kExitBadInput : kExitOutput, error};
     }
     results = checkpoint.Resumed();
     if (!results.empty()) {
-      Complain("resumed " + std::to_string(results.size()) + " of " + std::to_string(mine.size()) +
-               " units from " + options.CheckpointFile);
+      WriteLine("resumed " + std::to_string(results.size()) + " of " + std::to_string(mine.size()) +
+                " units from " + options.CheckpointFile);
     }
   }
 
@@ -123,10 +127,7 @@ int RunCensus(const TOptions& options) {
       TUnitResult result = RunCensusUnit(unit, search);
       if (recording) {
         std::string error;
-        if (!checkpoint.Record(result, error)) {
-          Complain(error);
-          return kExitOutput;
-        }
+        if (!checkpoint.Record(result, error)) return OutputFailed(error);
       }
       results.push_back(std::move(result));
       progress.Advance();
@@ -138,13 +139,9 @@ int RunCensus(const TOptions& options) {
 
   TCensusTotals totals;
   std::string error;
-  if (recording && !checkpoint.CheckAcross(results, error)) {
-    Complain(error);
-    return kExitBadInput;
-  }
+  if (recording && !checkpoint.CheckAcross(results, error)) return BadInput(error);
   if (!CombineCensus(n, results, totals, &error)) {
-    Complain("the unit results do not add up: " + error);
-    return kExitBadInput;
+    return BadInput("the unit results do not add up: " + error);
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -167,10 +164,7 @@ int RunCensus(const TOptions& options) {
       SquareFromDigits(n, digits, square);
       for (const std::string& member : MainClassMembers(square)) ok = ok && list.Add(member, error);
     }
-    if (!ok || !list.Finish(error)) {
-      Complain(error);
-      return kExitOutput;
-    }
+    if (!ok || !list.Finish(error)) return OutputFailed(error);
   }
 
   const bool partGiven = options.PartGiven;
@@ -183,7 +177,7 @@ int RunCensus(const TOptions& options) {
 
 // ---- One scheme -------------------------------------------------------------
 
-int SearchOne(const TOptions& options, TSchemeRun& run) {
+TOutcome SearchOne(const TOptions& options, TSchemeRun& run) {
   std::unique_ptr<TSortedList> list;
   if (options.List != TListKind::kNone) list = std::make_unique<TSortedList>(options.ListFile);
   std::string error;
@@ -195,8 +189,7 @@ int SearchOne(const TOptions& options, TSchemeRun& run) {
   {
     TProgress progress("scheme " + run.Name + ":", 0, 0);
     if (!SearchScheme(run.Scheme, SearchOptions(options), run.Result, sink)) {
-      Complain("scheme " + run.Name + " is not a permutation of the cells");
-      return kExitBadInput;
+      return BadInput("scheme " + run.Name + " is not a permutation of the cells");
     }
   }
   if (list != nullptr) {
@@ -205,15 +198,12 @@ int SearchOne(const TOptions& options, TSchemeRun& run) {
         listed = listed && list->Add(SquareDigits(c.Canonical), error);
       }
     }
-    if (!listed || !list->Finish(error)) {
-      Complain(error);
-      return kExitOutput;
-    }
+    if (!listed || !list->Finish(error)) return OutputFailed(error);
   }
   return WriteOut(options.Json ? SchemeJsonText(run) : SchemeTableText(run));
 }
 
-int RunScheme(const TOptions& options) {
+TOutcome RunScheme(const TOptions& options) {
   TSchemeRun run;
   run.Order = options.Order;
   run.Name = options.Scheme;
@@ -223,31 +213,26 @@ int RunScheme(const TOptions& options) {
     run.Scheme = AntiTransposeScheme(options.Order);
   } else {
     const std::vector<TSchemeClass>& classes = SchemeClasses(options.Order);
-    const unsigned long index = std::stoul(options.Scheme);
-    if (index >= classes.size()) {
-      Complain("--scheme: order " + std::to_string(options.Order) + " has scheme classes 0.." +
-               std::to_string(classes.size() - 1) + ", not " + options.Scheme);
-      return kExitUsage;
+    int index = -1;  // decimal digits: ParseOptions checked them
+    if (!ParseDecimal(options.Scheme, index) || static_cast<std::size_t>(index) >= classes.size()) {
+      return TFailure{kExitUsage, "--scheme: order " + std::to_string(options.Order) +
+                                      " has scheme classes 0.." +
+                                      std::to_string(classes.size() - 1) + ", not " +
+                                      options.Scheme};
     }
-    run.Scheme = classes[index].Representative;
+    run.Scheme = classes[static_cast<std::size_t>(index)].Representative;
     run.Name = std::to_string(index);
     run.NameIsIndex = true;
   }
   return SearchOne(options, run);
 }
 
-int RunSchema(const TOptions& options) {
+TOutcome RunSchema(const TOptions& options) {
   std::string text;
   std::string error;
-  if (!ReadFile(options.SchemaFile, text, error)) {
-    Complain(error);
-    return kExitBadInput;
-  }
+  if (!ReadInputFile(options.SchemaFile, text, error)) return BadInput(error);
   const TSchemaFile file = ReadSchema(text, options.Order);
-  if (!file.Error.empty()) {
-    Complain(At(options.SchemaFile, file.ErrorLine, file.Error));
-    return kExitBadInput;
-  }
+  if (!file.Error.empty()) return BadInput(At(options.SchemaFile, file.ErrorLine, file.Error));
   TSchemeRun run;
   run.Order = options.Order;
   run.Name = options.SchemaFile;
@@ -260,38 +245,27 @@ int RunSchema(const TOptions& options) {
 
 // ---- --check ----------------------------------------------------------------
 
-int RunCheck(const TOptions& options) {
-  std::string text;
-  std::string error;
-  if (!ReadFile(options.CheckFile, text, error)) {
-    Complain(error);
-    return kExitBadInput;
-  }
-  const TSquareFile file = ReadSquares(text, options.OrderGiven ? options.Order : 0);
-  if (!file.Error.empty()) {
-    Complain(At(options.CheckFile, file.ErrorLine, file.Error));
-    return kExitBadInput;
-  }
-  const int n = file.Squares.front().Order;
-  const TScheme transpose = TransposeScheme(n);
-  const TScheme antiTranspose = AntiTransposeScheme(n);
-  const std::vector<TScheme>& schemes = LineKeepingSchemes(n);
-  int code = kExitOk;
-  std::string out;
-  json list = json::array();
-  for (const TReadSquare& read : file.Squares) {
+// The report of --check, written as the squares are read: a line per square,
+// or one JSON object whose list of squares grows, closed at the end.
+class TCheckReport {
+ public:
+  explicit TCheckReport(const TOptions& options) : Options_(options) {}
+
+  // One square read; a failure when standard output fails.
+  TOutcome Add(const TReadSquare& read) {
+    if (Schemes_ == nullptr) Start(read.Order);
     if (!read.Invalid.empty()) {
-      Complain(At(options.CheckFile, read.InvalidLine, read.Invalid));
-      code = kExitBadInput;
-      if (options.Json) {
-        list.push_back(json{{"line", read.Line}, {"valid", false}, {"fault", read.Invalid}});
+      WriteLine(At(Options_.CheckFile, read.InvalidLine, read.Invalid));
+      Invalid_ = true;
+      if (Options_.Json) {
+        Element(json{{"line", read.Line}, {"valid", false}, {"fault", read.Invalid}});
       } else {
-        out += std::to_string(read.Line) + ": invalid " + read.Invalid + "\n";
+        Out_ += std::to_string(read.Line) + ": invalid " + read.Invalid + "\n";
       }
-      continue;
+      return Flush(false);
     }
     TSquare a;
-    a.Order = n;
+    a.Order = Order_;
     std::copy(read.Cells.begin(), read.Cells.end(), a.Cells.begin());
     const TSquare normalised = Normalised(a);
     const TSquare canonical = CanonicalForm(a);
@@ -300,82 +274,144 @@ int RunCheck(const TOptions& options) {
     bool underTranspose = false;
     bool underAntiTranspose = false;
     for (int position : positions) {
-      const TScheme& p = schemes[static_cast<std::size_t>(position)];
+      const TScheme& p = (*Schemes_)[static_cast<std::size_t>(position)];
       classes.insert(SchemeClassOf(p));
-      underTranspose = underTranspose || p == transpose;
-      underAntiTranspose = underAntiTranspose || p == antiTranspose;
+      underTranspose = underTranspose || p == Transpose_;
+      underAntiTranspose = underAntiTranspose || p == AntiTranspose_;
     }
-    if (options.Json) {
-      list.push_back(json{{"line", read.Line},
-                          {"valid", true},
-                          {"normalised", SquareDigits(normalised)},
-                          {"canonical", SquareDigits(canonical)},
-                          {"schemes", positions.size()},
-                          {"classes", classes},
-                          {"transpose", underTranspose},
-                          {"antitranspose", underAntiTranspose}});
-      continue;
+    if (Options_.Json) {
+      Element(json{{"line", read.Line},
+                   {"valid", true},
+                   {"normalised", SquareDigits(normalised)},
+                   {"canonical", SquareDigits(canonical)},
+                   {"schemes", positions.size()},
+                   {"classes", classes},
+                   {"transpose", underTranspose},
+                   {"antitranspose", underAntiTranspose}});
+      return Flush(false);
     }
     std::string classList;
     for (int c : classes) classList += (classList.empty() ? "" : ",") + std::to_string(c);
     std::string named;
     if (underTranspose) named = "transpose";
     if (underAntiTranspose) named += std::string(named.empty() ? "" : ",") + "antitranspose";
-    out += std::to_string(read.Line) + ": valid normalised=" + SquareDigits(normalised) +
-           " canonical=" + SquareDigits(canonical) +
-           " schemes=" + std::to_string(positions.size()) +
-           " classes=" + (classList.empty() ? "-" : classList) +
-           " named=" + (named.empty() ? "-" : named) + "\n";
+    Out_ += std::to_string(read.Line) + ": valid normalised=" + SquareDigits(normalised) +
+            " canonical=" + SquareDigits(canonical) +
+            " schemes=" + std::to_string(positions.size()) +
+            " classes=" + (classList.empty() ? "-" : classList) +
+            " named=" + (named.empty() ? "-" : named) + "\n";
+    return Flush(false);
   }
-  if (options.Json) out = json{{"order", n}, {"squares", list}}.dump(2) + "\n";
-  const int written = WriteOut(out);
-  return written != kExitOk ? written : code;
+
+  // The end of the report (the JSON object closed, when it was begun).
+  TOutcome End() {
+    if (Options_.Json && Schemes_ != nullptr) Out_ += Elements_ > 0 ? "\n  ]\n}\n" : "]\n}\n";
+    return Flush(true);
+  }
+
+  bool Invalid() const { return Invalid_; }
+
+ private:
+  void Start(int order) {
+    Order_ = order;
+    Transpose_ = TransposeScheme(order);
+    AntiTranspose_ = AntiTransposeScheme(order);
+    Schemes_ = &LineKeepingSchemes(order);
+    if (Options_.Json) Out_ = "{\n  \"order\": " + std::to_string(order) + ",\n  \"squares\": [";
+  }
+
+  // One member of "squares", as the object's dump(2) would place it.
+  void Element(const json& value) {
+    std::string text = value.dump(2);
+    std::string indented = "    ";
+    for (char c : text) {
+      indented += c;
+      if (c == '\n') indented += "    ";
+    }
+    Out_ += (Elements_++ == 0 ? "\n" : ",\n") + indented;
+  }
+
+  // Standard output, in blocks of about 1 MiB (all of it at the end).
+  TOutcome Flush(bool all) {
+    if (!all && Out_.size() < (std::size_t{1} << 20)) return std::nullopt;
+    TOutcome written = WriteOut(Out_);
+    Out_.clear();
+    return written;
+  }
+
+  const TOptions& Options_;
+  int Order_ = 0;
+  TScheme Transpose_;
+  TScheme AntiTranspose_;
+  const std::vector<TScheme>* Schemes_ = nullptr;  // set by the first square
+  std::string Out_;
+  std::size_t Elements_ = 0;
+  bool Invalid_ = false;
+};
+
+// The squares are read and reported line by line: the memory does not grow
+// with the file.  A malformed file stops the run at its fault (exit 1), the
+// squares before it reported (and the JSON object closed).
+TOutcome RunCheck(const TOptions& options) {
+  TInputLines in;
+  std::string error;
+  if (!in.Open(options.CheckFile, error)) return BadInput(error);
+  TSquareReader reader(options.OrderGiven ? options.Order : 0);
+  TCheckReport report(options);
+  std::string line;
+  bool read = true;
+  while (read && in.Next(line, error)) {
+    read = reader.Take(line, in.Number());
+    for (const TReadSquare& square : reader.Squares()) {
+      if (TOutcome written = report.Add(square)) return written;
+    }
+    reader.Squares().clear();
+  }
+  if (error.empty() && read) read = reader.End(in.Number());
+  for (const TReadSquare& square : reader.Squares()) {
+    if (TOutcome written = report.Add(square)) return written;
+  }
+  if (TOutcome written = report.End()) return written;
+  if (!error.empty()) return BadInput(error);
+  if (!read) return BadInput(At(options.CheckFile, reader.ErrorLine(), reader.Error()));
+  if (report.Invalid()) return TFailure{kExitBadInput, ""};  // each named on its line
+  return std::nullopt;
 }
 
 // ---- --merge ----------------------------------------------------------------
 
-int RunMerge(const TOptions& options) {
+TOutcome RunMerge(const TOptions& options) {
   std::vector<TPartFile> parts;
   for (const std::string& path : options.MergeFiles) {
     std::string text;
     std::string error;
     TPartFile part;
     if (!ReadInputFile(path, text, error) || !ReadPartFile(path, text, part, error)) {
-      Complain(error);
-      return kExitBadInput;
+      return BadInput(error);
     }
     if (options.OrderGiven && part.Order != options.Order) {
-      Complain(path + ": a part of order " + std::to_string(part.Order) + ", not " +
-               std::to_string(options.Order));
-      return kExitBadInput;
+      return BadInput(path + ": a part of order " + std::to_string(part.Order) + ", not " +
+                      std::to_string(options.Order));
     }
     parts.push_back(std::move(part));
   }
   std::vector<TUnitResult> units;
   std::string error;
-  if (!MergeParts(parts, units, error)) {
-    Complain(error);
-    return kExitBadInput;
-  }
+  if (!MergeParts(parts, units, error)) return BadInput(error);
   TCensusTotals totals;
   if (!CombineCensus(parts.front().Order, units, totals, &error)) {
-    Complain("the parts do not add up: " + error);
-    return kExitBadInput;
+    return BadInput("the parts do not add up: " + error);
   }
   return WriteOut(options.Json ? CensusJsonText(totals, totals.Seconds)
                                : CensusTableText(totals, totals.Seconds));
 }
 
-}  // namespace
-
-int Run(const TOptions& options) {
+// The run of the mode chosen.
+TOutcome Run(const TOptions& options) {
   // A list that cannot be written fails now, not after the search.
   if (options.List != TListKind::kNone) {
     std::FILE* list = std::fopen(options.ListFile.c_str(), "wb");
-    if (list == nullptr) {
-      Complain(options.ListFile + ": cannot be written");
-      return kExitOutput;
-    }
+    if (list == nullptr) return OutputFailed(options.ListFile + ": cannot be written");
     std::fclose(list);
   }
   switch (options.Mode) {
@@ -390,25 +426,33 @@ int Run(const TOptions& options) {
     case TMode::kMerge:
       return RunMerge(options);
   }
-  return kExitUsage;
+  return TFailure{kExitUsage, "no such mode"};
 }
 
+}  // namespace
+
 int Main(int argc, const char* const* argv) {
+#ifdef SIGXFSZ
+  // Past a file size limit (ulimit -f) a write fails with EFBIG, reported
+  // as exit 3, instead of the signal killing the program mid-line.
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
   const TParsed parsed = ParseOptions(argc, argv);
   if (!parsed.Run) {
     if (!parsed.Output.empty()) {
-      const int written = WriteOut(parsed.Output);
-      if (written != kExitOk) return written;
+      if (TOutcome written = WriteOut(parsed.Output)) return Finish(written);
     }
-    if (!parsed.Error.empty()) std::fputs(parsed.Error.c_str(), stderr);
+    if (!parsed.Error.empty()) return Finish(TFailure{parsed.ExitCode, parsed.Error});
     return parsed.ExitCode;
   }
+  if (!parsed.Notice.empty()) WriteLine(parsed.Notice);
+  TOutcome outcome;
   try {
-    return Run(parsed.Options);
+    outcome = Run(parsed.Options);
   } catch (const std::bad_alloc&) {
-    Complain("out of memory");
-    return kExitOutput;
+    outcome = OutputFailed("out of memory");
   }
+  return Finish(outcome);
 }
 
 }  // namespace odls::census::app

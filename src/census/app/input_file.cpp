@@ -1,39 +1,106 @@
 #include "census/app/input_file.h"
 
-#include <array>
-#include <cstdio>
-#include <memory>
+#include <cstring>
 
 namespace odls::census::app {
+namespace {
+
+constexpr std::size_t kBlock = std::size_t{1} << 16;
+
+std::string CannotBeRead(const std::string& path) { return path + ": cannot be read"; }
+
+}  // namespace
 
 bool ReadInputFile(const std::string& path, std::string& text, std::string& error) {
   text.clear();
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"),
-                                                           &std::fclose);
+  std::FILE* in = std::fopen(path.c_str(), "rb");
   if (in == nullptr) {
-    error = path + ": cannot be read";
+    error = CannotBeRead(path);
     return false;
   }
-  // A folder opens on POSIX systems and fails at the first read (EISDIR).
-  std::array<char, 1 << 16> chunk;
+  // A byte past the bound tells a file of exactly the bound from a larger one.
+  char block[kBlock];
+  bool ok = true;
+  while (ok) {
+    const std::size_t got = std::fread(block, 1, sizeof block, in);
+    if (text.size() + got > kMaxInputBytes) {
+      error = path + ": larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB";
+      ok = false;
+      break;
+    }
+    text.append(block, got);
+    if (got < sizeof block) break;
+  }
+  // A directory opens on POSIX systems and fails at its first read.
+  if (ok && std::ferror(in) != 0) {
+    error = CannotBeRead(path);
+    ok = false;
+  }
+  std::fclose(in);
+  return ok;
+}
+
+TInputLines::~TInputLines() {
+  if (File_ != nullptr) std::fclose(File_);
+}
+
+bool TInputLines::Open(const std::string& path, std::string& error) {
+  Path_ = path;
+  File_ = std::fopen(path.c_str(), "rb");
+  if (File_ == nullptr) {
+    error = CannotBeRead(path);
+    return false;
+  }
+  Block_.resize(kBlock);
+  return true;
+}
+
+bool TInputLines::Fill() {
+  if (File_ == nullptr || Failed_) return false;
+  if (At_ > 0) {
+    std::memmove(Block_.data(), Block_.data() + At_, Size_ - At_);
+    Size_ -= At_;
+    At_ = 0;
+  }
+  if (Size_ == Block_.size()) Block_.resize(Block_.size() * 2);
+  const std::size_t got = std::fread(Block_.data() + Size_, 1, Block_.size() - Size_, File_);
+  Size_ += got;
+  if (got == 0 && std::ferror(File_) != 0) Failed_ = true;
+  return got > 0;
+}
+
+bool TInputLines::Next(std::string& line, std::string& error) {
+  std::size_t searched = At_;  // no newline in At_..searched
   for (;;) {
-    const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), in.get());
-    if (got > kMaxInputBytes - text.size()) {
-      text.clear();
-      text.shrink_to_fit();
-      error = path + ": larger than " + std::to_string(kMaxInputBytes >> 20) +
-              " MiB, not an input of odls-census";
+    const void* found = std::memchr(Block_.data() + searched, '\n', Size_ - searched);
+    const std::size_t end =
+        found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - Block_.data())
+                         : Size_;
+    if (end - At_ > kMaxLineBytes) {
+      error = Path_ + ":" + std::to_string(Number_ + 1) + ": longer than " +
+              std::to_string(kMaxLineBytes >> 20) + " MiB";
       return false;
     }
-    text.append(chunk.data(), got);
-    if (got < chunk.size()) break;
+    if (found != nullptr) {
+      line.assign(Block_.data() + At_, end - At_);
+      At_ = end + 1;
+      ++Number_;
+      return true;
+    }
+    const std::size_t held = Size_ - At_;
+    if (!Fill()) {
+      if (Failed_) {
+        error = CannotBeRead(Path_);
+        return false;
+      }
+      if (held == 0) return false;
+      line.assign(Block_.data() + At_, Size_ - At_);  // the last line, without a newline
+      At_ = Size_;
+      ++Number_;
+      return true;
+    }
+    searched = At_ + held;  // Fill moved the held bytes to the front
   }
-  if (std::ferror(in.get()) != 0) {
-    text.clear();
-    error = path + ": cannot be read";
-    return false;
-  }
-  return true;
 }
 
 }  // namespace odls::census::app

@@ -1,8 +1,13 @@
 #include "census/app/options.h"
 
 #include <CLI/CLI.hpp>
-#include <charconv>
+#include <algorithm>
 #include <thread>
+#include <utility>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "census/app/part.h"
 
@@ -64,7 +69,29 @@ class THelpFormatter : public CLI::Formatter {
     }
     return out + "\n";
   }
+
+  // An option group (the modes) as a section like "Options:": its name and
+  // description as the heading, its options as the others are.
+  std::string make_expanded(const CLI::App* group) const override {
+    std::string out = "\n" + group->get_group() + " (" + group->get_description() + "):\n";
+    for (const CLI::Option* opt : group->get_options()) out += make_option(opt, false);
+    return out;
+  }
 };
+
+// Whether two paths name one file: the same text, or (POSIX) the same
+// existing file by device and inode, through links and other spellings.
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+#ifndef _WIN32
+  struct stat first {};
+  struct stat second {};
+  if (stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0) {
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  }
+#endif
+  return false;
+}
 
 }  // namespace
 
@@ -84,6 +111,8 @@ std::string UsageLine(const std::string& what) {
   return line + "\n";
 }
 
+unsigned ThreadCap() { return 2 * std::max(1u, std::thread::hardware_concurrency()); }
+
 TParsed ParseOptions(int argc, const char* const* argv) {
   TParsed parsed;
   TOptions& o = parsed.Options;
@@ -97,39 +126,43 @@ TParsed ParseOptions(int argc, const char* const* argv) {
       kProgram};
   app.formatter(std::make_shared<THelpFormatter>());
   app.footer(
+      "Numbers (N, T, K, RES/MOD) are decimal digits alone: no sign, blank or base.\n"
+      "\n"
       "Exit codes: 0 done; 1 an input file (--check, --schema, --merge, --checkpoint)\n"
-      "is invalid or unreadable, named with its line on standard error; 2 a usage\n"
-      "error; 3 an output could not be written, or memory ran out.");
+      "is invalid, unreadable or too large, named with its line on standard error;\n"
+      "2 a usage error; 3 an output could not be written (standard output, --list,\n"
+      "--checkpoint: a full disk, a file size limit), or memory ran out.");
   app.set_help_flag("-h,--help", "Print this help and exit");
   app.set_version_flag("--version", std::string(kProgram) + " " + ODLS_CENSUS_VERSION,
                        "Print the version and exit");
+  // CLI11 reads " 4", "+4" and "0x4" as 4: the range is checked first (its
+  // message for "-3" or "11"), then the digits.
+  const CLI::Validator decimal(
+      [](std::string& text) {
+        int value = 0;
+        return ParseDecimal(text, value) ? std::string()
+                                         : "'" + text + "' is not a number of decimal digits";
+      },
+      "");
   auto* order = app.add_option("-n,--order", o.Order, "The order N of the squares, 1 to 10")
                     ->check(CLI::Range(1, 10).description(""))
+                    ->check(decimal)
                     ->type_name("N")
                     ->capture_default_str();
   app.add_option("-t,--threads", o.Threads,
-                 "Search threads; 0: one per core, " + std::to_string(cores) + " here")
+                 "Search threads; 0: one per core, " + std::to_string(cores) +
+                     " here; at most two per core (more are cut to " + std::to_string(ThreadCap()) +
+                     ", with a line on standard error)")
       ->check(CLI::Range(0u, 4096u).description(""))
+      ->check(decimal)
       ->type_name("T")
       ->default_str("0");
   app.add_flag("--json", o.Json, "Write the results as one JSON object")->default_str("off");
-  auto* scheme = app.add_option(
-      "--scheme", o.Scheme,
-      "One scheme only: transpose, antitranspose or K, a class index of the census table");
-  scheme->type_name("SCHEME")->default_str("none");
-  auto* schema = app.add_option("--schema", o.SchemaFile,
-                                "One permutation of the N*N cells from FILE: N*N cell numbers "
-                                "(0..N*N-1, row by row), whitespace separated");
-  schema->type_name("FILE")->default_str("none");
   std::vector<std::string> list;
   auto* listOption = app.add_option("--list", list,
                                     "Also write to FILE one square per line (N*N digits, row by "
                                     "row, sorted): squares, or the canonical forms of the classes");
   listOption->expected(2)->type_name("squares|classes FILE")->default_str("none");
-  auto* check = app.add_option("--check", o.CheckFile,
-                               "Check the squares in FILE (one per line as N*N digits, or N rows "
-                               "of blank-separated digits with a blank line between squares)");
-  check->type_name("FILE")->default_str("none");
   auto* checkpoint = app.add_option(
       "--checkpoint", o.CheckpointFile,
       "Record each finished unit of the census in FILE and resume from it when it exists");
@@ -138,21 +171,46 @@ TParsed ParseOptions(int argc, const char* const* argv) {
   auto* partOption = app.add_option(
       "--part", part, "Run only part RES of MOD parts of the census (0 <= RES < MOD)");
   partOption->type_name("RES/MOD")->default_str("0/1");
-  auto* merge = app.add_option("--merge", o.MergeFiles,
-                               "Add up the JSON results of the parts of one census run");
-  merge->expected(1, 1 << 20)->type_name("FILE...")->default_str("none");
 
-  // At most one of the modes; the census options only with the census.
-  for (CLI::Option* mode : {scheme, schema, check, merge}) {
-    for (CLI::Option* other : {scheme, schema, check, merge}) {
-      if (other != mode) mode->excludes(other);
-    }
-  }
-  for (CLI::Option* censusOnly : {checkpoint, partOption}) {
-    for (CLI::Option* other : {scheme, schema, check, merge}) censusOnly->excludes(other);
-  }
+  // The modes: at most one; without one, the census.
+  CLI::App* modes = app.add_option_group("Modes", "at most one; without one, the census");
+  modes->group("Modes");
+  modes->set_help_flag();  // a group has no help of its own
+  auto* scheme = modes->add_option(
+      "--scheme", o.Scheme,
+      "One scheme only: transpose, antitranspose or K, a class index of the census table");
+  scheme->type_name("SCHEME")->default_str("none");
+  auto* schema = modes->add_option("--schema", o.SchemaFile,
+                                   "One permutation of the N*N cells from FILE: N*N cell numbers "
+                                   "(0..N*N-1, row by row), whitespace separated");
+  schema->type_name("FILE")->default_str("none");
+  auto* check = modes->add_option("--check", o.CheckFile,
+                                  "Check the squares in FILE (one per line as N*N digits, or N "
+                                  "rows of blank-separated digits with a blank line between "
+                                  "squares)");
+  check->type_name("FILE")->default_str("none");
+  auto* merge = modes->add_option("--merge", o.MergeFiles,
+                                  "Add up the JSON results of the parts of one census run");
+  merge->expected(1, 1 << 20)->type_name("FILE...")->default_str("none");
+  modes->require_option(0, 1);
   listOption->excludes(check)->excludes(merge);
 
+  const auto usage = [&parsed](const std::string& what) {
+    parsed.Run = false;
+    parsed.Error = what;
+    parsed.ExitCode = kExitUsage;
+    return parsed;
+  };
+  // The modes given, by name: "--scheme and --check".
+  const auto modesGiven = [modes] {
+    std::string names;
+    std::size_t count = 0;
+    for (const CLI::Option* mode : modes->get_options()) {
+      if (mode->count() == 0) continue;
+      names += (count++ == 0 ? "" : " and ") + mode->get_name();
+    }
+    return std::pair{count, names};
+  };
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -168,16 +226,17 @@ TParsed ParseOptions(int argc, const char* const* argv) {
     parsed.ExitCode = kExitOk;
     return parsed;
   } catch (const CLI::ParseError& error) {
-    parsed.Error = UsageLine(error.what());
-    parsed.ExitCode = kExitUsage;
-    return parsed;
+    const auto [count, names] = modesGiven();
+    if (count > 1) return usage(names + ": one mode at most");
+    return usage(error.what());
   }
 
-  const auto usage = [&parsed](const std::string& what) {
-    parsed.Error = UsageLine(what);
-    parsed.ExitCode = kExitUsage;
-    return parsed;
-  };
+  const std::string mode = modesGiven().second;
+  for (const CLI::Option* censusOnly : {checkpoint, partOption}) {
+    if (censusOnly->count() > 0 && !mode.empty()) {
+      return usage(censusOnly->get_name() + " runs with the census alone, not with " + mode);
+    }
+  }
   if (!list.empty()) {
     if (list[0] == "squares") {
       o.List = TListKind::kSquares;
@@ -188,24 +247,45 @@ TParsed ParseOptions(int argc, const char* const* argv) {
     }
     o.ListFile = list[1];
   }
+  // An empty FILE is a slip of the shell (an unset variable), not "none".
+  const std::pair<const char*, const std::string*> files[] = {{"--list", &o.ListFile},
+                                                              {"--checkpoint", &o.CheckpointFile},
+                                                              {"--schema", &o.SchemaFile},
+                                                              {"--check", &o.CheckFile}};
+  for (const auto& [name, file] : files) {
+    if (app.count(name) > 0 && file->empty()) return usage(std::string(name) + ": an empty FILE");
+  }
+  for (const std::string& file : o.MergeFiles) {
+    if (file.empty()) return usage("--merge: an empty FILE");
+  }
+  // The list is written over from the start of the run: it cannot be the
+  // checkpoint or the schema.
+  if (o.List != TListKind::kNone) {
+    for (const auto& [name, file] : files) {
+      if (file != &o.ListFile && !file->empty() && SameFile(o.ListFile, *file)) {
+        return usage("--list and " + std::string(name) + " name one file: " + o.ListFile);
+      }
+    }
+  }
   TPart parsedPart;
-  if (!part.empty() && !ParsePart(part, parsedPart)) {
+  if (partOption->count() > 0 && !ParsePart(part, parsedPart)) {
     return usage("--part: '" + part + "' is not RES/MOD with 0 <= RES < MOD");
   }
-  if (!part.empty()) {
-    o.PartRes = parsedPart.Res;
-    o.PartMod = parsedPart.Mod;
-  }
+  o.PartRes = parsedPart.Res;
+  o.PartMod = parsedPart.Mod;
   if (o.PartMod > 1 && o.List != TListKind::kNone) {
     return usage("--list needs the whole census, not a part of it");
   }
-  if (!o.Scheme.empty() && o.Scheme != "transpose" && o.Scheme != "antitranspose") {
+  if (scheme->count() > 0 && o.Scheme != "transpose" && o.Scheme != "antitranspose") {
     int index = 0;
-    const char* end = o.Scheme.data() + o.Scheme.size();
-    auto [stop, error] = std::from_chars(o.Scheme.data(), end, index);
-    if (error != std::errc() || stop != end || index < 0) {
+    if (!ParseDecimal(o.Scheme, index)) {
       return usage("--scheme: '" + o.Scheme + "' is not transpose, antitranspose or a class index");
     }
+  }
+  if (o.Threads > ThreadCap()) {
+    parsed.Notice = "--threads " + std::to_string(o.Threads) + ": cut to " +
+                    std::to_string(ThreadCap()) + ", two per core";
+    o.Threads = ThreadCap();
   }
   o.OrderGiven = order->count() > 0;
   o.PartGiven = partOption->count() > 0;

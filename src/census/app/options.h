@@ -5,12 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace odls::census::app {
+#include "census/app/exit_codes.h"
 
-// The exit codes, a contract documented in the manual page.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitBadInput = 1;  // an input file (--check, --schema, --merge, --checkpoint)
-inline constexpr int kExitUsage = 2;     // the command line itself
+namespace odls::census::app {
 
 enum class TMode {
   kCensus,  // every scheme class (the default), optionally a part of it
@@ -26,7 +23,7 @@ struct TOptions {
   TMode Mode = TMode::kCensus;
   int Order = 8;
   bool OrderGiven = false;  // --order on the command line (else the files' order for --check)
-  unsigned Threads = 0;     // 0: all cores
+  unsigned Threads = 0;     // 0: all cores; at most ThreadCap()
   bool Json = false;
   // --scheme: "transpose", "antitranspose" or a class index (checked against
   // the order's class table when the run starts).
@@ -49,14 +46,20 @@ struct TParsed {
   bool Run = false;
   TOptions Options;
   std::string Output;  // for standard output
-  std::string Error;   // one line for standard error, "odls-census: ..." with its newline
+  std::string Error;   // the usage error, without the program's name (ExitCode 2)
+  std::string Notice;  // a line for standard error before the run (threads capped)
   int ExitCode = kExitOk;
 };
 
 TParsed ParseOptions(int argc, const char* const* argv);
 
-// One usage error line as the program writes it: "odls-census: what\n", the
-// message folded onto one line.
+// The most search threads a run starts: two per core.  More only share
+// the cores and start threads for nothing: on 15 cores the order-8 census
+// took 0.76 s with -t 15, 0.92 s with -t 30 and 15.0 s with -t 4096.
+unsigned ThreadCap();
+
+// One line as the program writes it on standard error: "odls-census:
+// what\n", the message folded onto one line.
 std::string UsageLine(const std::string& what);
 
 }  // namespace odls::census::app

@@ -13,21 +13,23 @@ std::string PartText(const TPart& part) {
 bool ParsePart(std::string_view text, TPart& part) {
   const std::size_t slash = text.find('/');
   if (slash == std::string_view::npos) return false;
-  const auto decimal = [](std::string_view digits, int& value) {
-    if (digits.empty() || digits.size() > 9) return false;
-    value = 0;
-    for (char c : digits) {
-      if (c < '0' || c > '9') return false;
-      value = value * 10 + (c - '0');
-    }
-    return true;
-  };
   TPart got;
-  if (!decimal(text.substr(0, slash), got.Res) || !decimal(text.substr(slash + 1), got.Mod) ||
-      got.Mod < 1 || got.Res >= got.Mod) {
+  if (!ParseDecimal(text.substr(0, slash), got.Res) ||
+      !ParseDecimal(text.substr(slash + 1), got.Mod) || got.Mod < 1 || got.Res >= got.Mod) {
     return false;
   }
   part = got;
+  return true;
+}
+
+bool ParseDecimal(std::string_view text, int& value) {
+  if (text.empty() || text.size() > 9) return false;
+  int got = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    got = got * 10 + (c - '0');
+  }
+  value = got;
   return true;
 }
 

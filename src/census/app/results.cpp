@@ -152,6 +152,12 @@ std::string SchemeTableText(const TSchemeRun& run) {
                      " fixed cells" + (KeepsLines(run.Scheme) ? "" : ", keeps no lines") + ")\n";
   text += "squares         " + Count(run.Result.Squares) + "\n";
   text += "main classes    " + Count(run.Result.MainClasses.size()) + "\n";
+  if (run.Result.CountsDsodls) {
+    std::uint64_t dsodlsClasses = 0;
+    for (const TMainClassCount& c : run.Result.MainClasses) dsodlsClasses += c.Dsodls > 0;
+    text += "DSODLS          " + Count(run.Result.Dsodls) + " in " + Count(dsodlsClasses) +
+            " main class" + (dsodlsClasses == 1 ? "" : "es") + "\n";
+  }
   if (!run.Result.MainClasses.empty()) {
     text += "\n" + Pad("squares", 10) + Pad("class size", 12) + "  canonical form\n";
     for (const TMainClassCount& c : run.Result.MainClasses) {

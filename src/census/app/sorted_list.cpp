@@ -1,7 +1,9 @@
 #include "census/app/sorted_list.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <queue>
@@ -9,6 +11,18 @@
 
 namespace odls::census::app {
 namespace {
+
+// "PATH: why", the reason of the first write that failed (errno; a full
+// disk, a file size limit).
+std::string WriteError(const std::string& path, int error) {
+  return path + ": " + (error != 0 ? std::strerror(error) : "write error");
+}
+
+// Writes one line and its newline; errno then tells why it failed.
+bool PutLine(const std::string& line, std::FILE* out) {
+  return std::fwrite(line.data(), 1, line.size(), out) == line.size() &&
+         std::fputc('\n', out) != EOF;
+}
 
 bool WriteLines(const std::string& path, const std::vector<std::string>& lines,
                 std::string& error) {
@@ -18,13 +32,13 @@ bool WriteLines(const std::string& path, const std::vector<std::string>& lines,
     return false;
   }
   std::setvbuf(out, nullptr, _IOFBF, 1 << 16);
+  errno = 0;
   bool ok = true;
-  for (const std::string& line : lines) {
-    ok = ok && std::fwrite(line.data(), 1, line.size(), out) == line.size() &&
-         std::fputc('\n', out) != EOF;
-  }
+  for (const std::string& line : lines) ok = ok && PutLine(line, out);
+  int why = errno;
   ok = std::fclose(out) == 0 && ok;
-  if (!ok) error = path + ": write error";
+  if (why == 0) why = errno;
+  if (!ok) error = WriteError(path, why);
   return ok;
 }
 
@@ -83,17 +97,22 @@ bool TSortedList::Finish(std::string& error) {
     return false;
   }
   std::setvbuf(out, nullptr, _IOFBF, 1 << 16);
+  errno = 0;
   bool ok = true;
   while (!next.empty() && ok) {
     TNext top = next.top();
     next.pop();
-    ok = std::fwrite(top.first.data(), 1, top.first.size(), out) == top.first.size() &&
-         std::fputc('\n', out) != EOF;
+    ok = PutLine(top.first, out);
     advance(top.second);
   }
-  for (const auto& input : inputs) ok = ok && !input->bad();
+  int why = errno;
+  bool runsRead = true;
+  for (const auto& input : inputs) runsRead = runsRead && !input->bad();
   ok = std::fclose(out) == 0 && ok;
-  if (!ok) error = Path_ + ": write error";
+  if (why == 0) why = errno;
+  if (!ok) error = WriteError(Path_, why);
+  if (ok && !runsRead) error = Path_ + ": a sorted run could not be read back";
+  ok = ok && runsRead;
   inputs.clear();
   for (const std::string& run : Runs_) std::remove(run.c_str());
   Runs_.clear();

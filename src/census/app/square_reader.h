@@ -12,8 +12,9 @@
 //
 // A malformed file stops the reading at its first fault (a line of the
 // wrong length, a character that is not a digit or a blank, a square of
-// another order, an unfinished square, no square at all).  A well-formed
-// square that is not diagonal Latin is kept, with the reason.
+// another order, an unfinished square, no square at all); the squares
+// before it have been read.  A well-formed square that is not diagonal
+// Latin is kept, with the reason.
 #pragma once
 
 #include <cstdint>
@@ -41,8 +42,57 @@ struct TSquareFile {
   int ErrorLine = 0;
 };
 
-// Reads the squares of `text`.  order: the order every square must have, or
-// 0 for the order of the first square.
+// The reader of a square file fed one line at a time, so that a file need
+// not be held whole: each line taken may finish squares, which wait in
+// Squares() until the caller takes them.
+class TSquareReader {
+ public:
+  // order: the order every square must have, or 0 for the order of the
+  // first square.
+  explicit TSquareReader(int order = 0);
+
+  // Takes line `number` (1-based, one more than the last), without its
+  // newline; a CR at its end is dropped.  False once the file is malformed
+  // (Error, ErrorLine); the lines after it are then ignored.
+  bool Take(std::string_view line, int number);
+
+  // The end of the file after line `lastNumber`: an open square must be
+  // complete, and the file must have held a square.
+  bool End(int lastNumber);
+
+  // The squares finished and not yet taken, in file order: the caller
+  // moves them out or clears them.
+  std::vector<TReadSquare>& Squares() { return Squares_; }
+
+  // The order of the squares read (0 before the first).
+  int Order() const { return Order_; }
+
+  const std::string& Error() const { return Error_; }
+  int ErrorLine() const { return ErrorLine_; }  // 0 for a fault of the whole file
+
+ private:
+  void Fail(int line, std::string message);
+  bool SetOrder(int n, int line);
+  void TakeLine(std::string_view line, int number);
+  bool IsWholeSquare(std::size_t digits) const;
+  void TakeWholeSquare(std::string_view digits, int number);
+  void TakeRow(const std::vector<std::string_view>& tokens, int number);
+  void CloseBlock(int number);
+  void Finish(TReadSquare square, bool rowPerLine = false);
+
+  int Order_;
+  int OrderLine_ = 0;  // the line that set the order (0: given by the caller)
+  std::vector<TReadSquare> Squares_;
+  std::size_t Count_ = 0;  // the squares finished, taken or not
+  std::string Error_;
+  int ErrorLine_ = 0;
+  TReadSquare Block_;  // the square of rows being read
+  int BlockRows_ = 0;  // its rows so far; 0 when none is open
+  int BlockLine_ = 0;
+};
+
+// Reads the squares of `text` whole: every square, or none and the first
+// fault.  order: as for TSquareReader.
 TSquareFile ReadSquares(std::string_view text, int order = 0);
 
 // Why `cells` (order * order symbols) is not a diagonal Latin square, or ""

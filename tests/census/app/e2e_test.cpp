@@ -2,6 +2,7 @@
 // output, standard error and exit code compared, for the command line, the
 // counts at small orders, --check, --schema, --list, checkpoints and parts.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver/program_runner.h"
@@ -139,7 +141,33 @@ TEST(CensusCommandLine, UsageErrorsAreOneLineOnStandardErrorAndExitTwo) {
       {{"--list", "squares"}, nullptr},
       {{"--part", "0/2", "--list", "classes", "f"},
        "--list needs the whole census, not a part of it"},
-      {{"--scheme", "transpose", "--check", "f"}, "--scheme excludes --check"},
+      {{"--scheme", "transpose", "--check", "f"}, "--scheme and --check: one mode at most"},
+      {{"--check", "f", "--schema", "g"}, "--schema and --check: one mode at most"},
+      {{"--scheme", "1", "--checkpoint", "c"},
+       "--checkpoint runs with the census alone, not with --scheme"},
+      {{"--merge", "a", "--part", "0/2"}, "--part runs with the census alone, not with --merge"},
+      {{"--list", "squares", "f", "--check", "g"}, "--list excludes --check"},
+      // Numbers are decimal digits alone, whatever the option.
+      {{"--scheme", ""}, "--scheme: '' is not transpose, antitranspose or a class index"},
+      {{"--scheme", "+1"}, "--scheme: '+1' is not transpose, antitranspose or a class index"},
+      {{"--scheme", " 1"}, "--scheme: ' 1' is not transpose, antitranspose or a class index"},
+      {{"-n", " 4"}, "--order: ' 4' is not a number of decimal digits"},
+      {{"-n", "+4"}, "--order: '+4' is not a number of decimal digits"},
+      {{"-n", "0x4"}, "--order: '0x4' is not a number of decimal digits"},
+      {{"-n", "4 "}, nullptr},
+      {{"-t", "+2"}, "--threads: '+2' is not a number of decimal digits"},
+      {{"-t", "0x2"}, "--threads: '0x2' is not a number of decimal digits"},
+      {{"--part", ""}, "--part: '' is not RES/MOD with 0 <= RES < MOD"},
+      {{"--part", "+0/2"}, "--part: '+0/2' is not RES/MOD with 0 <= RES < MOD"},
+      {{"--part", "0/ 2"}, "--part: '0/ 2' is not RES/MOD with 0 <= RES < MOD"},
+      // An empty FILE is not "none".
+      {{"--checkpoint", ""}, "--checkpoint: an empty FILE"},
+      {{"--list", "classes", ""}, nullptr},
+      {{"--check", ""}, "--check: an empty FILE"},
+      {{"--schema", ""}, "--schema: an empty FILE"},
+      // The list is written over from the start: never the checkpoint.
+      {{"--list", "squares", "run.txt", "--checkpoint", "run.txt"},
+       "--list and --checkpoint name one file: run.txt"},
       {{"--check", "f", "--merge", "g"}, nullptr},
       {{"--scheme", "1", "--part", "0/2"}, nullptr},
       {{"--merge"}, nullptr},
@@ -316,7 +344,7 @@ TEST_F(CensusApp, OutputsThatCannotBeWrittenExitThree) {
   full.out = test::TStdout::kDevFull;
   const test::TRunResult toFull = test::RunOdls(full);
   EXPECT_EQ(toFull.exitCode, 3);
-  EXPECT_EQ(toFull.errorOutput, "odls-census: standard output: write error\n");
+  EXPECT_EQ(toFull.errorOutput, "odls-census: standard output: No space left on device\n");
   const std::string nowhere = Path("no/such/folder/file");
   const struct {
     std::vector<std::string> args;
@@ -333,6 +361,109 @@ TEST_F(CensusApp, OutputsThatCannotBeWrittenExitThree) {
     EXPECT_EQ(result.output, "") << Joined(c.args);
     EXPECT_EQ(result.errorOutput, "odls-census: " + c.message + "\n") << Joined(c.args);
   }
+}
+
+TEST_F(CensusApp, EveryModeToAFullDiskExitsThree) {
+  const std::string square =
+      Write("eight.txt", "0357162421753406742061536043571256024371426175301734206535160247\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--check", square},
+        std::vector<std::string>{"--check", square, "--json"},
+        std::vector<std::string>{"-n", "5", "--scheme", "transpose"},
+        std::vector<std::string>{"-n", "5", "--scheme", "3", "--json"}}) {
+    test::TRunSetup full;
+    full.args = args;
+    full.out = test::TStdout::kDevFull;
+    const test::TRunResult result = test::RunOdls(full);
+    EXPECT_EQ(result.exitCode, 3) << Joined(args);
+    EXPECT_EQ(result.errorOutput, "odls-census: standard output: No space left on device\n")
+        << Joined(args);
+  }
+}
+
+TEST_F(CensusApp, AFileSizeLimitIsAWriteErrorNotASignal) {
+  const rlim_t limit = 1024;
+  const std::string list = Path("list.txt");
+  const std::string checkpoint = Path("run.checkpoint");
+  const struct {
+    std::vector<std::string> args;
+    std::string message;  // the start of the line after "odls-census: "
+  } cases[] = {
+      {{"-n", "7", "--json"}, "standard output: File too large"},
+      {{"-n", "7", "--scheme", "transpose", "--list", "squares", list}, list + ": File too large"},
+      {{"-n", "7", "--checkpoint", checkpoint}, checkpoint},
+  };
+  for (const auto& c : cases) {
+    test::TRunSetup setup;
+    setup.args = c.args;
+    setup.out = test::TStdout::kFile;
+    setup.outputFile = Path("out.txt");
+    setup.limits = {{RLIMIT_FSIZE, limit}};
+    const test::TRunResult result = test::RunOdls(setup);
+    EXPECT_EQ(result.signal, 0) << Joined(c.args);
+    EXPECT_EQ(result.exitCode, 3) << Joined(c.args);
+    EXPECT_EQ(result.errorOutput.rfind("odls-census: " + c.message, 0), 0u)
+        << Joined(c.args) << ": " << result.errorOutput;
+    EXPECT_EQ(std::count(result.errorOutput.begin(), result.errorOutput.end(), '\n'), 1)
+        << result.errorOutput;
+  }
+}
+
+TEST_F(CensusApp, TheListIsNeverAnotherFileOfTheRunUnderAnotherName) {
+  // The same file through a symbolic link or another spelling of its path.
+  const std::string checkpoint = Write("run.checkpoint", "");
+  ASSERT_EQ(symlink(checkpoint.c_str(), Path("link").c_str()), 0);
+  const std::string schema = Write("schema.txt", "0 3 6\n1 4 7\n2 5 8\n");
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"-n", "5", "--list", "squares", Path("link"), "--checkpoint", checkpoint},
+       "--list and --checkpoint name one file: " + Path("link")},
+      {{"-n", "3", "--schema", schema, "--list", "classes", Dir_ + "/./schema.txt"},
+       "--list and --schema name one file: " + Dir_ + "/./schema.txt"},
+  };
+  for (const auto& c : cases) {
+    const test::TRunResult result = RunCensus(c.args);
+    EXPECT_EQ(result.exitCode, 2) << Joined(c.args);
+    EXPECT_EQ(result.errorOutput, "odls-census: " + c.message + "\n");
+  }
+  EXPECT_EQ(Read(schema), "0 3 6\n1 4 7\n2 5 8\n");
+  EXPECT_EQ(Read(checkpoint), "");
+  // Two files of one name in different folders are two files.
+  Output({"-n", "5", "--list", "squares", Path("a.txt"), "--checkpoint", Path("a.txt.ckpt")});
+}
+
+TEST(CensusCommandLine, ThreadsAboveTwoPerCoreAreCutWithALine) {
+  const unsigned cap = 2 * std::max(1u, std::thread::hardware_concurrency());
+  const std::vector<std::string> run{"-n", "5", "--scheme", "transpose", "--json"};
+  std::vector<std::string> many = run;
+  many.insert(many.end(), {"-t", "4096"});
+  const test::TRunResult cut = RunCensus(many);
+  EXPECT_EQ(cut.exitCode, 0);
+  EXPECT_EQ(cut.errorOutput,
+            "odls-census: --threads 4096: cut to " + std::to_string(cap) + ", two per core\n");
+  EXPECT_EQ(WithoutSeconds(json::parse(cut.output)), WithoutSeconds(JsonOf(run)));
+  std::vector<std::string> atCap = run;
+  atCap.insert(atCap.end(), {"-t", std::to_string(cap)});
+  Output(atCap);  // nothing on standard error
+  EXPECT_NE(Output({"--help"}).find("cut to " + std::to_string(cap) + ","), std::string::npos);
+}
+
+TEST(CensusCounts, TheTableOfTheTransposeAndTheAntiTransposeHasTheirDsodls) {
+  const json census = JsonOf({"-n", "7", "--json"});
+  const std::string dsodls =
+      "\nDSODLS          " + std::to_string(census["dsodls"].get<std::uint64_t>()) + " in " +
+      std::to_string(census["dsodls_classes"].get<std::uint64_t>()) + " main classes\n";
+  EXPECT_NE(Output({"-n", "7"}).find(dsodls), std::string::npos);
+  for (const char* scheme : {"transpose", "antitranspose"}) {
+    const std::string table = Output({"-n", "7", "--scheme", scheme});
+    EXPECT_NE(table.find(dsodls), std::string::npos) << table;
+    const json one = JsonOf({"-n", "7", "--scheme", scheme, "--json"});
+    EXPECT_EQ(one["dsodls"], census["dsodls"]);
+    EXPECT_EQ(one["dsodls_classes"], census["dsodls_classes"]);
+  }
+  EXPECT_EQ(Output({"-n", "7", "--scheme", "10"}).find("DSODLS"), std::string::npos);
 }
 
 // ---- --check ----------------------------------------------------------------
@@ -407,6 +538,10 @@ TEST_F(CensusApp, CheckRejectsBadFilesWithTheirLine) {
   for (int r = 0; r < 8; ++r) {
     for (int c = 0; c < 8; ++c) diagonal += static_cast<char>('0' + (r - c + 8) % 8);
   }
+  // The file is read and reported as it goes: the squares before a fault
+  // are reported, the fault stops the run.
+  const std::string good = Output({"--check", Write("good.txt", good8 + "\n")});
+  ASSERT_EQ(good.rfind("1: valid ", 0), 0u) << good;
   const struct {
     const char* name;
     std::string text;
@@ -415,12 +550,14 @@ TEST_F(CensusApp, CheckRejectsBadFilesWithTheirLine) {
   } cases[] = {
       {"empty", "", ": no squares in the file", ""},
       {"short line", good8 + "\n" + good8.substr(0, 60) + "\n",
-       ":2: short line: 60 digits, a square of order 8 has 64", ""},
+       ":2: short line: 60 digits, a square of order 8 has 64", good},
       {"long line", good8 + "\n" + good8 + "7\n",
-       ":2: long line: 65 digits, a square of order 8 has 64", ""},
+       ":2: long line: 65 digits, a square of order 8 has 64", good},
       {"a letter", "\n" + letter, ":2: column 21: 'o' is not a digit", ""},
       {"mixed orders", good8 + "\n0123230132101032\n",
-       ":2: a square of order 4 among squares of order 8 (line 1)", ""},
+       ":2: a square of order 4 among squares of order 8 (line 1)", good},
+      {"a row of order 9 alone", "012345678\n",
+       ":1: the square begun on line 1 has 1 row, its order 9 needs 9", ""},
       {"repeated in a row", good8 + "\n" + rowRepeat + "\n",
        ":2: symbol " + std::string(1, rowRepeat[8]) + " repeated in row 2", ""},
       {"repeated in a diagonal", diagonal + "\n", ":1: symbol 0 repeated in the main diagonal",
@@ -446,6 +583,79 @@ TEST_F(CensusApp, CheckRejectsBadFilesWithTheirLine) {
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_EQ(missing.errorOutput, "odls-census: " + Path("none.txt") + ": cannot be read\n");
   EXPECT_EQ(missing.output, "");
+}
+
+TEST_F(CensusApp, CheckStopsAtAFaultWithTheJsonObjectClosed) {
+  const std::string good8 = "0357162421753406742061536043571256024371426175301734206535160247";
+  const std::string file = Write("cut.txt", good8 + "\n" + good8.substr(0, 60) + "\n");
+  const test::TRunResult result = RunCensus({"--check", file, "--json"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.errorOutput,
+            "odls-census: " + file + ":2: short line: 60 digits, a square of order 8 has 64\n");
+  const json report = json::parse(result.output, nullptr, false);
+  ASSERT_FALSE(report.is_discarded()) << result.output;
+  EXPECT_EQ(report["order"], 8);
+  ASSERT_EQ(report["squares"].size(), 1u);
+  EXPECT_EQ(report["squares"][0]["line"], 1);
+  EXPECT_EQ(report["squares"][0]["valid"], true);
+  // Written as the whole object would dump.
+  EXPECT_EQ(result.output, Output({"--check", Write("good.txt", good8), "--json"}));
+}
+
+TEST_F(CensusApp, CheckNamesTheTransposeOrTheAntiTransposeAloneAtOrderNine) {
+  // Orthogonal to its transpose and not to its anti-transpose; with its
+  // columns reversed, the other way round.
+  const std::string transpose =
+      "012345678271536804546081723784203156357814260103628547835760412628457031460172385";
+  std::string mirrored;
+  for (int r = 0; r < 9; ++r) {
+    for (int c = 8; c >= 0; --c) mirrored += transpose[static_cast<std::size_t>(9 * r + c)];
+  }
+  const std::string file = Write("nine.txt", transpose + "\n" + mirrored + "\n");
+  const std::vector<std::string> report = Lines(Output({"--check", file}));
+  ASSERT_EQ(report.size(), 2u);
+  EXPECT_EQ(report[0].substr(report[0].find(" named=")), " named=transpose") << report[0];
+  EXPECT_EQ(report[1].substr(report[1].find(" named=")), " named=antitranspose") << report[1];
+  const json checked = JsonOf({"--check", file, "--json"});
+  ASSERT_EQ(checked["squares"].size(), 2u);
+  EXPECT_EQ(checked["squares"][0]["transpose"], true);
+  EXPECT_EQ(checked["squares"][0]["antitranspose"], false);
+  EXPECT_EQ(checked["squares"][1]["transpose"], false);
+  EXPECT_EQ(checked["squares"][1]["antitranspose"], true);
+}
+
+TEST_F(CensusApp, CheckAtOrderThreeReadsNineDigitsAsASquareOfOrderThree) {
+  // Without --order, a row of order 9 left unfinished (in the table of bad
+  // files); with -n 3, a whole square of order 3, whose symbols go up to 2.
+  const std::string file = Write("three.txt", "012345678\n");
+  const test::TRunResult result = RunCensus({"-n", "3", "--check", file});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.output, "1: invalid symbol 3 in row 2, column 1 is outside 0..2\n");
+  EXPECT_EQ(result.errorOutput,
+            "odls-census: " + file + ":1: symbol 3 in row 2, column 1 is outside 0..2\n");
+  const test::TRunResult latin = RunCensus({"-n", "3", "--check", Write("l.txt", "012120201\n")});
+  EXPECT_EQ(latin.exitCode, 1);
+  EXPECT_EQ(latin.output, "1: invalid symbol 2 repeated in the anti-diagonal\n");
+}
+
+TEST_F(CensusApp, InputFilesThatCannotBeReadOrAreTooLargeExitOne) {
+  const struct {
+    std::vector<std::string> args;
+    std::string message;  // after "odls-census: "
+  } cases[] = {
+      {{"--check", Dir_}, Dir_ + ": cannot be read"},
+      {{"--schema", Dir_}, Dir_ + ": cannot be read"},
+      {{"--merge", Dir_}, Dir_ + ": cannot be read"},
+      {{"--check", "/dev/zero"}, "/dev/zero:1: longer than 1 MiB"},
+      {{"--schema", "/dev/zero"}, "/dev/zero: larger than 256 MiB"},
+      {{"--merge", "/dev/zero"}, "/dev/zero: larger than 256 MiB"},
+  };
+  for (const auto& c : cases) {
+    const test::TRunResult result = RunCensus(c.args);
+    EXPECT_EQ(result.exitCode, 1) << Joined(c.args);
+    EXPECT_EQ(result.output, "") << Joined(c.args);
+    EXPECT_EQ(result.errorOutput, "odls-census: " + c.message + "\n") << Joined(c.args);
+  }
 }
 
 // ---- --schema ---------------------------------------------------------------

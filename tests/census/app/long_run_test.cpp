@@ -10,6 +10,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -54,7 +55,9 @@ struct TTerminalRun {
   }
 };
 
-bool Start(TTerminalRun& run, std::vector<std::string> args) {
+// fileLimit: RLIMIT_FSIZE for the program (0: none), set in this process
+// around the spawn and inherited.
+bool Start(TTerminalRun& run, std::vector<std::string> args, rlim_t fileLimit = 0) {
   int master = -1;
   int slave = -1;
   if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return false;
@@ -77,7 +80,14 @@ bool Start(TTerminalRun& run, std::vector<std::string> args) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  rlimit before{};
+  getrlimit(RLIMIT_FSIZE, &before);
+  if (fileLimit > 0) {
+    const rlimit limited{fileLimit, before.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
   const int spawned = posix_spawn(&run.Pid, Program(), &actions, &attr, argv.data(), environ);
+  if (fileLimit > 0) setrlimit(RLIMIT_FSIZE, &before);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   close(slave);
@@ -214,6 +224,37 @@ std::string Finish(std::vector<std::string> args, std::string* error = nullptr) 
   EXPECT_TRUE(run.Exited && WIFEXITED(run.Status) && WEXITSTATUS(run.Status) == 0);
   if (error != nullptr) *error = run.Error;
   return run.Out;
+}
+
+TEST(CensusLongRun, AFailureMidRunIsWrittenOnALineOfItsOwn) {
+  // The order-8 census on one thread (1.7 s) whose checkpoint meets a file
+  // size limit at one of its last units: the progress line is up by then,
+  // and must be cleared before the complaint, never run into it.
+  std::string dir = ::testing::TempDir() + "odls-census-limit-XXXXXX";
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  const std::string whole = dir + "/whole.checkpoint";
+  Finish({"--order", "8", "--checkpoint", whole});
+  const std::size_t size = ReadFile(whole).size();
+  ASSERT_GT(size, 1000u);
+  const std::string checkpoint = dir + "/cut.checkpoint";
+  TTerminalRun run;
+  ASSERT_TRUE(Start(run, {"--order", "8", "--threads", "1", "--checkpoint", checkpoint},
+                    static_cast<rlim_t>(size - 400)));
+  ReadUntil(run, 600, [](const TTerminalRun&) { return false; });
+  ASSERT_TRUE(run.Exited);
+  ASSERT_TRUE(WIFEXITED(run.Status)) << run.Error;
+  EXPECT_EQ(WEXITSTATUS(run.Status), 3) << run.Error;
+  EXPECT_EQ(run.Out, "");
+  const std::size_t complaint = run.Error.find("odls-census: " + checkpoint);
+  ASSERT_NE(complaint, std::string::npos) << run.Error;
+  EXPECT_EQ(run.Error.find('\n'), run.Error.size() - 1) << run.Error;  // one line, the last
+  const std::vector<std::string> lines = Shown(run.Error.substr(0, complaint));
+  ASSERT_GE(lines.size(), 2u) << "no progress line before the failure: " << run.Error;
+  EXPECT_EQ(run.Error[complaint - 1], '\r') << run.Error;
+  EXPECT_EQ(lines.back(), "");  // the cursor back at the start of a blanked line
+  EXPECT_EQ(lines[lines.size() - 2].find_first_not_of(' '), std::string::npos)
+      << "'" << lines[lines.size() - 2] << "'";
+  std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 nlohmann::ordered_json WithoutSeconds(nlohmann::ordered_json value) {

@@ -226,5 +226,49 @@ TEST(SchemaReader, FaultsWithTheirLines) {
   }
 }
 
+TEST(SquareReader, FedLineByLineEachSquareComesOutWithItsLastLine) {
+  // The line after which each square is out, in both layouts, then a fault
+  // that stops the reading with the squares before it given.
+  const std::vector<std::string> lines{kOrder4,   "", "0 1 2 3",      "2 3 0 1", "3 2 1 0",
+                                       "1 0 3 2", "", kOrder4 + "\r", "0123456"};
+  TSquareReader reader;
+  std::vector<std::size_t> outAfter;
+  std::size_t taken = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const bool ok = reader.Take(lines[i], static_cast<int>(i + 1));
+    EXPECT_EQ(ok, i + 1 < lines.size()) << i;
+    for (const TReadSquare& square : reader.Squares()) {
+      EXPECT_EQ(square.Order, 4);
+      EXPECT_EQ(square.Invalid, "");
+      outAfter.push_back(i + 1);
+      ++taken;
+    }
+    reader.Squares().clear();
+  }
+  // The rows' square is out at the blank line that ends it.
+  EXPECT_EQ(outAfter, (std::vector<std::size_t>{1, 7, 8}));
+  EXPECT_EQ(taken, 3u);
+  EXPECT_EQ(reader.Order(), 4);
+  EXPECT_EQ(reader.ErrorLine(), 9);
+  EXPECT_EQ(reader.Error(), "a square of order 7 among squares of order 4 (line 1)");
+  EXPECT_FALSE(reader.Take(kOrder4, 10));  // nothing more once malformed
+  EXPECT_FALSE(reader.End(10));
+  EXPECT_TRUE(reader.Squares().empty());
+
+  // The end closes a square of rows; a file whose squares were all taken
+  // still held squares.
+  TSquareReader rows(4);
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(rows.Take(lines[static_cast<std::size_t>(2 + i)], i + 1));
+  EXPECT_TRUE(rows.Squares().empty());
+  EXPECT_TRUE(rows.End(4));
+  ASSERT_EQ(rows.Squares().size(), 1u);
+  rows.Squares().clear();
+  TSquareReader none;
+  EXPECT_TRUE(none.Take("  ", 1));
+  EXPECT_FALSE(none.End(1));
+  EXPECT_EQ(none.Error(), "no squares in the file");
+  EXPECT_EQ(none.ErrorLine(), 0);
+}
+
 }  // namespace
 }  // namespace odls::census::app
