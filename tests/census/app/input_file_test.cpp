@@ -33,7 +33,9 @@ class InputFile : public ::testing::Test {
     return lines;
   }
 
-  std::string Path_ = ::testing::TempDir() + "odls-census-input-test.txt";
+  // One file per test: CTest runs the cases of this file side by side.
+  std::string Path_ = ::testing::TempDir() + "odls-census-input-" +
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
 };
 
 TEST_F(InputFile, LinesAreTheSameAcrossBlockBoundaries) {
