@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,11 @@ class InputFile : public ::testing::Test {
     return lines;
   }
 
-  std::string Path_ = ::testing::TempDir() + "odls-census-input-test.txt";
+  // One file per test and run: the tests run at once, each in a process of
+  // its own, and so may other builds' runs of them.
+  std::string Path_ = ::testing::TempDir() + "odls-census-input-" +
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                      std::to_string(std::random_device()()) + ".txt";
 };
 
 TEST_F(InputFile, LinesAreTheSameAcrossBlockBoundaries) {
