@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -33,9 +34,11 @@ class InputFile : public ::testing::Test {
     return lines;
   }
 
-  // One file per test: CTest runs the cases of this file side by side.
+  // One file per test and run: the tests run at once, each in a process of
+  // its own, and so may other builds' runs of them.
   std::string Path_ = ::testing::TempDir() + "odls-census-input-" +
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                      std::to_string(std::random_device()()) + ".txt";
 };
 
 TEST_F(InputFile, LinesAreTheSameAcrossBlockBoundaries) {
