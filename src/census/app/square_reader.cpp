@@ -265,24 +265,4 @@ std::string DiagonalLatinFault(int order, const std::int8_t* cells, int& row) {
   return repeated([n](int k) { return std::pair{k, n - 1 - k}; }, "the anti-diagonal");
 }
 
-TSquareFile ReadSquares(std::string_view text, int order) {
-  TSquareReader reader(order);
-  std::size_t at = 0;
-  int number = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string_view::npos) end = text.size();
-    if (!reader.Take(text.substr(at, end - at), ++number)) break;
-    at = end + 1;
-  }
-  TSquareFile file;
-  if (reader.End(number)) {
-    file.Squares = std::move(reader.Squares());
-  } else {
-    file.Error = reader.Error();
-    file.ErrorLine = reader.ErrorLine();
-  }
-  return file;
-}
-
 }  // namespace odls::census::app

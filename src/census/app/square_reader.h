@@ -92,8 +92,27 @@ class TSquareReader {
 };
 
 // Reads the squares of `text` whole: every square, or none and the first
-// fault.  order: as for TSquareReader.
-TSquareFile ReadSquares(std::string_view text, int order = 0);
+// fault.  order: as for TSquareReader.  Inline: the programs read their
+// files line by line; the tests and the fuzz target read whole texts.
+inline TSquareFile ReadSquares(std::string_view text, int order = 0) {
+  TSquareReader reader(order);
+  std::size_t at = 0;
+  int number = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    if (!reader.Take(text.substr(at, end - at), ++number)) break;
+    at = end + 1;
+  }
+  TSquareFile file;
+  if (reader.End(number)) {
+    file.Squares = std::move(reader.Squares());
+  } else {
+    file.Error = reader.Error();
+    file.ErrorLine = reader.ErrorLine();
+  }
+  return file;
+}
 
 // Why `cells` (order * order symbols) is not a diagonal Latin square, or ""
 // when it is one; `row` is set to the 0-based row where the fault shows.

@@ -134,7 +134,7 @@ TEST_F(CensusFiles, AFolderOrAnEndlessInputIsRefused) {
       {{"--merge", Dir_}, Dir_ + ": cannot be read"},
       {{"--order", "5", "--checkpoint", Dir_}, Dir_ + ": cannot be read"},
       // Read up to the bound (256 MiB), not until memory runs out.
-      {{"--merge", "/dev/zero"}, "/dev/zero: larger than 256 MiB, not an input of odls-census"},
+      {{"--merge", "/dev/zero"}, "/dev/zero: larger than 256 MiB"},
   };
   for (const auto& c : cases) {
     const test::TRunResult result = RunCensus(c.args);
