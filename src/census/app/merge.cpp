@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "census/app/results.h"
 #include "census/app/unit_file.h"
 
 namespace odls::census::app {
@@ -91,6 +92,39 @@ bool ReadPartFile(const std::string& path, std::string_view text, TPartFile& par
   if (file.Header["units"].get<std::uint64_t>() != file.Units.size()) {
     error = path + ":1: \"units\" is " + file.Header["units"].dump() + ", the file holds " +
             std::to_string(file.Units.size()) + " unit lines";
+    return false;
+  }
+  // The header's figures: those its units make, but for the seconds (the
+  // wall clock of the part's run).
+  TCensusTotals totals;
+  std::string why;
+  if (!CombineCensus(part.Order, file.Units, totals, &why)) {
+    error = path + ": " + why;
+    return false;
+  }
+  const json made = json::parse(PartJsonLines(totals, 0, part.Part, {}), nullptr, false);
+  for (const auto& [key, value] : made.items()) {
+    if (key == "seconds" || key == "units" || key == "part") continue;
+    json given = file.Header.contains(key) ? file.Header[key] : json();
+    json want = value;
+    if (key == "classes" && given.is_array()) {
+      for (json& row : given) {
+        if (row.is_object()) row.erase("seconds");
+      }
+      for (json& row : want) row.erase("seconds");
+    }
+    if (given == want) continue;
+    if (key != "classes") {
+      error = path + ":1: \"" + key + "\" is " + given.dump().substr(0, 40) + ", its units make " +
+              want.dump();
+      return false;
+    }
+    std::size_t row = 0;
+    while (row < want.size() && given.is_array() && row < given.size() && given[row] == want[row]) {
+      ++row;
+    }
+    error = path + ":1: \"classes\" is not what its units make (from the row of class " +
+            (row < want.size() ? want[row]["index"].dump() : "past " + std::to_string(row)) + ")";
     return false;
   }
   part.Units = std::move(file.Units);

@@ -503,6 +503,18 @@ TEST_F(CensusFiles, UnitsOfAnotherPartOrMissingAndFilesOfAnotherRunAreRefused) {
   header["units"] = header["units"].get<int>() + 1;
   extra[0] = header.dump();
   const std::string extraFile = Write("extra.json", Joined(extra));
+  // Headers whose figures are not those of their units.
+  header = json::parse(even[0]);
+  const std::uint64_t nodes = header["nodes"].get<std::uint64_t>();
+  header["nodes"] = nodes + 1;
+  std::vector<std::string> edited = even;
+  edited[0] = header.dump();
+  const std::string nodesFile = Write("nodes.json", Joined(edited));
+  header = json::parse(even[0]);
+  header["classes"][1]["fixed"] = 1;
+  edited[0] = header.dump();
+  const std::string fixedFile = Write("fixed.json", Joined(edited));
+  header = json::parse(extra[0]);
   // The layout of earlier builds: one JSON object, the units in a list.
   json older = json::parse(even[0]);
   older["units"] = json::array();
@@ -522,6 +534,11 @@ TEST_F(CensusFiles, UnitsOfAnotherPartOrMissingAndFilesOfAnotherRunAreRefused) {
        extraFile + ":1: \"units\" is " + header["units"].dump() + ", the file holds " +
            std::to_string(even.size() - 1) + " unit lines"},
       {{"--order", "7", "--merge", evenFile, oddFile}, evenFile + ": a part of order 6, not 7"},
+      {{"--merge", nodesFile, oddFile},
+       nodesFile + ":1: \"nodes\" is " + std::to_string(nodes + 1) + ", its units make " +
+           std::to_string(nodes)},
+      {{"--merge", oddFile, fixedFile},
+       fixedFile + ":1: \"classes\" is not what its units make (from the row of class 2)"},
       {{"--merge", olderFile, oddFile},
        olderFile +
            ":1: the results of a part in the older layout (one JSON object): run the part again"},
