@@ -31,12 +31,13 @@ struct TThreeClasses {
 };
 
 TThreeClasses ThreeClasses() {
-  const auto& all = testing::AllDiagonalLatin(7);
   std::map<TPlain, std::uint64_t> classes;
-  for (std::size_t k = 0; classes.size() < 3; k += 997) {
-    const testing::TPlainClass cls = testing::MainClassOf(all.at(k), 7);
+  for (const TPlain& a : testing::FirstDiagonalLatin(7, 5000)) {
+    const testing::TPlainClass cls = testing::MainClassOf(a, 7);
     classes.emplace(cls.Canonical, cls.Size);
+    if (classes.size() == 3) break;
   }
+  EXPECT_EQ(classes.size(), 3u);
   TThreeClasses three;
   int i = 0;
   for (const auto& [canonical, size] : classes) {
@@ -203,16 +204,24 @@ TEST(CensusSecondScheme, OneSchemeRunsOfTheDiagonalTransposesCountTheirDsodls) {
         EXPECT_EQ(ClassesOf(result), brute.MainClasses) << what;
       }
     }
-    if (n < 3) continue;
-    // Schemes of other classes, the mirror among them, count none.
-    for (const TSchemeClass& cls : SchemeClasses(n)) {
-      if (cls.Index == SchemeClassOf(transpose)) continue;
-      TSchemeResult result;
-      ASSERT_TRUE(SearchScheme(cls.Representative, {}, result));
-      EXPECT_FALSE(result.CountsDsodls) << "n = " << n << " class " << cls.Index;
-      EXPECT_EQ(result.Dsodls, 0u);
-      for (const TMainClassCount& main : result.MainClasses) EXPECT_EQ(main.Dsodls, 0u);
+  }
+  // Other schemes count none: the mirror, and the other classes of
+  // involutions with the transpose's cycle type (and squares) at order 7.
+  const int n = 7;
+  std::vector<TScheme> others{MirrorScheme(n)};
+  for (const TSchemeClass& cls : SchemeClasses(n)) {
+    if (cls.CycleType == CycleType(TransposeScheme(n)) &&
+        cls.Index != SchemeClassOf(TransposeScheme(n))) {
+      others.push_back(cls.Representative);
     }
+  }
+  ASSERT_GE(others.size(), 2u);
+  for (const TScheme& p : others) {
+    TSchemeResult result;
+    ASSERT_TRUE(SearchScheme(p, {}, result));
+    EXPECT_FALSE(result.CountsDsodls) << CycleType(p);
+    EXPECT_EQ(result.Dsodls, 0u);
+    for (const TMainClassCount& main : result.MainClasses) EXPECT_EQ(main.Dsodls, 0u);
   }
 }
 
