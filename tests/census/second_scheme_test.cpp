@@ -139,9 +139,11 @@ TClassCounts ClassesOf(const TSchemeResult& result) {
 
 // Pairs of order 7 (p the representative of a class, q a member of G by its
 // position in LineKeepingSchemes(7)) where some of p's squares are squares
-// of q and some are not: q in another class (an involution, a 4-cycle, a
-// 12-cycle) or in p's own, commuting with p's centraliser or not.  Found by
-// brute force over all pairs; the test checks that each still splits.
+// of q and some are not: q an involution, a map of 3- and 6-cycles or one
+// of 12-cycles, in another class than p or in p's own.  Found by brute
+// force over all pairs (none at orders 5 and 6); the test checks that each
+// pair still splits.  Several workers, so that the threads' tallies of one
+// main class are merged.
 TEST(CensusSecondScheme, SearchCountsTheSecondSchemesSquaresPerClass) {
   const int n = 7;
   const struct {
