@@ -11,8 +11,6 @@
 #include <map>
 #include <mutex>
 #include <ostream>
-#include <set>
-#include <utility>
 #include <vector>
 
 #include "census/census.h"
@@ -22,8 +20,8 @@ namespace odls::census::testing {
 
 using TPlain = std::vector<int>;
 
-// Orders the brute force serves: 171,200 squares at 7 (a fraction of a
-// second), 1.3e11 at 8 (out of reach).
+// Orders the brute force serves: 171,200 squares at 7, a fifth of a second
+// in Release; order 8 is out of reach.
 constexpr int kMaxBruteOrder = 7;
 
 namespace brute_detail {
