@@ -6,12 +6,11 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <ostream>
-#include <set>
-#include <utility>
 #include <vector>
 
 #include "census/census.h"
@@ -21,16 +20,17 @@ namespace odls::census::testing {
 
 using TPlain = std::vector<int>;
 
-// Orders the brute force serves: 171,200 squares at 7 (a fraction of a
-// second), 1.3e11 at 8 (out of reach).
+// Orders the brute force serves: 171,200 squares at 7, a fifth of a second
+// in Release; order 8 is out of reach.
 constexpr int kMaxBruteOrder = 7;
 
 namespace brute_detail {
 
-// The cells filled in a fixed order: both diagonals first, row by row
-// (the most constrained cells: 28 million nodes at order 7, against 1.3
-// billion row by row alone), then the other cells row by row; a cell takes
-// the values absent from its row, its column and its diagonals.
+// The cells filled in a fixed order: both diagonals first, row by row,
+// then always the cell with the most filled cells on its lines (7.9
+// million nodes at order 7, against 28 million with the rest row by row
+// and 1.3 billion row by row alone); a cell takes the values absent from
+// its row, its column and its diagonals.
 struct TEnumeration {
   int N = 0;
   std::vector<int> Order;  // the cells after the first row
@@ -91,7 +91,23 @@ inline std::vector<TPlain> Enumerate(int n, std::size_t limit) {
     add(r * n + r);
     add(r * n + n - 1 - r);
   }
-  for (int x = n; x < n * n; ++x) add(x);
+  auto shareLine = [n](int y, int z) {
+    const int r = y / n, c = y % n, zr = z / n, zc = z % n;
+    return (zr == r) + (zc == c) + (r == c && zr == zc) + (r + c == n - 1 && zr + zc == n - 1);
+  };
+  while (static_cast<int>(e.Order.size()) < n * n - n) {
+    int best = -1, bestScore = -1;
+    for (int y = 0; y < n * n; ++y) {
+      if (queued[y]) continue;
+      int score = 0;
+      for (int z = 0; z < n * n; ++z) score += queued[z] && z != y ? shareLine(y, z) : 0;
+      if (score > bestScore) {
+        best = y;
+        bestScore = score;
+      }
+    }
+    add(best);
+  }
   e.Fill(0);
   return out;
 }
@@ -109,9 +125,12 @@ inline const std::vector<TPlain>& AllDiagonalLatin(int n) {
   return it->second;
 }
 
-// The first normalised diagonal Latin square of order n (4..10) in the
-// order of the enumeration above: a few hundred nodes at every order.
-inline TPlain FirstDiagonalLatin(int n) { return brute_detail::Enumerate(n, 1).at(0); }
+// The first `count` normalised diagonal Latin squares of order n (1 or
+// 4..10) in the order of the enumeration above, found at once for a few
+// thousand at every order.
+inline std::vector<TPlain> FirstDiagonalLatin(int n, std::size_t count) {
+  return brute_detail::Enumerate(n, count);
+}
 
 inline TSquare ToSquare(const TPlain& a, int n) {
   TSquare s;
@@ -139,7 +158,7 @@ inline TPlain PlainMoved(const TPlain& a, const std::vector<int>& p) {
 // A and A o p hold the n^2 pairs (A[x], A[p(x)]) once each: a quick first
 // filter (most squares fail at the first few cells).
 inline bool OrthogonalToMoved(const TPlain& a, const std::vector<int>& p, int n) {
-  std::vector<bool> pairs(static_cast<std::size_t>(n * n), false);
+  std::array<bool, kMaxCells> pairs{};
   for (int x = 0; x < n * n; ++x) {
     const int pair = a[x] * n + a[p[x]];
     if (pairs[pair]) return false;

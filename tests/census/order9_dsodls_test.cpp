@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ constexpr std::uint64_t kDsodls = 28608, kDsodlsClasses = 88;
 struct TCount {
   std::uint64_t Squares = 0, Dsodls = 0;
   friend bool operator==(const TCount&, const TCount&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const TCount& count) {
+    return out << "{squares " << count.Squares << ", dsodls " << count.Dsodls << "}";
+  }
 };
 
 // By canonical form (SquareDigits).

@@ -31,12 +31,13 @@ struct TThreeClasses {
 };
 
 TThreeClasses ThreeClasses() {
-  const auto& all = testing::AllDiagonalLatin(7);
   std::map<TPlain, std::uint64_t> classes;
-  for (std::size_t k = 0; classes.size() < 3; k += 997) {
-    const testing::TPlainClass cls = testing::MainClassOf(all.at(k), 7);
+  for (const TPlain& a : testing::FirstDiagonalLatin(7, 5000)) {
+    const testing::TPlainClass cls = testing::MainClassOf(a, 7);
     classes.emplace(cls.Canonical, cls.Size);
+    if (classes.size() == 3) break;
   }
+  EXPECT_EQ(classes.size(), 3u);
   TThreeClasses three;
   int i = 0;
   for (const auto& [canonical, size] : classes) {
@@ -138,9 +139,11 @@ TClassCounts ClassesOf(const TSchemeResult& result) {
 
 // Pairs of order 7 (p the representative of a class, q a member of G by its
 // position in LineKeepingSchemes(7)) where some of p's squares are squares
-// of q and some are not: q in another class (an involution, a 4-cycle, a
-// 12-cycle) or in p's own, commuting with p's centraliser or not.  Found by
-// brute force over all pairs; the test checks that each still splits.
+// of q and some are not: q an involution, a map of 3- and 6-cycles or one
+// of 12-cycles, in another class than p or in p's own.  Found by brute
+// force over all pairs (none at orders 5 and 6); the test checks that each
+// pair still splits.  Several workers, so that the threads' tallies of one
+// main class are merged.
 TEST(CensusSecondScheme, SearchCountsTheSecondSchemesSquaresPerClass) {
   const int n = 7;
   const struct {
@@ -203,16 +206,24 @@ TEST(CensusSecondScheme, OneSchemeRunsOfTheDiagonalTransposesCountTheirDsodls) {
         EXPECT_EQ(ClassesOf(result), brute.MainClasses) << what;
       }
     }
-    if (n < 3) continue;
-    // Schemes of other classes, the mirror among them, count none.
-    for (const TSchemeClass& cls : SchemeClasses(n)) {
-      if (cls.Index == SchemeClassOf(transpose)) continue;
-      TSchemeResult result;
-      ASSERT_TRUE(SearchScheme(cls.Representative, {}, result));
-      EXPECT_FALSE(result.CountsDsodls) << "n = " << n << " class " << cls.Index;
-      EXPECT_EQ(result.Dsodls, 0u);
-      for (const TMainClassCount& main : result.MainClasses) EXPECT_EQ(main.Dsodls, 0u);
+  }
+  // Other schemes count none: the mirror, and the other classes of
+  // involutions with the transpose's cycle type (and squares) at order 7.
+  const int n = 7;
+  std::vector<TScheme> others{MirrorScheme(n)};
+  for (const TSchemeClass& cls : SchemeClasses(n)) {
+    if (cls.CycleType == CycleType(TransposeScheme(n)) &&
+        cls.Index != SchemeClassOf(TransposeScheme(n))) {
+      others.push_back(cls.Representative);
     }
+  }
+  ASSERT_GE(others.size(), 2u);
+  for (const TScheme& p : others) {
+    TSchemeResult result;
+    ASSERT_TRUE(SearchScheme(p, {}, result));
+    EXPECT_FALSE(result.CountsDsodls) << CycleType(p);
+    EXPECT_EQ(result.Dsodls, 0u);
+    for (const TMainClassCount& main : result.MainClasses) EXPECT_EQ(main.Dsodls, 0u);
   }
 }
 

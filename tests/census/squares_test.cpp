@@ -99,7 +99,7 @@ bool AntiDiagonalBroken(const TPlain& a, int n, TPlain& out) {
 
 TEST(CensusSquares, EachKindOfLineIsChecked) {
   for (int n = 4; n <= kMaxOrder; ++n) {
-    const TPlain base = testing::FirstDiagonalLatin(n);
+    const TPlain base = testing::FirstDiagonalLatin(n, 1).at(0);
     ASSERT_EQ(LinesOf(base, n), (TLines{})) << "n = " << n;
     struct TCase {
       const char* name;
