@@ -8,6 +8,7 @@ namespace odls {
 
 void TThreadTeam::RunMember(void* member) {
   const TMember& m = *static_cast<TMember*>(member);
+  std::fesetenv(&m.Team->environment_);
   m.Team->body_(m.Team->context_, m.Number);
 }
 
@@ -17,6 +18,7 @@ int TThreadTeam::Start(int count, TBody body, void* context, std::size_t stackBy
   if (count <= 0) return 0;
   body_ = body;
   context_ = context;
+  std::fegetenv(&environment_);
   // Every member's slot before the first start: a running thread reads its
   // own slot, and nothing moves once a thread runs.
   members_.reset(new TMember[static_cast<std::size_t>(count)]);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <cfenv>
 #include <cstddef>
 #include <memory>
 
@@ -35,7 +36,10 @@ void JoinThread(TThread* thread);
 
 // Up to a number of threads started together and joined together.  A
 // thread that cannot start costs only speed: the team is the threads
-// started before it.
+// started before it.  Each thread computes in the floating-point
+// environment of the thread that started the team: on 32-bit x86 Windows a
+// bare thread's x87 unit starts at 53 bits of precision, where the caller
+// (and a thread of std::thread, whose runtime resets the unit) has 64.
 class TThreadTeam {
  public:
   // What each thread of the team runs: body(context, member), with member
@@ -65,6 +69,7 @@ class TThreadTeam {
 
   TBody body_ = nullptr;
   void* context_ = nullptr;
+  std::fenv_t environment_{};
   std::unique_ptr<TMember[]> members_;
   int started_ = 0;
 };

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cfenv>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -92,6 +93,23 @@ TEST(CensusPool, RunsTasksOnEveryThreadThatStarts) {
     EXPECT_EQ(*arrivals.Threads.begin(), 0) << what;
     EXPECT_EQ(*arrivals.Threads.rbegin(), c.Expected - 1) << what;
   }
+}
+
+// The started threads compute as the caller does: its rounding mode (and,
+// on 32-bit x86 Windows, its x87 precision, where a bare thread would start
+// at 53 bits) holds on every thread.
+TEST(CensusPool, ThreadsComputeInTheCallersFloatingPointEnvironment) {
+  ASSERT_EQ(std::fesetround(FE_UPWARD), 0);
+  TArrivals arrivals(4);
+  std::vector<int> modes(4, -1);
+  RunTasks(4, 4, [&](std::size_t k, int thread) {
+    arrivals.Arrive(thread);
+    modes[k] = std::fegetround();
+  });
+  std::fesetround(FE_TONEAREST);
+  EXPECT_FALSE(arrivals.GaveUp);
+  EXPECT_EQ(arrivals.Threads.size(), 4u);
+  for (int mode : modes) EXPECT_EQ(mode, FE_UPWARD);
 }
 
 // Every task once, whatever the numbers of threads and tasks; never more

@@ -31,6 +31,7 @@ const bool kProgramChosen = [] {
   return true;
 }();
 
+#ifndef ODLS_MEMORY_TEST_SANITIZED
 // The table without its "seconds" line.
 std::string WithoutSecondsLine(const std::string& table) {
   std::istringstream in(table);
@@ -45,16 +46,17 @@ std::string WithoutSecondsLine(const std::string& table) {
 // address space everywhere: each started thread reserves an 8 MiB stack.
 const std::vector<std::string> kCensus = {"-n", "8", "-t", "15"};
 
-// Limits in KiB, as `ulimit -v` takes them.  Below about 63000 the caller
-// runs out before the threads start.  Between the limits at which 12, 13
-// and 14 of the threads' stacks fit, windows of a few hundred KiB (about
-// 103600-104250, 111750-112050 and 119500-120000 on x86-64 Debian) leave
-// the stacks no room for the search's allocations on the threads: there a
-// census without the hand-off of a thread's exception aborted in about half
-// the runs at each of these limits, and in at least two of every ten.
-// Above them the census runs on as many threads as fit.
+// Limits in KiB, as `ulimit -v` takes them.  Below about 63000 the census
+// runs out of memory whatever the threads; at 80000 it runs on those whose
+// stacks fit.  Just above the limits at which 12, 13 and 14 of the
+// threads' stacks fit, windows of a few hundred KiB (about 103600-104250,
+// 111750-112050 and 119500-120000 on x86-64 Debian) leave the stacks no
+// room for the search's allocations on the threads.  Measured there, a
+// census without the hand-off of a thread's exception aborted at 2 to 7 of
+// the ten window limits below in each of 11 sweeps.
 constexpr rlim_t kLimitsKiB[] = {56000,  80000,  103600, 103700, 103800, 103950,
                                  104000, 111800, 111900, 112000, 119500, 120000};
+#endif
 
 TEST(CensusMemory, ACensusShortOfMemoryEndsWithExit3OrTheWholeTable) {
 #ifdef ODLS_MEMORY_TEST_SANITIZED
