@@ -19,146 +19,178 @@ constexpr TLineMask Bit(int i) { return static_cast<TLineMask>(1u << i); }
 //
 // Every diagonal transversal has one cell (i, i) on the main diagonal and one
 // cell (j, n-1-j) on the anti-diagonal, the same cell when i = j is the
-// centre of an odd order.  The search chooses that cell (or those two) first
-// and then fills the other n-2 rows (n-1 through the centre) with cells on
-// neither diagonal, so that each transversal is met once and the diagonals
-// cost no test below the top.  Each open row keeps the mask of its columns
-// that are closed: by a column or a symbol already used, or by a diagonal.
-// A placement updates the masks of the open rows and picks the one with the
-// fewest open cells; a row with none ends the branch.
+// centre of an odd order.  The search places that cell (or those two) first
+// and then fills the other rows with cells on neither diagonal, so that each
+// transversal is met once and the diagonals cost no test below the top.
+//
+// Below the top a node is three masks: the open rows, the free columns and
+// the free symbols.  The open cells of row q are the free columns whose
+// symbol is free and that lie on no diagonal, read from two tables per row
+// (the columns of each set of the low symbols, and of the high ones), so a
+// node costs two look-ups a row and nothing is undone.  The node branches
+// on the open row with the fewest open cells; it ends when a row has none,
+// or when a free column or a free symbol has no open cell left in any row
+// (the symbols' side read from the two tables of the columns' sets).
 template <int N>
 class TTransversalSearch {
  public:
   TTransversalSearch(const TSquare& a, std::vector<TTransversal>& out) : Out(out) {
     for (int r = 0; r < N; ++r) {
+      std::array<std::uint8_t, N> columnOf{};
       for (int c = 0; c < N; ++c) {
         const int v = a.Cells[r * N + c];
         Symbol[r][c] = static_cast<std::uint8_t>(v);
-        ColumnOf[r][v] = static_cast<std::uint8_t>(c);
+        columnOf[v] = static_cast<std::uint8_t>(c);
+      }
+      const TLineMask offDiagonals = static_cast<TLineMask>(kAll & ~(Bit(r) | Bit(N - 1 - r)));
+      // Each entry is the one without its lowest symbol plus that symbol's
+      // column, when off the diagonals.
+      for (int m = 1; m < (1 << kLow); ++m) {
+        const int v = LowestBit(static_cast<unsigned>(m));
+        LowColumns[r][m] =
+            static_cast<TLineMask>(LowColumns[r][m & (m - 1)] | (Bit(columnOf[v]) & offDiagonals));
+      }
+      for (int m = 1; m < (1 << (N - kLow)); ++m) {
+        const int v = kLow + LowestBit(static_cast<unsigned>(m));
+        HighColumns[r][m] =
+            static_cast<TLineMask>(HighColumns[r][m & (m - 1)] | (Bit(columnOf[v]) & offDiagonals));
       }
     }
   }
 
   void Run() {
-    TState base;
-    base.Open = kAll;
-    for (int r = 0; r < N; ++r) base.Closed[r] = Bit(r) | Bit(N - 1 - r);
     for (int i = 0; i < N; ++i) {
-      TState main;
-      const int afterMain = Place(base, i, i, main);
+      const int v = Symbol[i][i];
+      Columns[i] = static_cast<std::uint8_t>(i);
       if (2 * i == N - 1) {  // the centre: both diagonals at once
-        Continue(main, afterMain);
+        Fill(static_cast<TLineMask>(kAll & ~Bit(i)), static_cast<TLineMask>(kAll & ~Bit(i)),
+             static_cast<TLineMask>(kAll & ~Bit(v)));
         continue;
       }
-      // The rows' masks are exact for the rows other than the anti-diagonal
-      // one, whose cell is placed here off its mask: afterMain is not used.
       for (int j = 0; j < N; ++j) {
         const int c = N - 1 - j;
-        if (j == i || c == i || 2 * j == N - 1 || Symbol[j][c] == Symbol[i][i]) continue;
-        TState both;
-        Continue(both, Place(main, j, c, both));
+        const int u = Symbol[j][c];
+        if (j == i || c == i || 2 * j == N - 1 || u == v) continue;
+        Columns[j] = static_cast<std::uint8_t>(c);
+        Fill(static_cast<TLineMask>(kAll & ~(Bit(i) | Bit(j))),
+             static_cast<TLineMask>(kAll & ~(Bit(i) | Bit(c))),
+             static_cast<TLineMask>(kAll & ~(Bit(v) | Bit(u))));
       }
     }
   }
 
  private:
   static constexpr TLineMask kAll = static_cast<TLineMask>((1u << N) - 1);
-  static constexpr int kDone = -1;  // Place: no open row left
-  static constexpr int kDead = -2;  // Place: an open row has no open cell
+  static constexpr int kLow = N / 2;  // symbols (columns) 0..kLow-1 form the low half
 
-  struct TState {
-    std::array<TLineMask, N> Closed{};  // per open row: its closed columns
-    std::array<std::uint8_t, N> Columns{};
-    TLineMask Open = 0;  // the open rows
-  };
-
-  // next = s with the cell (r, c) placed.  Returns the open row with the
-  // fewest open cells, kDone or kDead.
-  int Place(const TState& s, int r, int c, TState& next) const {
-    next = s;
-    next.Open = static_cast<TLineMask>(s.Open & ~Bit(r));
-    next.Columns[r] = static_cast<std::uint8_t>(c);
-    const int v = Symbol[r][c];
-    int best = kDone;
-    int fewest = N + 1;
-    ForEachBit(next.Open, [&](int q) {
-      const TLineMask closed = next.Closed[q] | Bit(c) | Bit(ColumnOf[q][v]);
-      next.Closed[q] = closed;
-      const int open = N - CountBits(closed);
-      if (open < fewest) {
-        fewest = open;
-        best = q;
-      }
-    });
-    return fewest == 0 ? kDead : best;
+  TLineMask OpenColumns(int q, TLineMask columns, TLineMask symbols) const {
+    return static_cast<TLineMask>(
+        columns & (LowColumns[q][symbols & ((1u << kLow) - 1)] | HighColumns[q][symbols >> kLow]));
   }
 
-  void Continue(const TState& s, int row) {
-    if (row == kDone) {
-      Emit(s);
+  // Fills the open rows with the free columns and symbols (equal numbers).
+  void Fill(TLineMask rows, TLineMask columns, TLineMask symbols) {
+    if (rows == 0) {
+      Emit();
       return;
     }
-    if (row == kDead) return;
-    ForEachBit(static_cast<TLineMask>(kAll & ~s.Closed[row]), [&](int c) {
-      TState next;
-      Continue(next, Place(s, row, c, next));
+    // The open row with the fewest open cells, as (count, row) in one key:
+    // the minimum without a branch.
+    int key = (N + 1) << 4;
+    ForEachBit(rows, [&](int q) {
+      key = std::min(key, CountBits(OpenColumns(q, columns, symbols)) << 4 | q);
+    });
+    if (key < 1 << 4) return;
+    const int best = key & 15;
+    const TLineMask others = static_cast<TLineMask>(rows & ~Bit(best));
+    if (IsSingleBit(others)) {  // the last row takes what is left, if it can
+      const int last = LowestBit(others);
+      ForEachBit(OpenColumns(best, columns, symbols), [&](int c) {
+        const TLineMask open = OpenColumns(last, static_cast<TLineMask>(columns & ~Bit(c)),
+                                           static_cast<TLineMask>(symbols & ~Bit(Symbol[best][c])));
+        if (open == 0) return;
+        Columns[best] = static_cast<std::uint8_t>(c);
+        Columns[last] = static_cast<std::uint8_t>(LowestBit(open));
+        Emit();
+      });
+      return;
+    }
+    ForEachBit(OpenColumns(best, columns, symbols), [&](int c) {
+      Columns[best] = static_cast<std::uint8_t>(c);
+      Fill(others, static_cast<TLineMask>(columns & ~Bit(c)),
+           static_cast<TLineMask>(symbols & ~Bit(Symbol[best][c])));
     });
   }
 
-  void Emit(const TState& s) {
+  void Emit() {
     TTransversal t;
     t.Order = N;
-    std::copy(s.Columns.begin(), s.Columns.end(), t.Columns.begin());
+    std::copy(Columns.begin(), Columns.end(), t.Columns.begin());
     Out.push_back(t);
   }
 
-  std::array<std::array<std::uint8_t, N>, N> Symbol{};    // [r][c]: the symbol of (r, c)
-  std::array<std::array<std::uint8_t, N>, N> ColumnOf{};  // [r][v]: the column of v in row r
+  std::array<std::array<std::uint8_t, N>, N> Symbol{};  // [r][c]: the symbol of (r, c)
+  // [r][set]: the columns of row r off the diagonals whose symbols are in
+  // the set (of the low symbols 0..kLow-1, or of the high ones, shifted);
+  // and the symbols of the columns in a set.
+  std::array<std::array<TLineMask, 1 << kLow>, N> LowColumns{};
+  std::array<std::array<TLineMask, 1 << (N - kLow)>, N> HighColumns{};
+  std::array<std::uint8_t, N> Columns{};  // the column placed in each row of the path
   std::vector<TTransversal>& Out;
 };
 
 // ---- The exact cover ----------------------------------------------------------
 //
-// The transversals t = 0..T-1 as bit sets: Through[x] holds the t that
-// cover cell x (TWords words of 64 bits).  A node holds the set Alive of
-// the transversals disjoint from the cells covered so far; it branches on
-// the open cell with the fewest of them (a cell with none ends the branch)
-// and takes each in turn, the cells covered as a mask of the n^2 cells.
+// The transversals t = 0..T-1 as bit sets of Words 64-bit words: Through[x]
+// holds the t that cover cell x.  A node holds the set Alive of the
+// transversals disjoint from the cells covered so far; it branches on the
+// open cell with the fewest of them (a cell with none ends the branch) and
+// takes each in turn, the cells covered as a mask of the n^2 cells.  The
+// word count is a template parameter up to 4 (256 transversals: every
+// square of order 8 met so far, most of order 9), so that the loops over
+// the words unroll; kAnyWords beyond.
 template <int N>
 constexpr int kCellWords = (N * N + 63) / 64;
 
 template <int N>
 using TCellMask = std::array<std::uint64_t, kCellWords<N>>;
 
+constexpr int kAnyWords = 0;
+
 }  // namespace
 
 struct TMateFinder::TWorkspace {
   std::vector<TTransversal> Found;
   std::vector<std::uint8_t> Cells;     // per transversal its n cells, row by row
-  std::vector<std::uint64_t> Through;  // per cell TWords words
-  std::vector<std::uint64_t> Alive;    // per depth 0..n TWords words
+  std::vector<std::uint64_t> Masks;    // per transversal its cells, kCellWords words
+  std::vector<std::uint64_t> Through;  // per cell Words words
+  std::vector<std::uint64_t> Alive;    // per depth 0..n Words words
 };
 
 namespace {
 
-template <int N, bool kEmit>
+template <int N, bool kEmit, int kWords>
 class TCover {
  public:
   TCover(const TSquare& a, TMateFinder::TWorkspace& w, const TMateSink& sink)
       : A(a), Sink(sink), Count(static_cast<int>(w.Found.size())) {
-    Words = (Count + 63) / 64;
+    Words = kWords != kAnyWords ? kWords : (Count + 63) / 64;
+    ODLS_ASSERT(64 * Words >= Count);
     w.Cells.resize(static_cast<std::size_t>(Count) * N);
+    w.Masks.assign(static_cast<std::size_t>(Count) * kCellWords<N>, 0);
     w.Through.assign(static_cast<std::size_t>(N * N) * Words, 0);
     w.Alive.assign(static_cast<std::size_t>(N + 1) * Words, 0);
     for (int t = 0; t < Count; ++t) {
       for (int r = 0; r < N; ++r) {
         const int x = r * N + w.Found[t].Columns[r];
         w.Cells[t * N + r] = static_cast<std::uint8_t>(x);
+        w.Masks[t * kCellWords<N> + x / 64] |= std::uint64_t{1} << (x % 64);
         w.Through[x * Words + t / 64] |= std::uint64_t{1} << (t % 64);
       }
       w.Alive[t / 64] |= std::uint64_t{1} << (t % 64);
     }
     Cells = w.Cells.data();
+    Masks = w.Masks.data();
     Through = w.Through.data();
     Alive = w.Alive.data();
   }
@@ -172,6 +204,8 @@ class TCover {
   std::uint64_t Nodes = 0;
 
  private:
+  int SetWords() const { return kWords != kAnyWords ? kWords : Words; }
+
   // The open cells of word k of a cell mask.
   static constexpr std::uint64_t OpenWord(const TCellMask<N>& covered, int k) {
     constexpr int kLast = N * N - 64 * (kCellWords<N> - 1);  // cells in the last word
@@ -180,9 +214,9 @@ class TCover {
   }
 
   int Alives(const std::uint64_t* alive, int x) const {
-    const std::uint64_t* through = Through + static_cast<std::size_t>(x) * Words;
+    const std::uint64_t* through = Through + static_cast<std::size_t>(x) * SetWords();
     int count = 0;
-    for (int k = 0; k < Words; ++k) count += CountBits(alive[k] & through[k]);
+    for (int k = 0; k < SetWords(); ++k) count += CountBits(alive[k] & through[k]);
     return count;
   }
 
@@ -191,9 +225,10 @@ class TCover {
       Found();
       return;
     }
-    const std::uint64_t* alive = Alive + static_cast<std::size_t>(depth) * Words;
-    // The open cell with the fewest transversals left (n cells of every
-    // transversal are open, and every open cell needs one).
+    const int words = SetWords();
+    const std::uint64_t* alive = Alive + static_cast<std::size_t>(depth) * words;
+    // The open cell with the fewest transversals left; every open cell
+    // needs one.  A cell with one is taken at once.
     int best = -1;
     int fewest = Count + 1;
     for (int k = 0; k < kCellWords<N> && fewest > 1; ++k) {
@@ -207,20 +242,20 @@ class TCover {
         }
       }
     }
-    std::uint64_t* next = Alive + static_cast<std::size_t>(depth + 1) * Words;
-    const std::uint64_t* through = Through + static_cast<std::size_t>(best) * Words;
-    for (int k = 0; k < Words; ++k) {
+    std::uint64_t* next = Alive + static_cast<std::size_t>(depth + 1) * words;
+    const std::uint64_t* through = Through + static_cast<std::size_t>(best) * words;
+    for (int k = 0; k < words; ++k) {
       for (std::uint64_t choices = alive[k] & through[k]; choices != 0;) {
         const int t = 64 * k + PopLowestBit(choices);
         const std::uint8_t* cells = Cells + static_cast<std::size_t>(t) * N;
-        for (int j = 0; j < Words; ++j) next[j] = alive[j];
-        TCellMask<N> more = covered;
+        const std::uint64_t* mask = Masks + static_cast<std::size_t>(t) * kCellWords<N>;
+        for (int j = 0; j < words; ++j) next[j] = alive[j];
         for (int r = 0; r < N; ++r) {
-          const int x = cells[r];
-          more[x / 64] |= std::uint64_t{1} << (x % 64);
-          const std::uint64_t* out = Through + static_cast<std::size_t>(x) * Words;
-          for (int j = 0; j < Words; ++j) next[j] &= ~out[j];
+          const std::uint64_t* out = Through + static_cast<std::size_t>(cells[r]) * words;
+          for (int j = 0; j < words; ++j) next[j] &= ~out[j];
         }
+        TCellMask<N> more;
+        for (int j = 0; j < kCellWords<N>; ++j) more[j] = covered[j] | mask[j];
         ++Nodes;
         Chosen[depth] = t;
         Search(depth + 1, more);
@@ -251,6 +286,7 @@ class TCover {
   const int Count;  // transversals
   int Words = 0;    // words of a set of transversals
   const std::uint8_t* Cells = nullptr;
+  const std::uint64_t* Masks = nullptr;
   const std::uint64_t* Through = nullptr;
   std::uint64_t* Alive = nullptr;
   std::array<int, N> Chosen{};
@@ -262,21 +298,39 @@ void FindTransversals(const TSquare& a, std::vector<TTransversal>& out) {
   TTransversalSearch<N>(a, out).Run();
 }
 
+template <int N, bool kEmit, int kWords>
+void Cover(const TSquare& a, TMateFinder::TWorkspace& w, const TMateSink& sink,
+           TMatesCount& result) {
+  TCover<N, kEmit, kWords> cover(a, w, sink);
+  cover.Run();
+  result.Mates = cover.Mates;
+  result.Nodes = cover.Nodes;
+}
+
+template <int N, bool kEmit>
+void CoverBySize(const TSquare& a, TMateFinder::TWorkspace& w, const TMateSink& sink,
+                 TMatesCount& result) {
+  const std::size_t count = w.Found.size();
+  if (count <= 64) {
+    Cover<N, kEmit, 1>(a, w, sink, result);
+  } else if (count <= 128) {
+    Cover<N, kEmit, 2>(a, w, sink, result);
+  } else if (count <= 256) {
+    Cover<N, kEmit, 4>(a, w, sink, result);
+  } else {
+    Cover<N, kEmit, kAnyWords>(a, w, sink, result);
+  }
+}
+
 template <int N>
 TMatesCount FindOfOrder(const TSquare& a, TMateFinder::TWorkspace& w, const TMateSink& sink) {
   FindTransversals<N>(a, w.Found);
   TMatesCount result;
   result.Transversals = w.Found.size();
   if (sink) {
-    TCover<N, true> cover(a, w, sink);
-    cover.Run();
-    result.Mates = cover.Mates;
-    result.Nodes = cover.Nodes;
+    CoverBySize<N, true>(a, w, sink, result);
   } else {
-    TCover<N, false> cover(a, w, sink);
-    cover.Run();
-    result.Mates = cover.Mates;
-    result.Nodes = cover.Nodes;
+    CoverBySize<N, false>(a, w, sink, result);
   }
   return result;
 }
