@@ -213,6 +213,12 @@ class TCover {
     return ~covered[k] & (k + 1 < kCellWords<N> ? ~std::uint64_t{0} : kLastValid);
   }
 
+  static constexpr TCellMask<N> Complement(const TCellMask<N>& covered) {
+    TCellMask<N> open{};
+    for (int k = 0; k < kCellWords<N>; ++k) open[k] = OpenWord(covered, k);
+    return open;
+  }
+
   int Alives(const std::uint64_t* alive, int x) const {
     const std::uint64_t* through = Through + static_cast<std::size_t>(x) * SetWords();
     int count = 0;
@@ -222,6 +228,7 @@ class TCover {
 
   void Search(int depth, const TCellMask<N>& covered) {
     if (depth == N) {
+      ODLS_ASSERT(covered == Complement(TCellMask<N>{}));
       Found();
       return;
     }
