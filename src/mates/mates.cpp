@@ -28,9 +28,10 @@ constexpr TLineMask Bit(int i) { return static_cast<TLineMask>(1u << i); }
 // symbol is free and that lie on no diagonal, read from two tables per row
 // (the columns of each set of the low symbols, and of the high ones), so a
 // node costs two look-ups a row and nothing is undone.  The node branches
-// on the open row with the fewest open cells; it ends when a row has none,
-// or when a free column or a free symbol has no open cell left in any row
-// (the symbols' side read from the two tables of the columns' sets).
+// on the open row with the fewest open cells and ends when a row has none.
+// (Ending also when a free column or symbol has no open cell left in any
+// row cut the nodes but cost more than it saved: 7.9 and 8.8 against 7.5 us
+// a square for the ESODLS of order 8.)
 template <int N>
 class TTransversalSearch {
  public:
@@ -90,8 +91,9 @@ class TTransversalSearch {
 
   // Fills the K open rows with the free columns and symbols (K of each).
   // K is known at compile time, so the loop over the rows unrolls and the
-  // last row is a look-up: measured 10 % faster at order 8 than one
-  // function over any number of rows.
+  // last row is a look-up: against one function for any number of rows,
+  // 10 % fewer instructions and half the mispredicted branches at order 8
+  // (cachegrind over the ESODLS).
   template <int K>
   void Fill(TLineMask rows, TLineMask columns, TLineMask symbols) {
     if constexpr (K == 0) {
