@@ -237,9 +237,10 @@ class TCover {
     const int words = SetWords();
     const std::uint64_t* alive = Alive + static_cast<std::size_t>(depth) * words;
     // The open cell with the fewest transversals left; every open cell
-    // needs one.  A cell with one is taken at once.
+    // needs one (with no transversals at all the first open cell ends the
+    // search).  A cell with one is taken at once.
     int best = -1;
-    int fewest = Count + 1;
+    int fewest = Count + 2;
     for (int k = 0; k < kCellWords<N> && fewest > 1; ++k) {
       for (std::uint64_t open = OpenWord(covered, k); open != 0 && fewest > 1;) {
         const int x = 64 * k + PopLowestBit(open);
@@ -251,6 +252,7 @@ class TCover {
         }
       }
     }
+    ODLS_ASSERT(best >= 0);
     std::uint64_t* next = Alive + static_cast<std::size_t>(depth + 1) * words;
     const std::uint64_t* through = Through + static_cast<std::size_t>(best) * words;
     for (int k = 0; k < words; ++k) {
