@@ -1,0 +1,199 @@
+// odls-mates end to end: the built program run through pipes, its standard
+// output, standard error and exit code compared, against the library's
+// own figures for the same squares.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "census/census.h"
+#include "driver/program_runner.h"
+#include "mates/mates.h"
+
+namespace odls::mates {
+namespace {
+
+using json = nlohmann::json;
+
+const bool kProgramChosen = [] {
+  setenv("ODLS_TEST_PROGRAM", ODLS_MATES_EXE, 1);
+  return true;
+}();
+
+test::TRunResult RunMates(std::vector<std::string> args, const std::string& input = "",
+                          test::TStdout out = test::TStdout::kPipe) {
+  test::TRunSetup setup;
+  setup.args = std::move(args);
+  setup.input = input;
+  setup.out = out;
+  setup.timeoutSeconds = 120;
+  test::TRunResult result = test::RunOdls(setup);
+  EXPECT_EQ(result.error, "");
+  EXPECT_FALSE(result.timedOut);
+  return result;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class MatesApp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(kProgramChosen);
+    std::string pattern = ::testing::TempDir() + "odls-mates-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    Dir_ = pattern;
+  }
+  void TearDown() override { std::system(("rm -rf '" + Dir_ + "'").c_str()); }
+  std::string Path(const std::string& name) const { return Dir_ + "/" + name; }
+  std::string Write(const std::string& name, const std::string& text) const {
+    std::ofstream(Path(name), std::ios::binary) << text;
+    return Path(name);
+  }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+ private:
+  std::string Dir_;
+};
+
+// Squares with mates (SODLS of order 8 in steps, every third renamed out of
+// normal form).
+std::vector<TSquare> SomeSquares() {
+  std::vector<TSquare> squares;
+  census::TSchemeResult result;
+  census::SearchScheme(census::TransposeScheme(8), census::TSearchOptions{}, result,
+                       [&](const TSquare& a) { squares.push_back(a); });
+  std::sort(squares.begin(), squares.end());
+  std::vector<TSquare> some;
+  for (std::size_t k = 0; k < squares.size(); k += 61) some.push_back(squares[k]);
+  for (std::size_t k = 0; k < some.size(); k += 3) {
+    for (int x = 0; x < 64; ++x) some[k].Cells[x] = static_cast<std::uint8_t>(7 - some[k].Cells[x]);
+  }
+  return some;
+}
+
+std::string Digits(const std::vector<TSquare>& squares) {
+  std::string text;
+  for (const TSquare& a : squares) text += census::SquareDigits(a) + "\n";
+  return text;
+}
+
+TEST_F(MatesApp, UsageErrorsHelpAndVersion) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--bogus"},
+                                               {"--order", "11"},
+                                               {"--threads", "x"},
+                                               {"--list"},
+                                               {"a", "b"}}) {
+    const test::TRunResult r = RunMates(args);
+    EXPECT_EQ(r.exitCode, 2) << args[0];
+    EXPECT_EQ(r.output, "") << args[0];
+    ASSERT_FALSE(r.errorOutput.empty());
+    EXPECT_EQ(r.errorOutput.rfind("odls-mates: ", 0), 0u) << r.errorOutput;
+    EXPECT_EQ(Lines(r.errorOutput).size(), 1u) << r.errorOutput;
+  }
+  const test::TRunResult help = RunMates({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.output.find("Usage: odls-mates"), std::string::npos);
+  EXPECT_NE(help.output.find("--list"), std::string::npos);
+  const test::TRunResult version = RunMates({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.output, std::string("odls-mates ") + ODLS_MATES_VERSION + "\n");
+}
+
+// The two squares of order 4 (one per line, and as rows) are each other's
+// one mate: the whole output compared byte for byte.
+TEST_F(MatesApp, ReadableOutputOfOrderFour) {
+  const std::string a = "0123230132101032";
+  TSquare square;
+  ASSERT_TRUE(census::SquareFromDigits(4, a, square));
+  const TMatesCount count = FindMates(square);
+  const std::string t = std::to_string(count.Transversals);
+  const test::TRunResult r = RunMates({}, a + "\n\n0 1 2 3\n2 3 0 1\n3 2 1 0\n1 0 3 2\n");
+  EXPECT_EQ(r.exitCode, 0) << r.errorOutput;
+  EXPECT_EQ(r.errorOutput, "");
+  EXPECT_EQ(r.output, "1: diagonal transversals " + t + ", mates 1\n" +
+                          "3: diagonal transversals " + t + ", mates 1\n" +
+                          "\n"
+                          "squares read     2\n"
+                          "valid            2\n"
+                          "with a mate      2\n"
+                          "mates in all     2\n"
+                          "spectrum         mates  squares\n"
+                          "                     1        2\n");
+}
+
+// JSON Lines and --list agree with the library square by square, whatever
+// the threads; a square that is not diagonal Latin is named FILE:LINE, the
+// others still done, exit 1.
+TEST_F(MatesApp, JsonAndListAgreeWithTheLibrary) {
+  std::vector<TSquare> squares = SomeSquares();
+  std::string text = Digits(squares);
+  const std::string bad = "0123456701234567012345670123456701234567012345670123456701234567";
+  text.insert(text.find('\n') + 1, bad + "\n");  // line 2
+  const std::string file = Write("in.txt", text);
+  std::string first;
+  for (const char* threads : {"1", "4"}) {
+    const std::string list = Path(std::string("list") + threads);
+    const test::TRunResult r = RunMates({"--json", "--threads", threads, "--list", list, file});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.errorOutput, "odls-mates: " + file + ":2: symbol 0 repeated in column 1\n");
+    const std::vector<std::string> lines = Lines(r.output);
+    ASSERT_EQ(lines.size(), squares.size() + 1);
+    std::string expectedList;
+    for (std::size_t k = 0, line = 1; k < lines.size(); ++k, ++line) {
+      const json object = json::parse(lines[k]);
+      EXPECT_EQ(object["line"], line);
+      EXPECT_EQ(object["order"], 8);
+      if (line == 2) {
+        EXPECT_EQ(object["valid"], false);
+        continue;
+      }
+      const TSquare& a = squares[line < 2 ? 0 : line - 2];
+      const std::vector<TSquare> mates = DiagonalMates(a);
+      EXPECT_EQ(object["mates"], mates.size());
+      EXPECT_EQ(object["diagonal_transversals"], DiagonalTransversals(a).size());
+      for (const TSquare& b : mates) {
+        expectedList += std::to_string(line) + " " + census::SquareDigits(b) + "\n";
+      }
+    }
+    EXPECT_EQ(Read(list), expectedList);
+    if (first.empty()) first = r.output + Read(list);
+    EXPECT_EQ(r.output + Read(list), first);
+  }
+}
+
+TEST_F(MatesApp, BadInputsAndOutputs) {
+  const std::string ok = census::SquareDigits(SomeSquares().front()) + "\n";
+  // A malformed file: named with its line, exit 1.
+  const std::string malformed = Write("bad.txt", ok + "0123\n");
+  const test::TRunResult r1 = RunMates({malformed});
+  EXPECT_EQ(r1.exitCode, 1);
+  EXPECT_EQ(r1.errorOutput.rfind("odls-mates: " + malformed + ":2: ", 0), 0u) << r1.errorOutput;
+  // A file that is not there.
+  const test::TRunResult r2 = RunMates({Path("none.txt")});
+  EXPECT_EQ(r2.exitCode, 1);
+  EXPECT_EQ(r2.errorOutput, "odls-mates: " + Path("none.txt") + ": cannot be read\n");
+  // A list that cannot be written, and a full standard output: exit 3.
+  const test::TRunResult r3 = RunMates({"--list", Path("no/such/dir"), "-"}, ok);
+  EXPECT_EQ(r3.exitCode, 3);
+  EXPECT_EQ(r3.errorOutput, "odls-mates: " + Path("no/such/dir") + ": cannot be written\n");
+  const test::TRunResult r4 = RunMates({}, ok, test::TStdout::kDevFull);
+  EXPECT_EQ(r4.exitCode, 3);
+  EXPECT_EQ(r4.errorOutput, "odls-mates: standard output: write error\n");
+}
+
+}  // namespace
+}  // namespace odls::mates
