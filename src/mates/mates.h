@@ -32,7 +32,7 @@
 #include <memory>
 #include <vector>
 
-#include "census/census.h"
+#include "census/squares.h"
 
 namespace odls::mates {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "census/app/square_reader.h"
-#include "census/census.h"
+#include "census/squares.h"
 #include "mates/mates.h"
 
 #ifndef ODLS_MATES_VERSION

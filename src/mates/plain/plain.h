@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-#include "census/census.h"
+#include "census/squares.h"
 
 namespace odls::mates::plain {
 
