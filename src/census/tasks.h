@@ -13,10 +13,6 @@
 
 namespace odls::census::detail {
 
-// One solver instance serves the orders up to this one (see solver.h);
-// each larger order has its own.
-constexpr int kSmallOrders = 7;
-
 // Subtrees for the threads: the tree is cut at the first depth with at
 // least this many (the same for any number of threads).  On the transpose
 // of order 9 on 15 threads (49.8 billion nodes; see search.cpp for the
@@ -38,8 +34,8 @@ struct TSearchRun {
   std::vector<TTally> Tallies;        // every solver's, the nodes above the tasks included
 };
 
-// The search of run with the solver TSolverT (of the run's kind of scheme
-// and an order up to its kMaxN).
+// The search of run with the solver TSolverT (of the run's kind of
+// scheme).
 template <class TSolverT>
 void Solve(TSearchRun& run) {
   using TState = typename TSolverT::TState;
