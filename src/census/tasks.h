@@ -14,10 +14,16 @@
 namespace odls::census::detail {
 
 // Subtrees for the threads: the tree is cut at the first depth with at
-// least this many (the same for any number of threads).  On the transpose
-// of order 9 on 15 threads (49.8 billion nodes; see search.cpp for the
-// figures of 4096 and 65536), enough that the threads stay busy to the end
-// of a tree whose work is spread very unevenly.
+// least this many (the same for any number of threads), so that the
+// threads stay busy to the end of a tree whose work is spread very
+// unevenly.  On the transpose's class of order 9 on 15 threads (76.5
+// billion nodes, before the partner checks), 16384 (34 506 tasks, at
+// depth 22) took 121 s against 163 s with 4096, at a like CPU time (902 s
+// and 882 s, on the shared machine).  The cut costs a copy of each state
+// and the walks above it, which show on small trees: the census of order
+// 8, on 15 threads with 4096, 16384 and 65536, took 1.24, 1.62 and 3.29 s
+// (2.6, 3.2 and 4.3 s of CPU; 10, 27 and 68 MiB; the least of 5 runs at
+// load 30), and on one thread 1.74, 1.77 and 2.05 s of CPU.
 constexpr std::size_t kTaskTarget = 16384;
 
 // Random paths per plan: enough to tell trees apart that differ a
