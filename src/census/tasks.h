@@ -87,7 +87,10 @@ void Solve(TSearchRun& run) {
   std::vector<std::unique_ptr<TSolverT>> solvers(static_cast<std::size_t>(run.Threads));
   for (auto& solver : solvers) solver = std::make_unique<TSolverT>(run.Shared, run.P);
   RunTasks(run.Threads, tasks.size(), [&](std::size_t k, int thread) {
-    solvers[static_cast<std::size_t>(thread)]->Walk(tasks[k], split, cells, nullptr);
+    // A copy on the thread's stack: walked in place, the states of tasks
+    // that run at once on other threads would share cache lines.
+    TState s = tasks[k];
+    solvers[static_cast<std::size_t>(thread)]->Walk(s, split, cells, nullptr);
   });
   run.Tallies.push_back(std::move(first->Tally()));
   for (auto& solver : solvers) run.Tallies.push_back(std::move(solver->Tally()));
