@@ -2,12 +2,28 @@
 // only the tests run: an object library of its own (odls_census_latin), so
 // that the shipped program carries none of them.  Linked, it hands them to
 // RunSearch before main.
+#include <type_traits>
+
 #include "census/tasks.h"
 
 namespace odls::census::detail {
 namespace {
 
-void SolveLatin(TSearchRun& run) { Solve<TSolver<true, false, false>>(run); }
+void SolveLatin(TSearchRun& run) {
+  const auto solve = [&](auto maxN) {
+    Solve<TSolver<decltype(maxN)::value, true, false, false>>(run);
+  };
+  const int n = run.P.Order;
+  if (n <= kSmallOrders) {
+    solve(std::integral_constant<int, kSmallOrders>{});
+  } else if (n == 8) {
+    solve(std::integral_constant<int, 8>{});
+  } else if (n == 9) {
+    solve(std::integral_constant<int, 9>{});
+  } else {
+    solve(std::integral_constant<int, 10>{});
+  }
+}
 
 [[maybe_unused]] const bool kLinked = (gSolveLatin = &SolveLatin, true);
 

@@ -3,7 +3,7 @@
 // reduced by the centraliser C of p in G.  Its parts: the plan (plan.h: the
 // order and the cuts), the orbit tally (tally.h), the solver (solver.h),
 // the estimate and the tasks (tasks.h); here the dispatch to the solver of
-// the kind of scheme.
+// the order and the kind of scheme.
 //
 // The search's normalisation.  Inside the search a square's symbols are
 // named by its diagonal, which reads 0..n-1, not by its first row: renaming
@@ -46,15 +46,17 @@
 // The state.  Free values per line of A (and of B = A o p where p is not
 // in G, which alone can break B's lines), the used pairs as masks, and A's
 // cells; placed and undone with the same XORs.  No allocation below the
-// tasks.  One solver instance per kind of scheme serves every order
-// (solver.h).  With an instance per order and kind (40 of them, 679 KB of
-// code, 397 KB of it for orders 1 to 7, which run in milliseconds) the
-// census program was 1.61 MB of code; with one instance for orders 1 to 7
-// and one each for 8, 9 and 10, 1.07 MB; with one for all, 0.91 MB.  The
-// three ran as fast, measured side by side on one thread (seconds of CPU,
-// the least of 3 to 10 runs on the shared machine): the census of order
-// 8, 1.64, 1.64 and 1.59; order 9's class 14 (an involution), 13.8, 13.7
-// and 13.2; its class 6 (3-cycles), 7.2, 7.0 and 7.1.
+// tasks.  One solver instance (per kind of scheme) serves the orders 1 to
+// 7, and 8, 9 and 10 have one each (solver.h).  With an instance per order
+// and kind (40 of them, 679 KB of code, 397 KB of it for orders 1 to 7,
+// which run in milliseconds) the census program was 1.61 MB of code; now
+// 1.07 MB; with one instance for every order, 0.91 MB.  On one thread the
+// three ran as fast (seconds of CPU, the least of 3 to 10 runs on the
+// shared machine: the census of order 8, 1.64, 1.64 and 1.59; order 9's
+// class 14, an involution, 13.8, 13.7 and 13.2; its class 6, 3-cycles,
+// 7.2, 7.0 and 7.1), but on 15 threads the census of order 8 took 0.75 s
+// with the one instance against 0.69 and 0.70 s (medians of 15 runs): its
+// states, sized for order 10, are a third larger to copy into the tasks.
 //
 // Involutions (p * p the identity: the transpose, the anti-transpose and
 // the heaviest classes of order 9).  The first cell x of a pair {x, p(x)}
@@ -66,6 +68,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <type_traits>
 
 #include "census/group.h"
 #include "census/plan.h"
@@ -101,21 +104,33 @@ bool RunSearch(const TSearchRequest& request, TSearchOutcome& outcome, const TSq
           Compose(Compose(g, *request.Second), group.Maps[group.Inverse[c]]));
     }
   }
-  // The solver for the kind of scheme: B's lines checked where p is not in
-  // G, which alone can break them; the pairs of an involution held as one
-  // symmetric relation.
+  // The solver for the order and the kind of scheme: B's lines checked
+  // where p is not in G, which alone can break them; the pairs of an
+  // involution held as one symmetric relation.
   const bool checkImage = group.Find(run.P) < 0;
   const bool involution = Compose(run.P, run.P) == IdentityScheme(n);
+  const auto solve = [&](auto maxN) {
+    constexpr int kMaxN = decltype(maxN)::value;
+    if (checkImage && involution) {
+      Solve<TSolver<kMaxN, false, true, true>>(run);
+    } else if (checkImage) {
+      Solve<TSolver<kMaxN, false, true, false>>(run);
+    } else if (involution) {
+      Solve<TSolver<kMaxN, false, false, true>>(run);
+    } else {
+      Solve<TSolver<kMaxN, false, false, false>>(run);
+    }
+  };
   if (request.Latin) {
     gSolveLatin(run);
-  } else if (checkImage && involution) {
-    Solve<TSolver<false, true, true>>(run);
-  } else if (checkImage) {
-    Solve<TSolver<false, true, false>>(run);
-  } else if (involution) {
-    Solve<TSolver<false, false, true>>(run);
+  } else if (n <= kSmallOrders) {
+    solve(std::integral_constant<int, kSmallOrders>{});
+  } else if (n == 8) {
+    solve(std::integral_constant<int, 8>{});
+  } else if (n == 9) {
+    solve(std::integral_constant<int, 9>{});
   } else {
-    Solve<TSolver<false, false, false>>(run);
+    solve(std::integral_constant<int, 10>{});
   }
   AddTallies(run.Tallies, outcome);
   outcome.Symmetries = run.Plans[0].Sym.size();

@@ -3,12 +3,10 @@
 // search as a whole).  A template over the kind of scheme, so that no mode
 // is tested in the loop; no allocation below the tasks.
 //
-// One instance serves every order, read at run time: the loop reads the
-// order only through the steps (their slots and forced values), so only
-// the bounds of the arrays are the largest order's.  Measured against an
-// instance per order (the order a template parameter), on the census of
-// order 8 and classes of order 9 on one thread: as fast, and a fifth of
-// the code (figures in search.cpp).
+// One instance serves every order up to kMaxN, read at run time: the loop
+// reads the order only through the steps (their slots and forced values),
+// so only the bounds of the arrays depend on kMaxN.  One instance serves
+// orders 1 to 7, and 8, 9 and 10 have one each (figures in search.cpp).
 #pragma once
 
 #include <array>
@@ -43,22 +41,22 @@ inline std::uint64_t SaturatingMultiply(std::uint64_t a, std::uint64_t b) {
 // pair of cells completes the pairs (v, w) and (w, v) at once, and the
 // pairs held are a symmetric relation: one mask per value holds it, and the
 // second cell of a pair reads its partner's value alone.
-template <bool kLatin, bool kCheckImage, bool kInvolution>
+template <int kMaxN, bool kLatin, bool kCheckImage, bool kInvolution>
 class TSolver {
  public:
   using TMask = std::uint16_t;
-  static constexpr int kMaxN = kMaxOrder;  // the arrays' bound
   // Values are the bits of a TMask, and NoRoom's 16 lanes hold the Used row
   // of every value and the sentinel's (kMaxN, kept 0).
-  static_assert(kMaxN >= 1 && kMaxN < 16, "the masks hold the values and the sentinel");
+  static_assert(kMaxN >= 1 && kMaxN <= kMaxOrder && kMaxN < 16,
+                "the masks hold the values and the sentinel");
   static constexpr int kMaxCellsN = kMaxN * kMaxN;
   // Cells and the sentinel cell kMaxCellsN are std::uint8_t.
   static_assert(kMaxCellsN < 256, "cells are bytes");
   static constexpr int kFull = 2 * kMaxN + 2;     // a slot always all free (cells off a diagonal)
   static constexpr int kDiscard = 2 * kMaxN + 3;  // written in kFull's place, never read
   static constexpr int kSlots = 2 * kMaxN + 4;
-  // Every value of any order: where the lines allow only the order's
-  // values, the bits above them are clear anyway.
+  // Every value of any order up to kMaxN: where the lines allow only the
+  // order's values, the bits above them are clear anyway.
   static constexpr TMask kAll = static_cast<TMask>((1u << kMaxN) - 1);
   // Used rows with kInvolution: the values, kMaxN (the sentinel, kept 0),
   // then 0 up to 16 for NoRoom's loads.
@@ -100,7 +98,7 @@ class TSolver {
     std::uint8_t A[kInvolution ? kMaxCellsN + 1 : kMaxCellsN];  // the cells placed
   };
 
-  // shared.Plan is the plan searched.
+  // shared.Plan is the plan searched, of an order up to kMaxN.
   TSolver(const TShared& shared, const TScheme& p)
       : shared_(shared),
         p_(p),

@@ -13,6 +13,10 @@
 
 namespace odls::census::detail {
 
+// One solver instance serves the orders up to this one (see solver.h);
+// each larger order has its own.
+constexpr int kSmallOrders = 7;
+
 // Subtrees for the threads: the tree is cut at the first depth with at
 // least this many (the same for any number of threads), so that the
 // threads stay busy to the end of a tree whose work is spread very
@@ -40,8 +44,8 @@ struct TSearchRun {
   std::vector<TTally> Tallies;        // every solver's, the nodes above the tasks included
 };
 
-// The search of run with the solver TSolverT (of the run's kind of
-// scheme).
+// The search of run with the solver TSolverT (of the run's kind of scheme
+// and an order up to its kMaxN).
 template <class TSolverT>
 void Solve(TSearchRun& run) {
   using TState = typename TSolverT::TState;
