@@ -1,6 +1,9 @@
 // The search of one scheme p: every normalised diagonal Latin square A with
 // A orthogonal to A o p, by backtracking over the cells in a fixed order,
-// reduced by the centraliser C of p in G.
+// reduced by the centraliser C of p in G.  Its parts: the plan (plan.h: the
+// order and the cuts), the orbit tally (tally.h), the solver (solver.h),
+// the estimate and the tasks (tasks.h); here the dispatch to the solver of
+// the order and the kind of scheme.
 //
 // The search's normalisation.  Inside the search a square's symbols are
 // named by its diagonal, which reads 0..n-1, not by its first row: renaming
@@ -14,17 +17,18 @@
 // the anti-diagonal, uses the whole of C.  With row 0 in its place (which C
 // sends to any of 2n lines) the cut used only the few members keeping row
 // 0 and the lines after it: 919 million nodes for the census of order 8
-// against 73.5 million now.
+// against 73.5 million then (62.0 million with the partner checks below).
 //
 // The order.  The diagonal first (its values are forced), then whole lines
 // (rows, columns, the anti-diagonal) one after the other: each time the
 // line whose union with the cells so far has the largest stabiliser in C,
-// among the lines whose cells see their pairs (see BuildPlan), and among
-// those the one whose cells have the most partners (p(x) or p^-1(x))
-// placed by then, so that the value pairs (A[x], A[p(x)]) are known early;
-// then the remaining cells one by one, the cell with the most of its pairs
-// known first.  Squares are compared cell by cell in this order (the key
-// order).
+// among the lines whose cells see their pairs, and among those the one
+// whose cells have the most partners (p(x) or p^-1(x)) placed by then, so
+// that the value pairs (A[x], A[p(x)]) are known early; then the remaining
+// cells one by one, by a weighted sum of their known pairs and the placed
+// cells on their lines (BuildPlan).  Squares are compared cell by cell in
+// this order (the key order).  Several rules for the lines are tried, and
+// the plan with the smallest estimated tree is searched (tasks.h).
 //
 // The reduction.  C acts on the squares of p by A -> D(A o g), D the
 // renaming by the diagonal.  At the end of a line, with P the cells so far
@@ -42,7 +46,17 @@
 // The state.  Free values per line of A (and of B = A o p where p is not
 // in G, which alone can break B's lines), the used pairs as masks, and A's
 // cells; placed and undone with the same XORs.  No allocation below the
-// tasks.
+// tasks.  One solver instance (per kind of scheme) serves the orders 1 to
+// 7, and 8, 9 and 10 have one each (solver.h).  With an instance per order
+// and kind (40 of them, 679 KB of code, 397 KB of it for orders 1 to 7,
+// which run in milliseconds) the census program was 1.61 MB of code; now
+// 1.07 MB; with one instance for every order, 0.91 MB.  On one thread the
+// three ran as fast (seconds of CPU, the least of 3 to 10 runs on the
+// shared machine: the census of order 8, 1.64, 1.64 and 1.59; order 9's
+// class 14, an involution, 13.8, 13.7 and 13.2; its class 6, 3-cycles,
+// 7.2, 7.0 and 7.1), but on 15 threads the census of order 8 took 0.75 s
+// with the one instance against 0.69 and 0.70 s (medians of 15 runs): its
+// states, sized for order 10, are a third larger to copy into the tasks.
 //
 // Involutions (p * p the identity: the transpose, the anti-transpose and
 // the heaviest classes of order 9).  The first cell x of a pair {x, p(x)}

@@ -3,12 +3,10 @@
 // search as a whole).  A template over the kind of scheme, so that no mode
 // is tested in the loop; no allocation below the tasks.
 //
-// One instance serves every order up to kMaxN, the order read at run time:
-// the loop reads the order from the steps (slots and forced values), so
-// only the bounds of the arrays depend on kMaxN.  Measured on the census of
-// order 8 and the transpose of order 9, the instances of kMaxN = n ran as
-// fast as those with the order as a template parameter, and one instance
-// for orders 1 to 7 replaced seven (figures in search.cpp).
+// One instance serves every order up to kMaxN, read at run time: the loop
+// reads the order only through the steps (their slots and forced values),
+// so only the bounds of the arrays depend on kMaxN.  One instance serves
+// orders 1 to 7, and 8, 9 and 10 have one each (figures in search.cpp).
 #pragma once
 
 #include <array>
@@ -49,7 +47,8 @@ class TSolver {
   using TMask = std::uint16_t;
   // Values are the bits of a TMask, and NoRoom's 16 lanes hold the Used row
   // of every value and the sentinel's (kMaxN, kept 0).
-  static_assert(kMaxN >= 1 && kMaxN < 16, "the masks hold the values and the sentinel");
+  static_assert(kMaxN >= 1 && kMaxN <= kMaxOrder && kMaxN < 16,
+                "the masks hold the values and the sentinel");
   static constexpr int kMaxCellsN = kMaxN * kMaxN;
   // Cells and the sentinel cell kMaxCellsN are std::uint8_t.
   static_assert(kMaxCellsN < 256, "cells are bytes");

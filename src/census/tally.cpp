@@ -13,12 +13,17 @@ void Complete(const TShared& shared, const std::uint8_t* a, TTally& tally) {
     if (order < 0) return;
     stabiliser += order == 0;
   }
+  // The stabiliser of A in C is a subgroup: its size divides |C|.
+  ODLS_ASSERT(plan.Sym.size() % stabiliser == 0);
   const std::uint64_t orbit = plan.Sym.size() / stabiliser;
   TSquare x;
   x.Order = plan.N;
   std::copy(a, a + plan.Cells, x.Cells.begin());
+  ODLS_ASSERT(IsDiagonalLatin(x));
+  for (int i = 0; i < plan.N; ++i) ODLS_ASSERT(x.Cells[i * (plan.N + 1)] == i);
   tally.Squares += orbit;
   const TSquare canonical = CanonicalForm(x);
+  ODLS_ASSERT(IsNormalised(canonical));
   auto [it, added] = tally.Classes.try_emplace(canonical);
   TClassTally& cls = it->second;
   if (added) {
@@ -26,6 +31,7 @@ void Complete(const TShared& shared, const std::uint8_t* a, TTally& tally) {
     cls.ClassSize = MainClassSize(canonical);
   }
   cls.Squares += orbit;
+  ODLS_ASSERT(cls.Squares <= cls.ClassSize);  // squares of the class, normalised
   if (shared.CountSecond) {
     // Each member of the orbit is Normalised(X o c) for |stabiliser| of the
     // c in C; it is a square of q when X is a square of c * q * c^-1.
@@ -34,6 +40,7 @@ void Complete(const TShared& shared, const std::uint8_t* a, TTally& tally) {
     ODLS_ASSERT(hits % stabiliser == 0);
     tally.Second += hits / stabiliser;
     cls.Second += hits / stabiliser;
+    ODLS_ASSERT(hits / stabiliser <= orbit);
   }
   if (*shared.Sink) {
     std::vector<TSquare> members;
@@ -56,12 +63,20 @@ void AddTallies(std::vector<TTally>& tallies, TSearchOutcome& outcome) {
     for (auto& [canonical, cls] : tally.Classes) {
       auto [it, added] = classes.try_emplace(canonical, cls);
       if (!added) {
+        ODLS_ASSERT(it->second.ClassSize == cls.ClassSize);
         it->second.Squares += cls.Squares;
         it->second.Second += cls.Second;
       }
     }
   }
-  for (auto& [canonical, cls] : classes) outcome.Classes.push_back(cls);
+  std::uint64_t squares = 0, second = 0;
+  for (auto& [canonical, cls] : classes) {
+    ODLS_ASSERT(cls.Second <= cls.Squares && cls.Squares <= cls.ClassSize);
+    squares += cls.Squares;
+    second += cls.Second;
+    outcome.Classes.push_back(cls);
+  }
+  ODLS_ASSERT(squares == outcome.Squares && second == outcome.Second);
 }
 
 }  // namespace odls::census::detail

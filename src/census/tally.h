@@ -58,7 +58,8 @@ struct TTally {
 // form.
 void Complete(const TShared& shared, const std::uint8_t* a, TTally& tally);
 
-// The threads' tallies added up into the outcome's counts and classes.
+// The threads' tallies added up into the outcome's counts and classes
+// (sorted by canonical form).  The outcome's counts start at 0.
 void AddTallies(std::vector<TTally>& tallies, TSearchOutcome& outcome);
 
 }  // namespace odls::census::detail

@@ -18,10 +18,16 @@ namespace odls::census::detail {
 constexpr int kSmallOrders = 7;
 
 // Subtrees for the threads: the tree is cut at the first depth with at
-// least this many (the same for any number of threads).  On the transpose
-// of order 9 on 15 threads (49.8 billion nodes; see search.cpp for the
-// figures of 4096 and 65536), enough that the threads stay busy to the end
-// of a tree whose work is spread very unevenly.
+// least this many (the same for any number of threads), so that the
+// threads stay busy to the end of a tree whose work is spread very
+// unevenly.  On the transpose's class of order 9 on 15 threads (76.5
+// billion nodes, before the partner checks), 16384 (34 506 tasks, at
+// depth 22) took 121 s against 163 s with 4096, at a like CPU time (902 s
+// and 882 s, on the shared machine).  The cut costs a copy of each state
+// and the walks above it, which show on small trees: the census of order
+// 8, on 15 threads with 4096, 16384 and 65536, took 1.24, 1.62 and 3.29 s
+// (2.6, 3.2 and 4.3 s of CPU; 10, 27 and 68 MiB; the least of 5 runs at
+// load 30), and on one thread 1.74, 1.77 and 2.05 s of CPU.
 constexpr std::size_t kTaskTarget = 16384;
 
 // Random paths per plan: enough to tell trees apart that differ a
@@ -85,7 +91,10 @@ void Solve(TSearchRun& run) {
   std::vector<std::unique_ptr<TSolverT>> solvers(static_cast<std::size_t>(run.Threads));
   for (auto& solver : solvers) solver = std::make_unique<TSolverT>(run.Shared, run.P);
   RunTasks(run.Threads, tasks.size(), [&](std::size_t k, int thread) {
-    solvers[static_cast<std::size_t>(thread)]->Walk(tasks[k], split, cells, nullptr);
+    // A copy on the thread's stack: walked in place, the states of tasks
+    // that run at once on other threads would share cache lines.
+    TState s = tasks[k];
+    solvers[static_cast<std::size_t>(thread)]->Walk(s, split, cells, nullptr);
   });
   run.Tallies.push_back(std::move(first->Tally()));
   for (auto& solver : solvers) run.Tallies.push_back(std::move(solver->Tally()));

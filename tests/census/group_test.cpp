@@ -47,7 +47,7 @@ TEST(CensusGroup, SizesFollowTheFormulaAndEveryMemberKeepsTheLines) {
   for (int n = 1; n <= kMaxOrder; ++n) {
     const auto& g = LineKeepingSchemes(n);
     EXPECT_EQ(g.size(), expected[n]) << "n = " << n;
-    if (n >= 3) {
+    if (n >= 2) {  // at n = 1 the four forms are one map
       const int m = n / 2;
       std::uint64_t formula = 4;
       for (int i = 1; i <= m; ++i) formula *= 2 * i;

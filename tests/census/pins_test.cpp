@@ -70,27 +70,14 @@ TEST(CensusPins, OrderSevenClassByClass) {
   }
 }
 
-// Order 8, the whole census on every core: the totals and the nodes and
-// tasks of all classes.
-TEST(CensusPins, OrderEightTotals) {
-  std::vector<TUnitResult> results;
-  std::uint64_t tasks = 0;
-  for (const TCensusUnit& unit : CensusUnits(8)) {
-    detail::TSearchOutcome outcome;
-    results.push_back(detail::RunCensusUnit(unit, {}, outcome));
-    tasks += outcome.Tasks;
-  }
-  TCensusTotals totals;
-  ASSERT_TRUE(CombineCensus(8, results, totals));
-  EXPECT_TRUE(totals.Complete);
-  EXPECT_EQ(totals.Esodls, 4608u);
-  EXPECT_EQ(totals.EsodlsClasses, 23u);
-  EXPECT_EQ(totals.Sodls, 1152u);
-  EXPECT_EQ(totals.SodlsClasses, 8u);
-  EXPECT_EQ(totals.Dsodls, 1152u);
-  EXPECT_EQ(totals.DsodlsClasses, 8u);
-  EXPECT_EQ(totals.Nodes, 61980143u);
-  EXPECT_EQ(tasks, 1046452u);
+// Order 8, the transpose's class (an involution, with the partner
+// checks).  The whole census of order 8 is pinned in order8_test.cpp, with
+// the slow tests (its 62 million nodes take 10 to 20 s in the sanitizer
+// builds).
+TEST(CensusPins, OrderEightTranspose) {
+  const TCensusUnit unit{8, SchemeClassOf(TransposeScheme(8)), 0, 1};
+  const TClassPin expected{10, 1152, 8, 3088371, 768, 0, 26302};
+  EXPECT_EQ(Measure(unit, kAllCores), expected);
 }
 
 }  // namespace
