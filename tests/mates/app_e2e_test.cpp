@@ -14,6 +14,7 @@
 
 #include "census/census.h"
 #include "driver/program_runner.h"
+#include "driver/temp_folder.h"
 #include "mates/mates.h"
 
 namespace odls::mates {
@@ -46,27 +47,12 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-class MatesApp : public ::testing::Test {
+class MatesApp : public test::TTempFolderTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(kProgramChosen);
-    std::string pattern = ::testing::TempDir() + "odls-mates-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    Dir_ = pattern;
+    test::TTempFolderTest::SetUp();
   }
-  void TearDown() override { std::system(("rm -rf '" + Dir_ + "'").c_str()); }
-  std::string Path(const std::string& name) const { return Dir_ + "/" + name; }
-  std::string Write(const std::string& name, const std::string& text) const {
-    std::ofstream(Path(name), std::ios::binary) << text;
-    return Path(name);
-  }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
- private:
-  std::string Dir_;
 };
 
 // Squares with mates (SODLS of order 8 in steps, every third renamed out of

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "driver/program_runner.h"
+#include "driver/temp_folder.h"
 #include "schema/cells.h"
 #include "schema/sources.h"
 
@@ -96,27 +97,7 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-class CensusApp : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "odls-census-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    Dir_ = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + Dir_ + "'").c_str()); }
-
-  std::string Path(const std::string& name) const { return Dir_ + "/" + name; }
-  std::string Write(const std::string& name, const std::string& text) const {
-    std::ofstream(Path(name), std::ios::binary) << text;
-    return Path(name);
-  }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
-  std::string Dir_;
-};
+class CensusApp : public test::TTempFolderTest {};
 
 // ---- The command line -------------------------------------------------------
 

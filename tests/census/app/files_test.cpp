@@ -23,6 +23,7 @@
 
 #include "census/census.h"
 #include "driver/program_runner.h"
+#include "driver/temp_folder.h"
 
 namespace odls::census::app {
 namespace {
@@ -74,27 +75,7 @@ int LineOfClass(const std::vector<std::string>& lines, int cls) {
   return 0;
 }
 
-class CensusFiles : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "odls-census-files-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    Dir_ = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + Dir_ + "'").c_str()); }
-
-  std::string Path(const std::string& name) const { return Dir_ + "/" + name; }
-  std::string Write(const std::string& name, const std::string& text) const {
-    std::ofstream(Path(name), std::ios::binary) << text;
-    return Path(name);
-  }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
-  std::string Dir_;
-};
+class CensusFiles : public test::TTempFolderTest {};
 
 // What a path holds, as lstat and the bytes show it.
 struct TPathState {
