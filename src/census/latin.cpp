@@ -13,16 +13,7 @@ void SolveLatin(TSearchRun& run) {
   const auto solve = [&](auto maxN) {
     Solve<TSolver<decltype(maxN)::value, true, false, false>>(run);
   };
-  const int n = run.P.Order;
-  if (n <= kSmallOrders) {
-    solve(std::integral_constant<int, kSmallOrders>{});
-  } else if (n == 8) {
-    solve(std::integral_constant<int, 8>{});
-  } else if (n == 9) {
-    solve(std::integral_constant<int, 9>{});
-  } else {
-    solve(std::integral_constant<int, 10>{});
-  }
+  ForSolverOrder(run.P.Order, solve);
 }
 
 [[maybe_unused]] const bool kLinked = (gSolveLatin = &SolveLatin, true);

@@ -123,14 +123,8 @@ bool RunSearch(const TSearchRequest& request, TSearchOutcome& outcome, const TSq
   };
   if (request.Latin) {
     gSolveLatin(run);
-  } else if (n <= kSmallOrders) {
-    solve(std::integral_constant<int, kSmallOrders>{});
-  } else if (n == 8) {
-    solve(std::integral_constant<int, 8>{});
-  } else if (n == 9) {
-    solve(std::integral_constant<int, 9>{});
   } else {
-    solve(std::integral_constant<int, 10>{});
+    ForSolverOrder(n, solve);
   }
   AddTallies(run.Tallies, outcome);
   outcome.Symmetries = run.Plans[0].Sym.size();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "census/pool.h"
@@ -16,6 +17,21 @@ namespace odls::census::detail {
 // One solver instance serves the orders up to this one (see solver.h);
 // each larger order has its own.
 constexpr int kSmallOrders = 7;
+
+// f(std::integral_constant<int, M>{}) for M the largest order of the solver
+// instance that serves order n.
+template <class F>
+void ForSolverOrder(int n, F&& f) {
+  if (n <= kSmallOrders) {
+    f(std::integral_constant<int, kSmallOrders>{});
+  } else if (n == 8) {
+    f(std::integral_constant<int, 8>{});
+  } else if (n == 9) {
+    f(std::integral_constant<int, 9>{});
+  } else {
+    f(std::integral_constant<int, 10>{});
+  }
+}
 
 // Subtrees for the threads: the tree is cut at the first depth with at
 // least this many (the same for any number of threads), so that the
