@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "census/app/census_runner.h"
 #include "driver/program_runner.h"
 #include "driver/temp_folder.h"
 #include "schema/cells.h"
@@ -27,23 +28,8 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-// The program the runs start: this build's odls-census, or the one named by
-// ODLS_CENSUS_TEST_PROGRAM (the packaging checks point it at the installed
-// copy).  The runner starts the program named by ODLS_TEST_PROGRAM.
-const bool kProgramChosen = [] {
-  const char* named = std::getenv("ODLS_CENSUS_TEST_PROGRAM");
-  setenv("ODLS_TEST_PROGRAM", named != nullptr && *named != '\0' ? named : ODLS_CENSUS_EXE, 1);
-  return true;
-}();
-
 test::TRunResult RunCensus(std::vector<std::string> args) {
-  test::TRunSetup setup;
-  setup.args = std::move(args);
-  setup.timeoutSeconds = 240;
-  test::TRunResult result = test::RunOdls(setup);
-  EXPECT_EQ(result.error, "");
-  EXPECT_FALSE(result.timedOut);
-  return result;
+  return test_runner::RunCensus(std::move(args), 240);
 }
 
 std::string Joined(const std::vector<std::string>& args) {

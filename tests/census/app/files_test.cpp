@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "census/app/census_runner.h"
 #include "census/census.h"
 #include "driver/program_runner.h"
 #include "driver/temp_folder.h"
@@ -30,20 +31,9 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-const bool kProgramChosen = [] {
-  const char* named = std::getenv("ODLS_CENSUS_TEST_PROGRAM");
-  setenv("ODLS_TEST_PROGRAM", named != nullptr && *named != '\0' ? named : ODLS_CENSUS_EXE, 1);
-  return true;
-}();
-
 test::TRunResult RunCensus(std::vector<std::string> args) {
-  test::TRunSetup setup;
-  setup.args = std::move(args);
-  setup.timeoutSeconds = 60;  // a program that opened a pipe to read would wait for ever
-  test::TRunResult result = test::RunOdls(setup);
-  EXPECT_EQ(result.error, "");
-  EXPECT_FALSE(result.timedOut);
-  return result;
+  // A program that opened a pipe to read would wait for ever.
+  return test_runner::RunCensus(std::move(args), 60);
 }
 
 std::string Output(const std::vector<std::string>& args) {

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "census/app/census_runner.h"
 #include "driver/program_runner.h"
 
 // The sanitizers reserve far more address space than these limits leave.
@@ -23,13 +24,6 @@
 
 namespace odls::census::app {
 namespace {
-
-// This build's odls-census, or the one named by ODLS_CENSUS_TEST_PROGRAM.
-const bool kProgramChosen = [] {
-  const char* named = std::getenv("ODLS_CENSUS_TEST_PROGRAM");
-  setenv("ODLS_TEST_PROGRAM", named != nullptr && *named != '\0' ? named : ODLS_CENSUS_EXE, 1);
-  return true;
-}();
 
 #ifndef ODLS_MEMORY_TEST_SANITIZED
 // The table without its "seconds" line.

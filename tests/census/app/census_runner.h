@@ -1,0 +1,38 @@
+// The end-to-end tests' way to odls-census: the program chosen once per
+// test binary (this build's, or the one named by ODLS_CENSUS_TEST_PROGRAM,
+// at which the packaging checks point the installed copy; the runner starts
+// the program named by ODLS_TEST_PROGRAM), and one run of it that must end
+// by itself with nothing wrong in the runner.  The test's build defines
+// ODLS_CENSUS_EXE.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/program_runner.h"
+
+namespace odls::census::app::test_runner {
+
+inline const bool kProgramChosen = [] {
+  const char* named = std::getenv("ODLS_CENSUS_TEST_PROGRAM");
+  setenv("ODLS_TEST_PROGRAM", named != nullptr && *named != '\0' ? named : ODLS_CENSUS_EXE, 1);
+  return true;
+}();
+
+// One run with `args`, stopped as a failure after `timeoutSeconds`.
+inline test::TRunResult RunCensus(std::vector<std::string> args, int timeoutSeconds) {
+  test::TRunSetup setup;
+  setup.args = std::move(args);
+  setup.timeoutSeconds = timeoutSeconds;
+  test::TRunResult result = test::RunOdls(setup);
+  EXPECT_EQ(result.error, "");
+  EXPECT_FALSE(result.timedOut);
+  return result;
+}
+
+}  // namespace odls::census::app::test_runner
