@@ -266,6 +266,12 @@ TEST_F(CensusFiles, ACheckpointTheUserCannotReadIsRefusedAndKept) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
+  // 126 and 127 are the child's own: the program exits 0 to 3.  A build
+  // folder inside a private one (mktemp -d makes it 0700) keeps nobody out.
+  if (WEXITSTATUS(status) == 126) GTEST_SKIP() << "cannot become user nobody";
+  if (WEXITSTATUS(status) == 127) {
+    GTEST_SKIP() << "user nobody cannot run " << std::getenv("ODLS_TEST_PROGRAM");
+  }
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(Read(errors), "odls-census: " + file + ": cannot be read\n");
   EXPECT_TRUE(StateOf(file) == before);
