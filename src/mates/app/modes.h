@@ -1,0 +1,32 @@
+// The modes of odls-mates and what they share: the options as parsed, the
+// messages on standard error, the writes.  Internal to the program.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace odls::mates::app {
+
+inline constexpr const char* kProgram = "odls-mates";
+
+struct TOptions {
+  std::string File = "-";  // "-": standard input
+  int Order = 0;           // 0: the order of the first square
+  unsigned Threads = 0;    // 0: one per core
+  bool Json = false;
+  std::string ListFile;  // empty: no list
+};
+
+// "odls-mates: what\n", on one line (line ends inside `what` become blanks).
+std::string Line(const std::string& what);
+
+// Line(what) on standard error.
+void Complain(const std::string& what);
+
+// All of text written to out.
+bool Write(std::FILE* out, const std::string& text);
+
+// The modes, each to its exit code (app.h).
+int RunSquares(const TOptions& options);
+
+}  // namespace odls::mates::app
