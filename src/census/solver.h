@@ -9,6 +9,7 @@
 // orders 1 to 7, and 8, 9 and 10 have one each (figures in search.cpp).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -145,7 +146,29 @@ class TSolver {
       Slots(step.Bwd, step.ReadB, step.WriteB);
       step.Force = ForcedAt(x);
     }
-    for (int k = 0; k <= cells_; ++k) test_[k] = k < cells_ && !plan.TestAt[k].empty();
+    for (int k = 0; k <= cells_; ++k) {
+      testAt_[k] = &plan.TestAt[k];
+      test_[k] = k < cells_ && !plan.TestAt[k].empty();
+    }
+  }
+
+  // Below depth `from`, the prefix tests read only the members of TestAt
+  // that are in `ties` (positions in Sym, ascending): the walks of a task
+  // whose prefix up to `from` ties with its images under those members
+  // alone, every other member giving it a larger image (TieOnPrefix).  A
+  // depth left with none has no test.  Until the next call.
+  void RestrictTests(int from, const std::vector<int>& ties) {
+    const TPlan& plan = *shared_.Plan;
+    if (restricted_.empty()) restricted_.resize(static_cast<std::size_t>(cells_) + 1);
+    for (int k = from + 1; k <= cells_; ++k) {
+      std::vector<int>& mine = restricted_[static_cast<std::size_t>(k)];
+      mine.clear();
+      for (int i : plan.TestAt[k]) {
+        if (std::binary_search(ties.begin(), ties.end(), i)) mine.push_back(i);
+      }
+      testAt_[k] = &mine;
+      test_[k] = k < cells_ && !mine.empty();
+    }
   }
 
   // The root: no cell placed.
@@ -409,7 +432,7 @@ class TSolver {
   // The prefix test at depth k: no member of H_k gives the first k cells a
   // smaller image.
   bool Least(const TState& s, int k) const {
-    for (int i : shared_.Plan->TestAt[k]) {
+    for (int i : *testAt_[k]) {
       if (CompareImage(*shared_.Plan, i, s.A, k) < 0) return false;
     }
     return true;
@@ -499,6 +522,10 @@ class TSolver {
   const TMask all_;            // the order's values
   TStep steps_[kMaxCellsN];    // by depth
   bool test_[kMaxCellsN + 1];  // a prefix test at this depth
+  // The members each depth's test reads: the plan's TestAt, or those of
+  // RestrictTests, held in restricted_.
+  const std::vector<int>* testAt_[kMaxCellsN + 1];
+  std::vector<std::vector<int>> restricted_;
   TTally tally_;
   std::uint64_t checks_ = 0;  // nodes, for CheckState's pace
 };

@@ -8,10 +8,18 @@ namespace odls::census::detail {
 void Complete(const TShared& shared, const std::uint8_t* a, TTally& tally) {
   const TPlan& plan = *shared.Plan;
   std::uint64_t stabiliser = 1;
-  for (int i = 1; i < static_cast<int>(plan.Sym.size()); ++i) {
-    const int order = CompareImage(plan, i, a, plan.Cells);
-    if (order < 0) return;
-    stabiliser += order == 0;
+  if (tally.UseTies) {
+    for (int i : tally.Ties) {
+      const int order = CompareImage(plan, i, a, plan.Cells);
+      if (order < 0) return;
+      stabiliser += order == 0;
+    }
+  } else {
+    for (int i = 1; i < static_cast<int>(plan.Sym.size()); ++i) {
+      const int order = CompareImage(plan, i, a, plan.Cells);
+      if (order < 0) return;
+      stabiliser += order == 0;
+    }
   }
   // The stabiliser of A in C is a subgroup: its size divides |C|.
   ODLS_ASSERT(plan.Sym.size() % stabiliser == 0);
@@ -22,6 +30,10 @@ void Complete(const TShared& shared, const std::uint8_t* a, TTally& tally) {
   ODLS_ASSERT(IsDiagonalLatin(x));
   for (int i = 0; i < plan.N; ++i) ODLS_ASSERT(x.Cells[i * (plan.N + 1)] == i);
   tally.Squares += orbit;
+  if (shared.Visit != nullptr) {
+    (*shared.Visit)(a, orbit, tally);
+    return;
+  }
   const TSquare canonical = CanonicalForm(x);
   ODLS_ASSERT(IsNormalised(canonical));
   auto [it, added] = tally.Classes.try_emplace(canonical);
@@ -51,6 +63,16 @@ void Complete(const TShared& shared, const std::uint8_t* a, TTally& tally) {
     ODLS_ASSERT(members.size() == orbit);
     const std::lock_guard<std::mutex> hold(*shared.SinkLock);
     for (const TSquare& member : members) (*shared.Sink)(member);
+  }
+}
+
+void TieOnPrefix(const TPlan& plan, const std::uint8_t* a, int k, std::vector<int>& ties) {
+  ODLS_ASSERT(k >= 0 && k <= plan.Cells && plan.TestAt[k].size() + 1 == plan.Sym.size());
+  ties.clear();
+  for (int i = 1; i < static_cast<int>(plan.Sym.size()); ++i) {
+    const int order = CompareImage(plan, i, a, k);
+    ODLS_ASSERT(order >= 0);
+    if (order == 0) ties.push_back(i);
   }
 }
 

@@ -4,7 +4,9 @@
 // use (see search.cpp for the reduction).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -35,6 +37,15 @@ inline int CompareImage(const TPlan& plan, int i, const std::uint8_t* a, int k) 
   return 0;
 }
 
+struct TTally;
+
+// Receives the least member A of each orbit, as its cells in cell order
+// (the diagonal 0..n-1), with the orbit's size, and the tally of the
+// solver that met it (its Task names the task).  Calls come on the
+// solvers' threads, several at once.
+using TLeastVisitor =
+    std::function<void(const std::uint8_t* a, std::uint64_t orbit, TTally& tally)>;
+
 // What every thread of one search reads.
 struct TShared {
   const TGroup* Group = nullptr;
@@ -43,6 +54,9 @@ struct TShared {
   std::mutex* SinkLock = nullptr;
   bool CountSecond = false;
   std::vector<TScheme> SecondConjugates;  // c * q * c^-1 for every c in C
+  // When set, each least member goes to the visitor (after the squares
+  // are counted) instead of into its main class: Classes stays empty.
+  const TLeastVisitor* Visit = nullptr;
 };
 
 // One thread's counts.
@@ -51,7 +65,23 @@ struct TTally {
   std::uint64_t Second = 0;
   std::uint64_t Nodes = 0;
   std::map<TSquare, TClassTally> Classes;
+  // For a visitor, set by the caller of the walk: the task walked and the
+  // thread walking it.
+  std::size_t Task = 0;
+  int Thread = 0;
+  // When UseTies, the members of C (positions in Sym) whose images may
+  // equal the squares below the task: those that tie with it on a prefix
+  // that all of C can compare (see TieOnPrefix).  The others give a larger
+  // image on that prefix, so the test of a complete square reads these alone.
+  bool UseTies = false;
+  std::vector<int> Ties;
 };
+
+// The positions i (identity left out) of the members of C whose image of
+// a's first k cells equals a's, into `ties`; every member of C must keep
+// the first k cells as a set (plan.TestAt[k] holds all of C) and none may
+// give a smaller image there (a passed that test).
+void TieOnPrefix(const TPlan& plan, const std::uint8_t* a, int k, std::vector<int>& ties);
 
 // A complete square A (cells in cell order, the diagonal 0..n-1): counted
 // when it is the least member of its orbit, handed on in the first-row
