@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include "census/app/part.h"
 
 namespace odls::mates::app {
 
@@ -14,7 +17,12 @@ struct TOptions {
   int Order = 0;           // 0: the order of the first square
   unsigned Threads = 0;    // 0: one per core
   bool Json = false;
-  std::string ListFile;  // empty: no list
+  std::string ListFile;  // empty: no list (the mates, or with --census the classes)
+  // The census of pairs of this order (0: none), its part and checkpoint.
+  int Census = 0;
+  census::app::TPart Part;
+  std::string CheckpointFile;           // empty: none
+  std::vector<std::string> MergeFiles;  // --merge: the parts to add up
 };
 
 // "odls-mates: what\n", on one line (line ends inside `what` become blanks).
@@ -28,5 +36,7 @@ bool Write(std::FILE* out, const std::string& text);
 
 // The modes, each to its exit code (app.h).
 int RunSquares(const TOptions& options);
+int RunPairsCensus(const TOptions& options);
+int RunPairsMerge(const TOptions& options);
 
 }  // namespace odls::mates::app
