@@ -137,6 +137,7 @@ bool ParseOptions(int argc, const char* const* argv, TOptions& options, int& cod
   if (partOption->count() > 0 && !census::app::ParsePart(part, options.Part)) {
     return usage("--part: '" + part + "' is not RES/MOD with 0 <= RES < MOD");
   }
+  options.PartGiven = partOption->count() > 0;
   if (list->count() > 0 && pairs && listKind != "classes") {
     return usage("--list: the census lists classes: --list classes FILE");
   }

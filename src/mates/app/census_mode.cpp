@@ -267,7 +267,7 @@ int RunPairsCensus(const TOptions& options) {
     return kExitBadInput;
   }
   const double seconds = SecondsSince(start);
-  const bool whole = part.Mod == 1;
+  const bool whole = !options.PartGiven;
   std::string out;
   if (options.Json && whole) {
     out = CensusToJson(run, total, static_cast<int>(done.size()), seconds).dump(2) + "\n";
