@@ -29,6 +29,20 @@ namespace {
 
 using namespace detail;
 
+// The positions i (identity left out) of the members of C whose image of
+// a's first k cells equals a's, into `ties`; every member of C must keep
+// the first k cells as a set (plan.TestAt[k] holds all of C) and none may
+// give a smaller image there (a passed that test).
+void TieOnPrefix(const TPlan& plan, const std::uint8_t* a, int k, std::vector<int>& ties) {
+  ODLS_ASSERT(k >= 0 && k <= plan.Cells && plan.TestAt[k].size() + 1 == plan.Sym.size());
+  ties.clear();
+  for (int i = 1; i < static_cast<int>(plan.Sym.size()); ++i) {
+    const int order = CompareImage(plan, i, a, k);
+    ODLS_ASSERT(order >= 0);
+    if (order == 0) ties.push_back(i);
+  }
+}
+
 template <int kMaxN>
 struct TImplOf final : TLatinClasses::TImpl {
   using TSolverT = TSolver<kMaxN, true, false, false>;

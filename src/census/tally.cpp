@@ -66,16 +66,6 @@ void Complete(const TShared& shared, const std::uint8_t* a, TTally& tally) {
   }
 }
 
-void TieOnPrefix(const TPlan& plan, const std::uint8_t* a, int k, std::vector<int>& ties) {
-  ODLS_ASSERT(k >= 0 && k <= plan.Cells && plan.TestAt[k].size() + 1 == plan.Sym.size());
-  ties.clear();
-  for (int i = 1; i < static_cast<int>(plan.Sym.size()); ++i) {
-    const int order = CompareImage(plan, i, a, k);
-    ODLS_ASSERT(order >= 0);
-    if (order == 0) ties.push_back(i);
-  }
-}
-
 void AddTallies(std::vector<TTally>& tallies, TSearchOutcome& outcome) {
   std::map<TSquare, TClassTally> classes;
   for (TTally& tally : tallies) {

@@ -71,17 +71,12 @@ struct TTally {
   int Thread = 0;
   // When UseTies, the members of C (positions in Sym) whose images may
   // equal the squares below the task: those that tie with it on a prefix
-  // that all of C can compare (see TieOnPrefix).  The others give a larger
-  // image on that prefix, so the test of a complete square reads these alone.
+  // that all of C can compare (latin_classes.cpp).  The others give a
+  // larger image on that prefix, so the test of a complete square reads
+  // these alone.
   bool UseTies = false;
   std::vector<int> Ties;
 };
-
-// The positions i (identity left out) of the members of C whose image of
-// a's first k cells equals a's, into `ties`; every member of C must keep
-// the first k cells as a set (plan.TestAt[k] holds all of C) and none may
-// give a smaller image there (a passed that test).
-void TieOnPrefix(const TPlan& plan, const std::uint8_t* a, int k, std::vector<int>& ties);
 
 // A complete square A (cells in cell order, the diagonal 0..n-1): counted
 // when it is the least member of its orbit, handed on in the first-row
