@@ -67,6 +67,7 @@
 #include "census/search.h"
 
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <type_traits>
 
@@ -78,6 +79,31 @@
 namespace odls::census::detail {
 
 void (*gSolveLatin)(TSearchRun& run) = nullptr;
+
+void AddTallies(std::vector<TTally>& tallies, TSearchOutcome& outcome) {
+  std::map<TSquare, TClassTally> classes;
+  for (TTally& tally : tallies) {
+    outcome.Squares += tally.Squares;
+    outcome.Second += tally.Second;
+    outcome.Nodes += tally.Nodes;
+    for (auto& [canonical, cls] : tally.Classes) {
+      auto [it, added] = classes.try_emplace(canonical, cls);
+      if (!added) {
+        ODLS_ASSERT(it->second.ClassSize == cls.ClassSize);
+        it->second.Squares += cls.Squares;
+        it->second.Second += cls.Second;
+      }
+    }
+  }
+  std::uint64_t squares = 0, second = 0;
+  for (auto& [canonical, cls] : classes) {
+    ODLS_ASSERT(cls.Second <= cls.Squares && cls.Squares <= cls.ClassSize);
+    squares += cls.Squares;
+    second += cls.Second;
+    outcome.Classes.push_back(cls);
+  }
+  ODLS_ASSERT(squares == outcome.Squares && second == outcome.Second);
+}
 
 bool RunSearch(const TSearchRequest& request, TSearchOutcome& outcome, const TSquareSink& sink) {
   const auto start = std::chrono::steady_clock::now();

@@ -84,7 +84,8 @@ struct TTally {
 void Complete(const TShared& shared, const std::uint8_t* a, TTally& tally);
 
 // The threads' tallies added up into the outcome's counts and classes
-// (sorted by canonical form).  The outcome's counts start at 0.
+// (sorted by canonical form).  The outcome's counts start at 0.  In
+// search.cpp, the one search that sorts squares into classes.
 void AddTallies(std::vector<TTally>& tallies, TSearchOutcome& outcome);
 
 }  // namespace odls::census::detail
