@@ -43,21 +43,29 @@ bool SearchScheme(const TScheme& p, const TSearchOptions& options, TSchemeResult
   return true;
 }
 
+int PiecesOf(int n) { return n <= 8 ? 1 : n == 9 ? 64 : 1024; }
+
 std::vector<TCensusUnit> CensusUnits(int n) {
   std::vector<TCensusUnit> units;
   if (!IsValidOrder(n)) return units;
-  for (const TSchemeClass& cls : SchemeClasses(n)) units.push_back({n, cls.Index, 0, 1});
+  const int pieces = PiecesOf(n);
+  for (const TSchemeClass& cls : SchemeClasses(n)) {
+    for (int piece = 0; piece < pieces; ++piece) units.push_back({n, cls.Index, piece, pieces});
+  }
   return units;
+}
+
+bool IsCensusUnit(const TCensusUnit& unit) {
+  const int n = unit.Order;
+  if (!IsValidOrder(n)) return false;
+  const int classes = static_cast<int>(SchemeClasses(n).size());
+  return unit.Class >= 0 && unit.Class < classes && unit.Pieces == PiecesOf(n) && unit.Piece >= 0 &&
+         unit.Piece < unit.Pieces;
 }
 
 namespace {
 
-bool IsUnitOf(int n, const TCensusUnit& unit) {
-  if (unit.Order != n || !IsValidOrder(n)) return false;
-  const int classes = static_cast<int>(SchemeClasses(n).size());
-  // Every class is one piece (see CensusUnits).
-  return unit.Class >= 0 && unit.Class < classes && unit.Pieces == 1 && unit.Piece == 0;
-}
+bool IsUnitOf(int n, const TCensusUnit& unit) { return unit.Order == n && IsCensusUnit(unit); }
 
 // A member g of G with g^-1 * p * g = target (both in one class).
 TScheme Conjugator(const TScheme& p, const TScheme& target) {
@@ -86,6 +94,8 @@ TUnitResult detail::RunCensusUnit(const TCensusUnit& unit, const TSearchOptions&
   detail::TSearchRequest request;
   request.Scheme = p;
   request.Options = options;
+  request.Piece = unit.Piece;
+  request.Pieces = unit.Pieces;
   // The squares of the transpose T = g^-1 * p * g are the Normalised(A o g)
   // for the squares A of p; such an image is a square of the
   // anti-transpose U when A is a square of g * U * g^-1.
@@ -163,7 +173,7 @@ bool CombineCensus(int n, const std::vector<TUnitResult>& results, TCensusTotals
   for (std::size_t k = 0; k < classes.size(); ++k) {
     TCensusRow& row = totals.Rows[k];
     row.MainClasses = rowClasses[k].size();
-    row.Complete = pieces[k] == 1;
+    row.Complete = pieces[k] == PiecesOf(n);
     totals.Complete &= row.Complete;
   }
   for (const auto& [canonical, size] : esodls) totals.Esodls += size;

@@ -75,10 +75,13 @@ bool SearchScheme(const TScheme& p, const TSearchOptions& options, TSchemeResult
 // searches its representative and moves its squares onto the transpose).
 //
 // A unit is one piece of one class's search: CensusUnits gives, for every
-// class in index order, its pieces 0..Pieces-1.  Today every class is one
-// piece (Pieces = 1); when a class gets split, its pieces share the work of
-// its search and CombineCensus adds them up.  The list depends on n alone,
-// so runs split by position in it (--part) agree on it.
+// class in index order, its pieces 0..Pieces-1, Pieces = PiecesOf(n).  The
+// search of a class is cut into tasks at the first depth with enough
+// states (tasks.h); piece q holds the tasks k with k % Pieces == q, so the
+// pieces of a class carry like shares of its work, and CombineCensus adds
+// them up.  The list depends on n alone, so runs split by position in it
+// (--part) agree on it; with Pieces a multiple of MOD, part RES of MOD
+// holds the same share of every class.
 
 struct TCensusUnit {
   int Order = 0;
@@ -88,7 +91,15 @@ struct TCensusUnit {
   friend bool operator==(const TCensusUnit&, const TCensusUnit&) = default;
 };
 
+// The pieces of every class of order n: 1 up to order 8 (the whole census
+// of order 8 takes a second), 64 at order 9 (its heaviest class, 708 s of
+// CPU, comes in pieces of about 11 s), 1024 at order 10.
+int PiecesOf(int n);
+
 std::vector<TCensusUnit> CensusUnits(int n);
+
+// True when unit is one of CensusUnits(unit.Order), without listing them.
+bool IsCensusUnit(const TCensusUnit& unit);
 
 // A main class met by a unit: plain data, so that results can be written
 // out and read back (canonical forms as SquareDigits strings).

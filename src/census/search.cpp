@@ -66,9 +66,11 @@
 // 9, the checks a few vector operations.
 #include "census/search.h"
 
+#include <array>
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <tuple>
 #include <type_traits>
 
 #include "census/group.h"
@@ -79,6 +81,46 @@
 namespace odls::census::detail {
 
 void (*gSolveLatin)(TSearchRun& run) = nullptr;
+
+namespace {
+
+// The plans chosen for the schemes searched in pieces: each piece would
+// otherwise estimate the plans again (tens of milliseconds at order 9, for
+// each of its 64 pieces).  The key: the scheme's cells, whether the search
+// is reduced, and the number of candidates (which tells the Latin
+// squares' one plan from a scheme's).
+struct TPlanChoice {
+  std::size_t Chosen = 0;
+  std::uint64_t Estimate = 0;
+};
+using TPlanKey = std::tuple<std::array<std::uint8_t, kMaxCells + 1>, bool, std::size_t>;
+
+std::mutex gPlansLock;
+std::map<TPlanKey, TPlanChoice> gPlans;
+
+TPlanKey KeyOf(const TSearchRun& run) {
+  TPlanKey key{{}, run.Plans.empty() || run.Plans[0].Sym.size() > 1, run.Plans.size()};
+  auto& cells = std::get<0>(key);
+  cells[0] = static_cast<std::uint8_t>(run.P.Order);
+  std::copy(run.P.To.begin(), run.P.To.end(), cells.begin() + 1);
+  return key;
+}
+
+}  // namespace
+
+bool ChosenPlan(const TSearchRun& run, std::size_t& chosen, std::uint64_t& estimate) {
+  const std::lock_guard<std::mutex> hold(gPlansLock);
+  const auto it = gPlans.find(KeyOf(run));
+  if (it == gPlans.end()) return false;
+  chosen = it->second.Chosen;
+  estimate = it->second.Estimate;
+  return true;
+}
+
+void KeepPlan(const TSearchRun& run, std::size_t chosen, std::uint64_t estimate) {
+  const std::lock_guard<std::mutex> hold(gPlansLock);
+  gPlans[KeyOf(run)] = {chosen, estimate};
+}
 
 void AddTallies(std::vector<TTally>& tallies, TSearchOutcome& outcome) {
   std::map<TSquare, TClassTally> classes;
@@ -115,6 +157,9 @@ bool RunSearch(const TSearchRequest& request, TSearchOutcome& outcome, const TSq
   run.P = request.Latin ? IdentityScheme(n) : request.Scheme;
   run.Plans = CandidatePlans(group, run.P, request.Latin, request.Options.Reduce);
   run.Threads = ThreadsFor(request.Options.Workers);
+  if (request.Pieces < 1 || request.Piece < 0 || request.Piece >= request.Pieces) return false;
+  run.Piece = request.Piece;
+  run.Pieces = request.Pieces;
   run.Outcome = &outcome;
   std::mutex sinkLock;
   TShared& shared = run.Shared;

@@ -17,6 +17,11 @@ struct TSearchRequest {
   // When set: the squares found that are squares of this scheme too are
   // counted in TClassTally::Second.
   const TScheme* Second = nullptr;
+  // One piece of the search: the tasks k (tasks.h) with k % Pieces ==
+  // Piece alone, and the nodes above the tasks in piece 0 alone, so that
+  // the pieces of one search add up to it, nodes included.
+  int Piece = 0;
+  int Pieces = 1;
 };
 
 struct TClassTally {

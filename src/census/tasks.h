@@ -56,9 +56,15 @@ struct TSearchRun {
   std::vector<TPlan> Plans;  // the candidates (CandidatePlans)
   TScheme P;                 // the scheme (the identity for the Latin squares)
   int Threads = 1;
+  int Piece = 0, Pieces = 1;          // TSearchRequest's
   TSearchOutcome* Outcome = nullptr;  // Plan, EstimatedNodes and Tasks set by Solve
   std::vector<TTally> Tallies;        // every solver's, the nodes above the tasks included
 };
+
+// The plan chosen for run's scheme by an earlier piece of its search, in
+// this process: false when none was (search.cpp).
+bool ChosenPlan(const TSearchRun& run, std::size_t& chosen, std::uint64_t& estimate);
+void KeepPlan(const TSearchRun& run, std::size_t chosen, std::uint64_t estimate);
 
 // The search of run with the solver TSolverT (of the run's kind of scheme
 // and an order up to its kMaxN).
@@ -69,25 +75,32 @@ void Solve(TSearchRun& run) {
   TSearchOutcome& outcome = *run.Outcome;
   // The plan with the smallest estimated tree, the first of those on a tie;
   // the estimates are seeded integers, so the choice depends on the scheme
-  // alone, in every build.
-  std::vector<std::uint64_t> estimates(plans.size(), 0);
-  if (plans.size() > 1) {
-    std::vector<TShared> views(plans.size(), run.Shared);
-    RunTasks(run.Threads, plans.size(), [&](std::size_t k, int) {
-      views[k].Plan = &plans[k];
-      auto probe = std::make_unique<TSolverT>(views[k], run.P);
-      TState s;
-      probe->Seed(s);
-      std::uint64_t random = 0x9E3779B97F4A7C15ull;
-      for (int q = 0; q < kProbes; ++q)
-        estimates[k] = SaturatingAdd(estimates[k], probe->Probe(s, random));
-    });
+  // alone, in every build.  The pieces of one search choose alike: the
+  // choice is kept for the next piece of the scheme (ChosenPlan).
+  std::size_t chosen = 0;
+  std::uint64_t estimate = 0;
+  if (!(run.Pieces > 1 && ChosenPlan(run, chosen, estimate))) {
+    std::vector<std::uint64_t> estimates(plans.size(), 0);
+    if (plans.size() > 1) {
+      std::vector<TShared> views(plans.size(), run.Shared);
+      RunTasks(run.Threads, plans.size(), [&](std::size_t k, int) {
+        views[k].Plan = &plans[k];
+        auto probe = std::make_unique<TSolverT>(views[k], run.P);
+        TState s;
+        probe->Seed(s);
+        std::uint64_t random = 0x9E3779B97F4A7C15ull;
+        for (int q = 0; q < kProbes; ++q)
+          estimates[k] = SaturatingAdd(estimates[k], probe->Probe(s, random));
+      });
+    }
+    chosen = static_cast<std::size_t>(std::min_element(estimates.begin(), estimates.end()) -
+                                      estimates.begin());
+    estimate = estimates[chosen];
+    if (run.Pieces > 1) KeepPlan(run, chosen, estimate);
   }
-  const auto chosen = static_cast<std::size_t>(
-      std::min_element(estimates.begin(), estimates.end()) - estimates.begin());
   run.Shared.Plan = &plans[chosen];
   outcome.Plan = static_cast<int>(chosen);
-  outcome.EstimatedNodes = estimates[chosen] / kProbes;
+  outcome.EstimatedNodes = estimate / kProbes;
   // The tasks: the states at the first depth with enough of them, each
   // depth walked from the one above; the nodes above that depth are
   // counted in the tally of `first`.
@@ -104,15 +117,21 @@ void Solve(TSearchRun& run) {
     ++split;
   }
   outcome.Tasks = tasks.size();
+  // The piece's tasks: every Pieces-th from Piece on.
+  std::vector<std::size_t> mine;
+  for (std::size_t k = static_cast<std::size_t>(run.Piece); k < tasks.size();
+       k += static_cast<std::size_t>(run.Pieces)) {
+    mine.push_back(k);
+  }
   std::vector<std::unique_ptr<TSolverT>> solvers(static_cast<std::size_t>(run.Threads));
   for (auto& solver : solvers) solver = std::make_unique<TSolverT>(run.Shared, run.P);
-  RunTasks(run.Threads, tasks.size(), [&](std::size_t k, int thread) {
+  RunTasks(run.Threads, mine.size(), [&](std::size_t k, int thread) {
     // A copy on the thread's stack: walked in place, the states of tasks
     // that run at once on other threads would share cache lines.
-    TState s = tasks[k];
+    TState s = tasks[mine[k]];
     solvers[static_cast<std::size_t>(thread)]->Walk(s, split, cells, nullptr);
   });
-  run.Tallies.push_back(std::move(first->Tally()));
+  if (run.Piece == 0) run.Tallies.push_back(std::move(first->Tally()));
   for (auto& solver : solvers) run.Tallies.push_back(std::move(solver->Tally()));
 }
 

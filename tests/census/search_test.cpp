@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -330,6 +331,104 @@ TEST(CensusUnits, PartsAddUpToTheWhole) {
   EXPECT_NE(error.find("twice"), std::string::npos) << error;
   EXPECT_FALSE(CombineCensus(6, results, totals, &error));
   EXPECT_NE(error.find("order 7"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace odls::census
+
+namespace odls::census {
+namespace {
+
+// The pieces of one search add up to it: squares, the second scheme's,
+// nodes, and the squares of every main class; each piece meets only a
+// share of them.  Every class of orders 7 and 8, in 3 and 7 pieces.
+TEST(CensusPieces, PiecesAddUpToTheWholeSearch) {
+  for (const auto& [n, pieces] : {std::pair{7, 3}, std::pair{8, 7}}) {
+    for (const TSchemeClass& cls : SchemeClasses(n)) {
+      SCOPED_TRACE(std::to_string(n) + " class " + std::to_string(cls.Index));
+      const TScheme transpose = TransposeScheme(n);
+      const TScheme anti = AntiTransposeScheme(n);
+      detail::TSearchRequest request;
+      request.Scheme = cls.Representative;
+      request.Second = cls.Representative == transpose ? &anti : nullptr;
+      detail::TSearchOutcome whole;
+      ASSERT_TRUE(detail::RunSearch(request, whole));
+      std::uint64_t squares = 0, second = 0, nodes = 0;
+      std::map<TSquare, std::pair<std::uint64_t, std::uint64_t>> classes;
+      for (int piece = 0; piece < pieces; ++piece) {
+        request.Piece = piece;
+        request.Pieces = pieces;
+        detail::TSearchOutcome part;
+        ASSERT_TRUE(detail::RunSearch(request, part));
+        EXPECT_EQ(part.Plan, whole.Plan);
+        EXPECT_EQ(part.Tasks, whole.Tasks);
+        squares += part.Squares;
+        second += part.Second;
+        nodes += part.Nodes;
+        for (const detail::TClassTally& c : part.Classes) {
+          EXPECT_EQ(c.ClassSize, MainClassSize(c.Canonical));
+          classes[c.Canonical].first += c.Squares;
+          classes[c.Canonical].second += c.Second;
+        }
+      }
+      EXPECT_EQ(squares, whole.Squares);
+      EXPECT_EQ(second, whole.Second);
+      EXPECT_EQ(nodes, whole.Nodes);
+      std::map<TSquare, std::pair<std::uint64_t, std::uint64_t>> expected;
+      for (const detail::TClassTally& c : whole.Classes)
+        expected[c.Canonical] = {c.Squares, c.Second};
+      EXPECT_EQ(classes, expected);
+    }
+  }
+  detail::TSearchRequest bad;
+  bad.Scheme = TransposeScheme(5);
+  detail::TSearchOutcome outcome;
+  for (const auto& [piece, pieces] : {std::pair{0, 0}, std::pair{3, 3}, std::pair{-1, 2}}) {
+    bad.Piece = piece;
+    bad.Pieces = pieces;
+    EXPECT_FALSE(detail::RunSearch(bad, outcome)) << piece << "/" << pieces;
+  }
+}
+
+// Order 9 comes in pieces: every class in PiecesOf(9) units, in class
+// order; the pieces of a light class add up to its whole search, and a
+// unit with another count of pieces is none of the census's.
+TEST(CensusPieces, OrderNineInPieces) {
+  const std::vector<TCensusUnit> units = CensusUnits(9);
+  const int pieces = PiecesOf(9);
+  ASSERT_EQ(pieces, 64);
+  ASSERT_EQ(units.size(), SchemeClasses(9).size() * 64);
+  for (std::size_t k = 0; k < units.size(); ++k) {
+    EXPECT_EQ(units[k].Class, static_cast<int>(k / 64));
+    EXPECT_EQ(units[k].Piece, static_cast<int>(k % 64));
+    EXPECT_EQ(units[k].Pieces, 64);
+  }
+  EXPECT_EQ(PiecesOf(8), 1);
+  const int light = 2;  // 1^25 2^28: a few thousand nodes
+  detail::TSearchRequest request;
+  request.Scheme = SchemeClasses(9)[light].Representative;
+  detail::TSearchOutcome whole;
+  ASSERT_TRUE(detail::RunSearch(request, whole));
+  std::vector<TUnitResult> results;
+  std::uint64_t nodes = 0;
+  for (int piece = 0; piece < pieces; ++piece) {
+    results.push_back(RunCensusUnit({9, light, piece, pieces}, {}));
+    nodes += results.back().Nodes;
+  }
+  EXPECT_EQ(nodes, whole.Nodes);
+  TCensusTotals totals;
+  std::string error;
+  ASSERT_TRUE(CombineCensus(9, results, totals, &error)) << error;
+  EXPECT_TRUE(totals.Rows[light].Complete);
+  EXPECT_FALSE(totals.Complete);
+  results.pop_back();
+  ASSERT_TRUE(CombineCensus(9, results, totals, &error)) << error;
+  EXPECT_FALSE(totals.Rows[light].Complete) << "a piece missing";
+  TUnitResult whole9 = results.front();
+  whole9.Unit = {9, light, 0, 1};
+  results.push_back(whole9);
+  EXPECT_FALSE(CombineCensus(9, results, totals, &error));
+  EXPECT_NE(error.find("is not a unit"), std::string::npos) << error;
 }
 
 }  // namespace

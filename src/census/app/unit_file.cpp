@@ -177,8 +177,7 @@ bool UnitFromJson(const json& in, int order, TUnitResult& unit, std::string& err
       !MemberInt(in, "pieces", got.Unit.Pieces, error)) {
     return false;
   }
-  const std::vector<TCensusUnit> units = CensusUnits(order);
-  if (std::find(units.begin(), units.end(), got.Unit) == units.end()) {
+  if (!IsCensusUnit(got.Unit)) {
     error = "class " + std::to_string(got.Unit.Class) + " piece " + std::to_string(got.Unit.Piece) +
             "/" + std::to_string(got.Unit.Pieces) + " is not a unit of the order-" +
             std::to_string(order) + " census";
