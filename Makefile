@@ -122,8 +122,10 @@ package: deps-package
 
 # Both packages tried as a user gets them (tests/package/try_packages.sh):
 # lintian on the .deb, which is then installed, run through the end-to-end
-# and terminal tests of build/release and removed again; the zip unpacked and
-# its odls.exe run through the Windows end-to-end checks under Wine.  Needs
+# and terminal tests of build/release and removed again (odls-census and
+# odls-mates with it); the zip unpacked and its odls.exe run through the
+# Windows end-to-end checks under Wine, odls-census.exe and odls-mates.exe
+# against the native build's output.  Needs
 # test-release and test-windows first (their test programs and Wine prefix),
 # and root or sudo for dpkg.
 test-package: package
