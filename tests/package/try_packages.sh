@@ -59,10 +59,14 @@ mates_runs() {  # mates_runs NAME COMMAND..., in the current folder
   echo $? >>"$name.8.out"
 }
 mates_same() {
-  local prefix=$work/$1 file
-  (cd "$work" && { mates_runs "$1" "${@:2}"; mates_runs "$1-release" "$release/odls-mates"; })
-  [ "$(tail -n 1 "$prefix-release.4.out")" = 1 ] && [ "$(tail -n 1 "$prefix-release.8.out")" = 0 ] &&
-    [ -s "$prefix-release.list" ] && [ -s "$prefix-release.4.err" ] || return 1
+  local prefix=$work/$1 file native
+  native=$(cd "$release" && pwd)/odls-mates
+  (cd "$work" && { mates_runs "$1" "${@:2}"; mates_runs "$1-release" "$native"; })
+  if [ "$(tail -n 1 "$prefix-release.4.out")" != 1 ] || [ "$(tail -n 1 "$prefix-release.8.out")" != 0 ] ||
+     [ ! -s "$prefix-release.list" ] || [ ! -s "$prefix-release.4.err" ]; then
+    echo "  $native: not the exit codes 1 and 0, a list and a message"
+    return 1
+  fi
   for file in 4.out 4.err 8.out 8.err list; do
     tr -d '\r' <"$prefix.$file" | cmp -s - "$prefix-release.$file" ||
       { echo "  odls-mates differs in $file:"; diff <(tr -d '\r' <"$prefix.$file") "$prefix-release.$file" | head -10; return 1; }
