@@ -70,7 +70,7 @@ FUZZ_SECONDS ?= 30
 fuzz-short:
 	cmake -S fuzz -B build/fuzz -DCMAKE_CXX_COMPILER=clang++
 	cmake --build build/fuzz -j $(JOBS)
-	set -e; for target in read_choice real_format census_squares census_units; do \
+	set -e; for target in read_choice real_format census_squares census_units mates_squares; do \
 	  mkdir -p build/fuzz/corpus/$$target; \
 	  cp fuzz/corpus/$$target/* build/fuzz/corpus/$$target/; \
 	  build/fuzz/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
@@ -122,8 +122,10 @@ package: deps-package
 
 # Both packages tried as a user gets them (tests/package/try_packages.sh):
 # lintian on the .deb, which is then installed, run through the end-to-end
-# and terminal tests of build/release and removed again; the zip unpacked and
-# its odls.exe run through the Windows end-to-end checks under Wine.  Needs
+# and terminal tests of build/release and removed again (odls-census and
+# odls-mates with it); the zip unpacked and its odls.exe run through the
+# Windows end-to-end checks under Wine, odls-census.exe and odls-mates.exe
+# against the native build's output.  Needs
 # test-release and test-windows first (their test programs and Wine prefix),
 # and root or sudo for dpkg.
 test-package: package

@@ -1,9 +1,11 @@
 # What `cmake --install` puts where, and the package CPack makes of it:
-#   native (Debian):  bin/odls, share/man/man1/odls.1.gz and, in
+#   native (Debian):  bin/odls, bin/odls-census, bin/odls-mates, their
+#                     manual pages share/man/man1/odls*.1.gz and, in
 #                     share/doc/odls, README.md, copyright (the licence, in
 #                     Debian's machine-readable form) and changelog.gz;
 #                     `cpack -G DEB` gives odls_<version>_<arch>.deb.
-#   Windows (mingw):  odls.exe, README.txt and LICENSE.txt (CR LF line ends)
+#   Windows (mingw):  odls.exe, odls-census.exe, odls-mates.exe, README.txt
+#                     and LICENSE.txt (CR LF line ends)
 #                     side by side;
 #                     `cpack -G ZIP` gives odls-<version>-win32.zip.
 # The version is the project's (project(... VERSION ...) at the top).
@@ -90,23 +92,31 @@ The search runs on all processors.
 odls-census, beside it, counts for any order from 1 to 10 the squares of
 every cell map that keeps the lines (self-orthogonal, doubly and extended
 self-orthogonal diagonal Latin squares), by conjugacy class and main class,
-and checks published lists of squares.")
+and checks published lists of squares.
+.
+odls-mates finds the diagonal mates of diagonal Latin squares of the orders 1
+to 10 (the normalised diagonal Latin squares orthogonal to each) and their
+diagonal transversals, and for the orders up to 8 counts the orthogonal pairs
+of every main class.")
 endif()
 
-# odls-census beside odls: its program and, in the Debian package, its
-# manual page, compressed as odls's is.
-if(WIN32)
-  install(TARGETS odls-census RUNTIME DESTINATION .)
-else()
-  install(TARGETS odls-census RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  set(census_man_gz ${PROJECT_BINARY_DIR}/packaging/odls-census.1.gz)
-  add_custom_command(
-    OUTPUT ${census_man_gz}
-    COMMAND ${ODLS_GZIP} -9 -n -c ${PROJECT_SOURCE_DIR}/man/odls-census.1 > ${census_man_gz}
-    DEPENDS ${PROJECT_SOURCE_DIR}/man/odls-census.1
-    COMMENT "Compressing man/odls-census.1")
-  add_custom_target(odls_census_package_docs ALL DEPENDS ${census_man_gz})
-  install(FILES ${census_man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-endif()
+# odls-census and odls-mates beside odls: their programs and, in the Debian
+# package, their manual pages, compressed as odls's is.
+foreach(program odls-census odls-mates)
+  if(WIN32)
+    install(TARGETS ${program} RUNTIME DESTINATION .)
+  else()
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    set(program_man_gz ${PROJECT_BINARY_DIR}/packaging/${program}.1.gz)
+    add_custom_command(
+      OUTPUT ${program_man_gz}
+      COMMAND ${ODLS_GZIP} -9 -n -c ${PROJECT_SOURCE_DIR}/man/${program}.1 > ${program_man_gz}
+      DEPENDS ${PROJECT_SOURCE_DIR}/man/${program}.1
+      COMMENT "Compressing man/${program}.1")
+    string(REPLACE "-" "_" docs_target ${program}_package_docs)
+    add_custom_target(${docs_target} ALL DEPENDS ${program_man_gz})
+    install(FILES ${program_man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+endforeach()
 
 include(CPack)

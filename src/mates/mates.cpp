@@ -403,23 +403,4 @@ const std::vector<TTransversal>& TMateFinder::Transversals(const TSquare& a) {
   return Work->Found;
 }
 
-TMatesCount FindMates(const TSquare& a, const TMateSink& sink) {
-  TMateFinder finder;
-  return finder.Find(a, sink);
-}
-
-std::vector<TTransversal> DiagonalTransversals(const TSquare& a) {
-  TMateFinder finder;
-  std::vector<TTransversal> found = finder.Transversals(a);
-  std::sort(found.begin(), found.end());
-  return found;
-}
-
-std::vector<TSquare> DiagonalMates(const TSquare& a) {
-  std::vector<TSquare> mates;
-  FindMates(a, [&](const TSquare& b) { mates.push_back(b); });
-  std::sort(mates.begin(), mates.end());
-  return mates;
-}
-
 }  // namespace odls::mates

@@ -91,7 +91,8 @@ class TMateFinder {
   std::unique_ptr<TWorkspace> Work;
 };
 
-// With a finder of the call's own.
+// With a finder of the call's own.  These three are in odls_mates_sorted
+// (sorted.cpp), which the tests link and odls-mates does not.
 TMatesCount FindMates(const TSquare& a, const TMateSink& sink = {});
 
 // The diagonal transversals of a, sorted.

@@ -15,7 +15,10 @@
 # compared with RELEASE_BUILD's odls.  odls-census comes with both: in the
 # .deb with its manual page, run through RELEASE_BUILD's census end-to-end
 # tests (ODLS_CENSUS_TEST_PROGRAM), and as odls-census.exe in the zip, whose
-# order-7 census under Wine must be the native build's.
+# order-7 census under Wine must be the native build's.  odls-mates too:
+# in the .deb with its manual page, /usr/bin/odls-mates giving RELEASE_BUILD's
+# odls-mates output on a few squares (readable, JSON and --list) and its
+# version, and as odls-mates.exe in the zip, static and the same under Wine.
 set -u
 packages=$1
 release=$2
@@ -37,6 +40,39 @@ fail() {
 }
 ok() { echo "ok   $*"; }
 
+# odls-mates on a few squares, compared with RELEASE_BUILD's: order 4, one
+# with a mate and one that is not diagonal Latin (the run goes on, exit 1),
+# readable; order 8, two self-orthogonal squares on a line each and one in
+# rows, as JSON and with --list.  Each run's standard output, standard error
+# (CR LF read as LF), exit code and list must be those of the same runs of
+# RELEASE_BUILD's odls-mates.
+#   mates_same NAME COMMAND...  (COMMAND...: what runs odls-mates; output in $work/NAME.*)
+mates_runs() {  # mates_runs NAME COMMAND..., in the current folder
+  local name=$1
+  shift
+  printf '%s\n' 0123230132101032 0123230132101023 | "$@" >"$name.4.out" 2>"$name.4.err"
+  echo $? >>"$name.4.out"
+  { printf '%s\n' 0123456723016745376251045674301215407326745612304217065360352471 \
+                  0123456723016745647520317564312017425306421706533650721450361472
+    printf '%s\n' 01234567 23017654 45673210 76541032 32105476 10326745 54760123 67452301; } |
+    "$@" --json --list "$name.list" >"$name.8.out" 2>"$name.8.err"
+  echo $? >>"$name.8.out"
+}
+mates_same() {
+  local prefix=$work/$1 file native
+  native=$(cd "$release" && pwd)/odls-mates
+  (cd "$work" && { mates_runs "$1" "${@:2}"; mates_runs "$1-release" "$native"; })
+  if [ "$(tail -n 1 "$prefix-release.4.out")" != 1 ] || [ "$(tail -n 1 "$prefix-release.8.out")" != 0 ] ||
+     [ ! -s "$prefix-release.list" ] || [ ! -s "$prefix-release.4.err" ]; then
+    echo "  $native: not the exit codes 1 and 0, a list and a message"
+    return 1
+  fi
+  for file in 4.out 4.err 8.out 8.err list; do
+    tr -d '\r' <"$prefix.$file" | cmp -s - "$prefix-release.$file" ||
+      { echo "  odls-mates differs in $file:"; diff <(tr -d '\r' <"$prefix.$file") "$prefix-release.$file" | head -10; return 1; }
+  done
+}
+
 one() {  # the single file matching a pattern in $packages
   # shellcheck disable=SC2206  # $1 is a glob pattern, expanded here on purpose
   local matches=("$packages"/$1)
@@ -48,7 +84,7 @@ one() {  # the single file matching a pattern in $packages
 }
 suites=(driver/driver_e2e_test driver/driver_pty_test docs/docs_session_test)
 for needed in "$release/odls" "${suites[@]/#/$release/tests/}" \
-              "$release/odls-census" "$release/tests/census/app/census_app_e2e_test" \
+              "$release/odls-census" "$release/tests/census/app/census_app_e2e_test" "$release/odls-mates" \
               "$windows/tests/driver/null_handle_launcher.exe"; do
   [ -x "$needed" ] || { echo "$needed is missing: build it first (make test-release test-windows)" >&2; exit 1; }
 done
@@ -72,11 +108,12 @@ for path in /usr/bin/odls /usr/share/man/man1/odls.1.gz /usr/share/doc/odls/READ
             /usr/share/doc/odls/copyright /usr/share/doc/odls/changelog.gz; do
   grep -qx "$path" "$work/contents" || fail "the .deb lacks $path"
 done
-# odls-census and its manual page, beside odls's files.
-for path in /usr/bin/odls-census /usr/share/man/man1/odls-census.1.gz; do
+# odls-census and odls-mates and their manual pages, beside odls's files.
+for path in /usr/bin/odls-census /usr/share/man/man1/odls-census.1.gz \
+            /usr/bin/odls-mates /usr/share/man/man1/odls-mates.1.gz; do
   grep -qx "$path" "$work/contents" || fail "the .deb lacks $path"
 done
-[ "$(grep -vc '/$' "$work/contents")" = 7 ] || fail "the .deb ships other files: $(grep -v '/$' "$work/contents")"
+[ "$(grep -vc '/$' "$work/contents")" = 9 ] || fail "the .deb ships other files: $(grep -v '/$' "$work/contents")"
 for field in Maintainer Description Section; do
   [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "the .deb has no $field"
 done
@@ -138,6 +175,16 @@ if [ "$installed" -eq 1 ]; then
     fail "/usr/bin/odls-census: $suite"
     grep -v '^\[ RUN      \]' "$work/$suite" | tail -40
   fi
+  # The installed odls-mates: its manual page, its version, and the output
+  # of the build's own on a few squares.
+  man_warnings=$(zcat /usr/share/man/man1/odls-mates.1.gz | groff -ww -man -z 2>&1)
+  [ -z "$man_warnings" ] || fail "the installed manual page of odls-mates: $man_warnings"
+  [ "$(/usr/bin/odls-mates --version)" = "odls-mates $version" ] || fail "/usr/bin/odls-mates --version"
+  if mates_same mates-deb /usr/bin/odls-mates; then
+    ok "/usr/bin/odls-mates: the output of the build's own on squares of orders 4 and 8"
+  else
+    fail "/usr/bin/odls-mates: not the output of $release/odls-mates"
+  fi
   if "${sudo[@]}" dpkg -r odls >"$work/dpkg" 2>&1; then
     installed=0
     ok "dpkg -r"
@@ -148,7 +195,7 @@ if [ "$installed" -eq 1 ]; then
   dpkg-query -W -f '${db:Status-Status}' odls 2>/dev/null | grep -qx installed &&
     fail "odls is still installed"
   for path in /usr/bin/odls /usr/share/man/man1/odls.1.gz /usr/share/doc/odls /usr/bin/odls-census \
-              /usr/share/man/man1/odls-census.1.gz; do
+              /usr/share/man/man1/odls-census.1.gz /usr/bin/odls-mates /usr/share/man/man1/odls-mates.1.gz; do
     [ ! -e "$path" ] || fail "$path is left after dpkg -r"
   done
 fi
@@ -157,7 +204,7 @@ fi
 top=odls-${version}-win32
 (cd "$work" && cmake -E tar xf "$OLDPWD/$zip") || fail "unpacking the zip"
 (cd "$work" && find "$top" -type f | LC_ALL=C sort) >"$work/files"
-printf '%s\n' "$top/LICENSE.txt" "$top/README.txt" "$top/odls-census.exe" "$top/odls.exe" | cmp -s - "$work/files" ||
+printf '%s\n' "$top/LICENSE.txt" "$top/README.txt" "$top/odls-census.exe" "$top/odls-mates.exe" "$top/odls.exe" | cmp -s - "$work/files" ||
   fail "the zip holds: $(tr '\n' ' ' <"$work/files")"
 # README.txt and LICENSE.txt are README.md and LICENSE with CR LF line ends.
 for pair in README.txt:README.md LICENSE.txt:LICENSE; do
@@ -215,6 +262,23 @@ status=$?
   [ "$(tr -d '\r' <"$work/census-usage.err")" = "odls-census: --order: Value 11 not in range 1 to 10" ] ||
   fail "odls-census.exe --order 11: exit $status, $(head -c 200 "$work/census-usage.err")"
 [ "$(wine_census --version | tr -d '\r')" = "odls-census $version" ] || fail "odls-census.exe --version"
+
+# odls-mates.exe: static like odls.exe, and under Wine the output of the
+# native build, and its version.
+mates_exe=$work/$top/odls-mates.exe
+file -b "$mates_exe" | grep -q '^PE32 executable (console) Intel 80386' ||
+  fail "odls-mates.exe: $(file -b "$mates_exe")"
+mates_dlls=$(i686-w64-mingw32-objdump -p "$mates_exe" | sed -n 's/^\tDLL Name: //p' | tr '[:upper:]' '[:lower:]')
+if [ -z "$mates_dlls" ] || grep -vqxE 'kernel32\.dll|msvcrt\.dll|advapi32\.dll|user32\.dll|api-ms-win-.*\.dll' <<<"$mates_dlls"; then
+  fail "odls-mates.exe needs other DLLs: $(tr '\n' ' ' <<<"$mates_dlls")"
+fi
+if mates_same mates-wine bash "$source_dir/cmake/wine-run.sh" "$mates_exe"; then
+  ok "odls-mates.exe under Wine: the output of the native build on squares of orders 4 and 8"
+else
+  fail "odls-mates.exe under Wine: not the output of the native build"
+fi
+[ "$(bash "$source_dir/cmake/wine-run.sh" "$mates_exe" --version </dev/null | tr -d '\r')" = "odls-mates $version" ] ||
+  fail "odls-mates.exe --version"
 
 echo "package checks: $failed failed"
 [ "$failed" -eq 0 ]
