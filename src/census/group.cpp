@@ -170,42 +170,12 @@ TScheme MapOf(int n, int (*f)(int n, int r, int c)) {
 TScheme IdentityScheme(int n) {
   return MapOf(n, [](int n, int r, int c) { return r * n + c; });
 }
-TScheme TransposeScheme(int n) {
-  return MapOf(n, [](int n, int r, int c) { return c * n + r; });
-}
-TScheme AntiTransposeScheme(int n) {
-  return MapOf(n, [](int n, int r, int c) { return (n - 1 - c) * n + (n - 1 - r); });
-}
-
-bool IsPermutation(const TScheme& p) {
-  if (!IsValidOrder(p.Order)) return false;
-  const int cells = p.Order * p.Order;
-  std::array<bool, kMaxCells> seen{};
-  for (int x = 0; x < cells; ++x) {
-    if (p.To[x] >= cells || seen[p.To[x]]) return false;
-    seen[p.To[x]] = true;
-  }
-  for (int x = cells; x < kMaxCells; ++x) {
-    if (p.To[x] != 0) return false;
-  }
-  return true;
-}
-
-TScheme Compose(const TScheme& p, const TScheme& q) {
-  TScheme pq;
-  pq.Order = p.Order;
-  for (int x = 0; x < p.Order * p.Order; ++x) pq.To[x] = p.To[q.To[x]];
-  return pq;
-}
-
 TScheme Inverse(const TScheme& p) {
   TScheme inverse;
   inverse.Order = p.Order;
   for (int x = 0; x < p.Order * p.Order; ++x) inverse.To[p.To[x]] = static_cast<std::uint8_t>(x);
   return inverse;
 }
-
-bool KeepsLines(const TScheme& p) { return IsValidOrder(p.Order) && GroupOf(p.Order).Find(p) >= 0; }
 
 int FixedCells(const TScheme& p) {
   int fixed = 0;
@@ -236,14 +206,5 @@ std::string CycleType(const TScheme& p) {
 }
 
 const std::vector<TScheme>& LineKeepingSchemes(int n) { return GroupOf(n).Maps; }
-
-int SchemeIndex(const TScheme& p) { return IsValidOrder(p.Order) ? GroupOf(p.Order).Find(p) : -1; }
-
-const std::vector<TSchemeClass>& SchemeClasses(int n) { return GroupOf(n).Classes; }
-
-int SchemeClassOf(const TScheme& p) {
-  const int i = SchemeIndex(p);
-  return i < 0 ? -1 : GroupOf(p.Order).ClassOf[i];
-}
 
 }  // namespace odls::census

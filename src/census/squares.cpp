@@ -56,15 +56,6 @@ bool Orthogonal(const TSquare& a, const TSquare& b) {
   return true;
 }
 
-std::vector<int> SchemesOf(const TSquare& a) {
-  std::vector<int> schemes;
-  const auto& maps = LineKeepingSchemes(a.Order);
-  for (int i = 0; i < static_cast<int>(maps.size()); ++i) {
-    if (Orthogonal(a, Moved(a, maps[i]))) schemes.push_back(i);
-  }
-  return schemes;
-}
-
 TSquare CanonicalForm(const TSquare& a) {
   const int n = a.Order;
   const int cells = n * n;
