@@ -70,7 +70,7 @@ FUZZ_SECONDS ?= 30
 fuzz-short:
 	cmake -S fuzz -B build/fuzz -DCMAKE_CXX_COMPILER=clang++
 	cmake --build build/fuzz -j $(JOBS)
-	set -e; for target in read_choice real_format census_squares census_units mates_squares; do \
+	set -e; for target in read_choice real_format census_squares census_units mates_squares mates_units; do \
 	  mkdir -p build/fuzz/corpus/$$target; \
 	  cp fuzz/corpus/$$target/* build/fuzz/corpus/$$target/; \
 	  build/fuzz/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \

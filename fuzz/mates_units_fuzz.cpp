@@ -60,5 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TPairsTally back;
   Check(UnitFromJson(UnitToJson(unit, tally), run, again, back, error));
   Check(again == unit && back == tally);
+  // And through its text, as the files hold it.
+  Check(UnitFromJson(json::parse(UnitToJson(unit, tally).dump()), run, again, back, error));
+  Check(again == unit && back == tally);
   return 0;
 }

@@ -11,9 +11,15 @@
 namespace odls::mates::app {
 namespace {
 
+// A JSON integer from 0: parsed text holds it unsigned, a value built in
+// memory may hold it signed.
 bool Count(const json& value, std::uint64_t& count) {
-  if (!value.is_number_unsigned()) return false;
-  count = value.get<std::uint64_t>();
+  if (value.is_number_unsigned()) {
+    count = value.get<std::uint64_t>();
+    return true;
+  }
+  if (!value.is_number_integer() || value.get<std::int64_t>() < 0) return false;
+  count = static_cast<std::uint64_t>(value.get<std::int64_t>());
   return true;
 }
 
