@@ -423,7 +423,11 @@ void ForWords(int words, F&& f) {
 template <int N>
 void FindTransversals(const TSquare& a, std::vector<TTransversal>& out) {
   out.clear();
-  TTransversalSearch<N>(a, out).Run();
+  // No diagonal Latin square has order 2 or 3, so no call reaches those
+  // (Find's contract); without their instances mingw's g++ 12 no longer
+  // reports a false overflow of the path at order 3, where it cannot see
+  // that an open row is below 3.
+  if constexpr (N != 2 && N != 3) TTransversalSearch<N>(a, out).Run();
 }
 
 // The cover of the subtree below `path` (depth transversals from the root;
