@@ -2,7 +2,7 @@
 // (mates/plain/plain.h) on the same squares, in one run.
 //
 //   bench_mates [--order N] [--squares FILE] [--count K] [--threads T]
-//               [--repeat R] [--seed S] [--no-baseline]
+//               [--repeat R] [--seed S] [--no-baseline] [--split]
 //
 // The squares: FILE (one square per line, N*N digits, as odls-census
 // --list squares writes them) or, without it, by order: 8, the 4608 ESODLS
@@ -12,8 +12,10 @@
 // --count K: the first K of them (default all; 300 random ones).  --threads
 // T: the fast method also on T threads (default one per hardware thread;
 // the baseline runs on one).  --repeat R: the fast method's runs, the best
-// one reported (default 5).  --no-baseline: the fast method alone.  Any
-// other argument prints this usage and exits with 2.
+// one reported (default 5).  --no-baseline: the fast method alone.
+// --split: also the square with the most cover nodes alone, searched whole
+// by one finder and split (FindMatesSplit) on 1 and T threads.  Any other
+// argument prints this usage and exits with 2.
 //
 // Prints the compiler and flags, the squares' transversals and mates (the
 // two methods must agree square by square, checked outside the timing),
@@ -43,7 +45,7 @@ using odls::census::TSquare;
 [[noreturn]] void Usage() {
   std::fprintf(stderr,
                "usage: bench_mates [--order N] [--squares FILE] [--count K] [--threads T] "
-               "[--repeat R] [--seed S] [--no-baseline]\n");
+               "[--repeat R] [--seed S] [--no-baseline] [--split]\n");
   std::exit(2);
 }
 
@@ -194,13 +196,58 @@ double RunFast(const std::vector<TSquare>& squares, int threads,
   return Since(start);
 }
 
+// The square with the most cover nodes, whole on one finder and split on 1
+// and `threads` threads, best of `repeat` runs each; the split must agree.
+int RunSplit(const std::vector<TSquare>& squares, const std::vector<odls::mates::TMatesCount>& fast,
+             int threads, long repeat) {
+  std::size_t heaviest = 0;
+  for (std::size_t k = 0; k < squares.size(); ++k) {
+    if (fast[k].Nodes > fast[heaviest].Nodes) heaviest = k;
+  }
+  const TSquare& a = squares[heaviest];
+  const odls::mates::TMatesCount& count = fast[heaviest];
+  std::printf("\nthe heaviest square: %s\n", odls::census::SquareDigits(a).c_str());
+  std::printf("diagonal transversals %llu; mates %llu; cover nodes %llu\n", U(count.Transversals),
+              U(count.Mates), U(count.Nodes));
+  odls::mates::TMateFinder finder;
+  double whole = 1e300;
+  for (long r = 0; r < repeat; ++r) {
+    const auto start = std::chrono::steady_clock::now();
+    const odls::mates::TMatesCount again = finder.Find(a);
+    whole = std::min(whole, Since(start));
+    if (again != count) return 1;
+  }
+  std::printf("%-10s %8s %12s %8s %8s\n", "method", "threads", "wall s", "ran", "speed-up");
+  std::printf("%-10s %8d %12.4f %8d %8s\n", "whole", 1, whole, 1, "1");
+  for (int t : {1, threads}) {
+    double best = 1e300;
+    int ran = 0;
+    for (long r = 0; r < repeat; ++r) {
+      const auto start = std::chrono::steady_clock::now();
+      const odls::mates::TMatesCount split = odls::mates::FindMatesSplit(a, t, {}, &ran);
+      best = std::min(best, Since(start));
+      if (split != count) {
+        std::fprintf(stderr, "bench_mates: the split on %d threads disagrees\n", t);
+        return 1;
+      }
+    }
+    std::printf("%-10s %8d %12.4f %8d %8.2f\n", "split", t, best, ran, whole / best);
+    if (t == threads) break;
+  }
+  const odls::mates::TMateSplit parts(
+      a, static_cast<std::size_t>(threads) * odls::mates::kSplitPartsPerThread);
+  std::printf("parts %zu at depth %d, %llu nodes above them\n", parts.Parts(), parts.Depth(),
+              U(parts.Top().Nodes));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   long order = 0, count = -1, repeat = 5, seed = 1;
   long threads = std::max(1u, std::thread::hardware_concurrency());
   std::string file;
-  bool baseline = true;
+  bool baseline = true, split = false;
   for (int k = 1; k < argc; ++k) {
     const std::string arg = argv[k];
     if (arg == "--order" && k + 1 < argc) {
@@ -219,6 +266,8 @@ int main(int argc, char** argv) {
       if (!ParseInt(argv[++k], seed)) Usage();
     } else if (arg == "--no-baseline") {
       baseline = false;
+    } else if (arg == "--split") {
+      split = true;
     } else {
       Usage();
     }
@@ -306,5 +355,6 @@ int main(int argc, char** argv) {
     std::printf("%-10s %8ld %12.3f %14.2f %8s\n", "fast", threads, bestT, bestT * per,
                 ratio(bestT).c_str());
   }
+  if (split) return RunSplit(squares, fast, static_cast<int>(threads), repeat);
   return 0;
 }

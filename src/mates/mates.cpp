@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <exception>
+#include <mutex>
 
 #include "base/bits.h"
 #include "base/contract.h"
+#include "base/threads.h"
 
 namespace odls::mates {
 namespace {
@@ -171,35 +175,92 @@ struct TMateFinder::TWorkspace {
 
 namespace {
 
+// The words of a set of `count` transversals: the cover's template
+// parameter up to 256, the count rounded up beyond.
+int WordsFor(std::size_t count) {
+  if (count <= 64) return 1;
+  if (count <= 128) return 2;
+  if (count <= 256) return 4;
+  return static_cast<int>((count + 63) / 64);
+}
+
+// The transversals as the cover reads them (the buffers are the caller's):
+// per transversal its n cells and its cells as a mask, per cell the set of
+// the transversals through it.
+struct TCoverTables {
+  int Count = 0;  // transversals
+  int Words = 0;  // words of a set of transversals (WordsFor)
+  const std::uint8_t* Cells = nullptr;
+  const std::uint64_t* Masks = nullptr;
+  const std::uint64_t* Through = nullptr;
+};
+
+template <int N>
+TCoverTables BuildTables(const std::vector<TTransversal>& found, std::vector<std::uint8_t>& cells,
+                         std::vector<std::uint64_t>& masks, std::vector<std::uint64_t>& through) {
+  TCoverTables tables;
+  tables.Count = static_cast<int>(found.size());
+  tables.Words = WordsFor(found.size());
+  const int words = tables.Words;
+  cells.resize(found.size() * N);
+  masks.assign(found.size() * kCellWords<N>, 0);
+  through.assign(static_cast<std::size_t>(N * N) * words, 0);
+  for (int t = 0; t < tables.Count; ++t) {
+    for (int r = 0; r < N; ++r) {
+      const int x = r * N + found[t].Columns[r];
+      cells[t * N + r] = static_cast<std::uint8_t>(x);
+      masks[t * kCellWords<N> + x / 64] |= std::uint64_t{1} << (x % 64);
+      through[x * words + t / 64] |= std::uint64_t{1} << (t % 64);
+    }
+  }
+  tables.Cells = cells.data();
+  tables.Masks = masks.data();
+  tables.Through = through.data();
+  return tables;
+}
+
+// The search over tables that it only reads, with the sets of the
+// transversals alive at each depth in a buffer of its own, so that threads
+// can search parts of one square's tree at once, each with its own buffer.
 template <int N, bool kEmit, int kWords>
 class TCover {
  public:
-  TCover(const TSquare& a, TMateFinder::TWorkspace& w, const TMateSink& sink)
-      : A(a), Sink(sink), Count(static_cast<int>(w.Found.size())) {
-    Words = kWords != kAnyWords ? kWords : (Count + 63) / 64;
-    ODLS_ASSERT(64 * Words >= Count);
-    w.Cells.resize(static_cast<std::size_t>(Count) * N);
-    w.Masks.assign(static_cast<std::size_t>(Count) * kCellWords<N>, 0);
-    w.Through.assign(static_cast<std::size_t>(N * N) * Words, 0);
-    w.Alive.assign(static_cast<std::size_t>(N + 1) * Words, 0);
-    for (int t = 0; t < Count; ++t) {
-      for (int r = 0; r < N; ++r) {
-        const int x = r * N + w.Found[t].Columns[r];
-        w.Cells[t * N + r] = static_cast<std::uint8_t>(x);
-        w.Masks[t * kCellWords<N> + x / 64] |= std::uint64_t{1} << (x % 64);
-        w.Through[x * Words + t / 64] |= std::uint64_t{1} << (t % 64);
-      }
-      w.Alive[t / 64] |= std::uint64_t{1} << (t % 64);
-    }
-    Cells = w.Cells.data();
-    Masks = w.Masks.data();
-    Through = w.Through.data();
-    Alive = w.Alive.data();
+  // alive: (N + 1) * tables.Words words.
+  TCover(const TSquare& a, const TCoverTables& tables, std::uint64_t* alive, const TMateSink& sink)
+      : A(a),
+        Sink(sink),
+        Count(tables.Count),
+        Words(kWords != kAnyWords ? kWords : tables.Words),
+        Cells(tables.Cells),
+        Masks(tables.Masks),
+        Through(tables.Through),
+        Alive(alive) {
+    ODLS_ASSERT(Words == tables.Words && 64 * Words >= Count);
   }
 
-  void Run() {
-    TCellMask<N> covered{};
-    Search(0, covered);
+  // The subtree below the path of `depth` transversals taken from the root
+  // (branches the search takes, as Expand gives them): the whole tree for
+  // depth 0.
+  void RunBelow(const int* path, int depth) {
+    const TCellMask<N> covered = Enter(path, depth);
+    Search(depth, covered);
+  }
+
+  // The node at the end of `path` (depth transversals from the root):
+  // each(t) for each transversal t it branches on, each one a node.
+  template <class F>
+  void Expand(const int* path, int depth, F each) {
+    const TCellMask<N> covered = Enter(path, depth);
+    const std::uint64_t* alive = Alive + static_cast<std::size_t>(depth) * SetWords();
+    const int best = Branch(alive, covered);
+    if (best < 0) return;
+    const std::uint64_t* through = Through + static_cast<std::size_t>(best) * SetWords();
+    for (int k = 0; k < SetWords(); ++k) {
+      for (std::uint64_t choices = alive[k] & through[k]; choices != 0;) {
+        ++Nodes;
+        each(64 * k + PopLowestBit(choices));
+      }
+    }
   }
 
   std::uint64_t Mates = 0;
@@ -228,6 +289,63 @@ class TCover {
     return count;
   }
 
+  // Every transversal alive at depth 0.
+  void SetRoot() {
+    for (int k = 0; k < SetWords(); ++k) {
+      const int left = Count - 64 * k;
+      Alive[k] = left >= 64 ? ~std::uint64_t{0} : left > 0 ? ~std::uint64_t{0} >> (64 - left) : 0;
+    }
+  }
+
+  // The sets alive at depths 1..depth along the path, which is chosen; the
+  // cells it covers.
+  TCellMask<N> Enter(const int* path, int depth) {
+    ODLS_ASSERT(depth >= 0 && depth <= N);
+    SetRoot();
+    TCellMask<N> covered{};
+    for (int d = 0; d < depth; ++d) {
+      const int t = path[d];
+      ODLS_ASSERT(t >= 0 && t < Count);
+      Take(Alive + static_cast<std::size_t>(d) * SetWords(),
+           Alive + static_cast<std::size_t>(d + 1) * SetWords(), t);
+      const std::uint64_t* mask = Masks + static_cast<std::size_t>(t) * kCellWords<N>;
+      for (int j = 0; j < kCellWords<N>; ++j) covered[j] |= mask[j];
+      Chosen[d] = t;
+    }
+    return covered;
+  }
+
+  // The open cell with the fewest transversals left, -1 when one has none
+  // (the node ends).  With no transversals at all the first open cell ends
+  // the search; a cell with one is taken at once.
+  int Branch(const std::uint64_t* alive, const TCellMask<N>& covered) const {
+    int best = -1;
+    int fewest = Count + 2;
+    for (int k = 0; k < kCellWords<N> && fewest > 1; ++k) {
+      for (std::uint64_t open = OpenWord(covered, k); open != 0 && fewest > 1;) {
+        const int x = 64 * k + PopLowestBit(open);
+        const int count = Alives(alive, x);
+        if (count < fewest) {
+          if (count == 0) return -1;
+          fewest = count;
+          best = x;
+        }
+      }
+    }
+    ODLS_ASSERT(best >= 0);
+    return best;
+  }
+
+  // next: the transversals of alive disjoint from transversal t.
+  void Take(const std::uint64_t* alive, std::uint64_t* next, int t) const {
+    const std::uint8_t* cells = Cells + static_cast<std::size_t>(t) * N;
+    for (int j = 0; j < SetWords(); ++j) next[j] = alive[j];
+    for (int r = 0; r < N; ++r) {
+      const std::uint64_t* out = Through + static_cast<std::size_t>(cells[r]) * SetWords();
+      for (int j = 0; j < SetWords(); ++j) next[j] &= ~out[j];
+    }
+  }
+
   void Search(int depth, const TCellMask<N>& covered) {
     if (depth == N) {
       ODLS_ASSERT(covered == Complement(TCellMask<N>{}));
@@ -236,35 +354,15 @@ class TCover {
     }
     const int words = SetWords();
     const std::uint64_t* alive = Alive + static_cast<std::size_t>(depth) * words;
-    // The open cell with the fewest transversals left; every open cell
-    // needs one (with no transversals at all the first open cell ends the
-    // search).  A cell with one is taken at once.
-    int best = -1;
-    int fewest = Count + 2;
-    for (int k = 0; k < kCellWords<N> && fewest > 1; ++k) {
-      for (std::uint64_t open = OpenWord(covered, k); open != 0 && fewest > 1;) {
-        const int x = 64 * k + PopLowestBit(open);
-        const int count = Alives(alive, x);
-        if (count < fewest) {
-          if (count == 0) return;
-          fewest = count;
-          best = x;
-        }
-      }
-    }
-    ODLS_ASSERT(best >= 0);
+    const int best = Branch(alive, covered);
+    if (best < 0) return;
     std::uint64_t* next = Alive + static_cast<std::size_t>(depth + 1) * words;
     const std::uint64_t* through = Through + static_cast<std::size_t>(best) * words;
     for (int k = 0; k < words; ++k) {
       for (std::uint64_t choices = alive[k] & through[k]; choices != 0;) {
         const int t = 64 * k + PopLowestBit(choices);
-        const std::uint8_t* cells = Cells + static_cast<std::size_t>(t) * N;
         const std::uint64_t* mask = Masks + static_cast<std::size_t>(t) * kCellWords<N>;
-        for (int j = 0; j < words; ++j) next[j] = alive[j];
-        for (int r = 0; r < N; ++r) {
-          const std::uint64_t* out = Through + static_cast<std::size_t>(cells[r]) * words;
-          for (int j = 0; j < words; ++j) next[j] &= ~out[j];
-        }
+        Take(alive, next, t);
         TCellMask<N> more;
         for (int j = 0; j < kCellWords<N>; ++j) more[j] = covered[j] | mask[j];
         ++Nodes;
@@ -295,42 +393,55 @@ class TCover {
   const TSquare& A;
   const TMateSink& Sink;
   const int Count;  // transversals
-  int Words = 0;    // words of a set of transversals
-  const std::uint8_t* Cells = nullptr;
-  const std::uint64_t* Masks = nullptr;
-  const std::uint64_t* Through = nullptr;
-  std::uint64_t* Alive = nullptr;
+  const int Words;  // words of a set of transversals
+  const std::uint8_t* Cells;
+  const std::uint64_t* Masks;
+  const std::uint64_t* Through;
+  std::uint64_t* Alive;
   std::array<int, N> Chosen{};
 };
+
+// Calls f.template operator()<kWords>() with the cover's word parameter for
+// tables of `words` words.
+template <class F>
+void ForWords(int words, F&& f) {
+  switch (words) {
+    case 1:
+      f.template operator()<1>();
+      break;
+    case 2:
+      f.template operator()<2>();
+      break;
+    case 4:
+      f.template operator()<4>();
+      break;
+    default:
+      f.template operator()<kAnyWords>();
+  }
+}
 
 template <int N>
 void FindTransversals(const TSquare& a, std::vector<TTransversal>& out) {
   out.clear();
-  TTransversalSearch<N>(a, out).Run();
+  // No diagonal Latin square has order 2 or 3, so no call reaches those
+  // (Find's contract); without their instances mingw's g++ 12 no longer
+  // reports a false overflow of the path at order 3, where it cannot see
+  // that an open row is below 3.
+  if constexpr (N != 2 && N != 3) TTransversalSearch<N>(a, out).Run();
 }
 
-template <int N, bool kEmit, int kWords>
-void Cover(const TSquare& a, TMateFinder::TWorkspace& w, const TMateSink& sink,
-           TMatesCount& result) {
-  TCover<N, kEmit, kWords> cover(a, w, sink);
-  cover.Run();
-  result.Mates = cover.Mates;
-  result.Nodes = cover.Nodes;
-}
-
+// The cover of the subtree below `path` (depth transversals from the root;
+// the whole tree for depth 0), its mates and nodes added to result.
 template <int N, bool kEmit>
-void CoverBySize(const TSquare& a, TMateFinder::TWorkspace& w, const TMateSink& sink,
-                 TMatesCount& result) {
-  const std::size_t count = w.Found.size();
-  if (count <= 64) {
-    Cover<N, kEmit, 1>(a, w, sink, result);
-  } else if (count <= 128) {
-    Cover<N, kEmit, 2>(a, w, sink, result);
-  } else if (count <= 256) {
-    Cover<N, kEmit, 4>(a, w, sink, result);
-  } else {
-    Cover<N, kEmit, kAnyWords>(a, w, sink, result);
-  }
+void CoverBelow(const TSquare& a, const TCoverTables& tables, std::vector<std::uint64_t>& alive,
+                const TMateSink& sink, const int* path, int depth, TMatesCount& result) {
+  alive.resize(static_cast<std::size_t>(N + 1) * tables.Words);
+  ForWords(tables.Words, [&]<int kWords>() {
+    TCover<N, kEmit, kWords> cover(a, tables, alive.data(), sink);
+    cover.RunBelow(path, depth);
+    result.Mates += cover.Mates;
+    result.Nodes += cover.Nodes;
+  });
 }
 
 template <int N>
@@ -338,10 +449,11 @@ TMatesCount FindOfOrder(const TSquare& a, TMateFinder::TWorkspace& w, const TMat
   FindTransversals<N>(a, w.Found);
   TMatesCount result;
   result.Transversals = w.Found.size();
+  const TCoverTables tables = BuildTables<N>(w.Found, w.Cells, w.Masks, w.Through);
   if (sink) {
-    CoverBySize<N, true>(a, w, sink, result);
+    CoverBelow<N, true>(a, tables, w.Alive, sink, nullptr, 0, result);
   } else {
-    CoverBySize<N, false>(a, w, sink, result);
+    CoverBelow<N, false>(a, tables, w.Alive, sink, nullptr, 0, result);
   }
   return result;
 }
@@ -387,6 +499,120 @@ struct TTransversalsOp {
   }
 };
 
+template <int N>
+struct TSplitOp {
+  static int Run(TMateSplit::TData& d, std::size_t wanted);
+};
+
+template <int N>
+struct TSearchPartOp {
+  static TMatesCount Run(const TMateSplit::TData& d, std::size_t part, TMateFinder::TWorkspace& w,
+                         const TMateSink& sink);
+};
+
+}  // namespace
+
+// ---- The split of one square ----------------------------------------------------
+//
+// The parts are the nodes of one depth of the search's tree, each as its
+// path from the root (the transversals taken), found level by level by the
+// search's own branching (TCover::Expand), so that the parts' subtrees and
+// the nodes above them are the tree of Find, each node once.
+
+struct TMateSplit::TData {
+  TSquare A;
+  TMateFinder::TWorkspace Work;  // the transversals and the tables, read by the parts
+  TCoverTables Tables;
+  int Depth = 0;           // of every part
+  std::vector<int> Paths;  // Depth transversals a part
+  std::size_t Parts = 0;
+  TMatesCount Top;
+};
+
+namespace {
+
+template <int N>
+int TSplitOp<N>::Run(TMateSplit::TData& d, std::size_t wanted) {
+  FindTransversals<N>(d.A, d.Work.Found);
+  d.Top.Transversals = d.Work.Found.size();
+  d.Tables = BuildTables<N>(d.Work.Found, d.Work.Cells, d.Work.Masks, d.Work.Through);
+  d.Work.Alive.resize(static_cast<std::size_t>(N + 1) * d.Tables.Words);
+  const TMateSink none;
+  std::vector<int> level;  // the root: one part, no transversal taken
+  std::size_t parts = 1;
+  int depth = 0;
+  ForWords(d.Tables.Words, [&]<int kWords>() {
+    TCover<N, false, kWords> cover(d.A, d.Tables, d.Work.Alive.data(), none);
+    while (parts > 0 && parts < wanted && depth < N - 1) {
+      std::vector<int> next;
+      for (std::size_t p = 0; p < parts; ++p) {
+        const int* path = level.data() + p * depth;
+        cover.Expand(path, depth, [&](int t) {
+          next.insert(next.end(), path, path + depth);
+          next.push_back(t);
+        });
+      }
+      level.swap(next);
+      ++depth;
+      parts = level.size() / depth;
+    }
+    d.Top.Nodes = cover.Nodes;
+  });
+  d.Depth = depth;
+  d.Paths = std::move(level);
+  d.Parts = parts;
+  return 0;
+}
+
+template <int N>
+TMatesCount TSearchPartOp<N>::Run(const TMateSplit::TData& d, std::size_t part,
+                                  TMateFinder::TWorkspace& w, const TMateSink& sink) {
+  TMatesCount result;
+  const int* path = d.Paths.data() + part * d.Depth;
+  if (sink) {
+    CoverBelow<N, true>(d.A, d.Tables, w.Alive, sink, path, d.Depth, result);
+  } else {
+    CoverBelow<N, false>(d.A, d.Tables, w.Alive, sink, path, d.Depth, result);
+  }
+  return result;
+}
+
+// The mates' split among threads: each thread's own finder, counts and
+// mates, added up and handed out once every thread is joined.
+struct TSplitRun {
+  const TMateSplit* Split = nullptr;
+  bool Keep = false;
+  std::vector<std::unique_ptr<TMateFinder>> Finders;
+  std::vector<TMatesCount> Counts;
+  std::vector<std::vector<TSquare>> Mates;
+};
+
+// Tasks on a team: an atomic counter hands them out; an exception from one
+// ends the handing out and is kept, the first one, for the caller.
+struct TTaskPool {
+  const std::function<void(std::size_t, int)>* Task = nullptr;
+  std::size_t Count = 0;
+  std::atomic<std::size_t> Next{0};
+  std::mutex Lock;
+  std::exception_ptr First;  // guarded by Lock
+};
+
+void TakeTasks(TTaskPool& pool, int thread) noexcept {
+  try {
+    for (std::size_t k; (k = pool.Next.fetch_add(1, std::memory_order_relaxed)) < pool.Count;) {
+      (*pool.Task)(k, thread);
+    }
+  } catch (...) {
+    pool.Next.store(pool.Count, std::memory_order_relaxed);
+    const std::lock_guard<std::mutex> hold(pool.Lock);
+    if (!pool.First) pool.First = std::current_exception();
+  }
+}
+
+void TakeTasksOnThread(void* pool, int member) {
+  TakeTasks(*static_cast<TTaskPool*>(pool), member + 1);
+}
+
 }  // namespace
 
 TMateFinder::TMateFinder() : Work(std::make_unique<TWorkspace>()) {}
@@ -402,5 +628,81 @@ const std::vector<TTransversal>& TMateFinder::Transversals(const TSquare& a) {
   ForOrder<TTransversalsOp>(a.Order, a, Work->Found);
   return Work->Found;
 }
+
+TMateSplit::TMateSplit(const TSquare& a, std::size_t parts) : Data(std::make_unique<TData>()) {
+  ODLS_ASSERT(census::IsValidOrder(a.Order) && census::IsDiagonalLatin(a));
+  ODLS_ASSERT(parts >= 1);
+  Data->A = a;
+  ForOrder<TSplitOp>(a.Order, *Data, parts);
+}
+
+TMateSplit::~TMateSplit() = default;
+
+std::size_t TMateSplit::Parts() const { return Data->Parts; }
+
+int TMateSplit::Depth() const { return Data->Depth; }
+
+const TMatesCount& TMateSplit::Top() const { return Data->Top; }
+
+TMatesCount TMateSplit::Search(std::size_t part, TMateFinder& finder, const TMateSink& sink) const {
+  ODLS_ASSERT(part < Data->Parts);
+  return ForOrder<TSearchPartOp>(Data->A.Order, *Data, part, *finder.Work, sink);
+}
+
+TMatesCount FindMatesSplit(const TSquare& a, int threads, const TMateSink& sink, int* threadsRan) {
+  ODLS_ASSERT(threads >= 1);
+  const TMateSplit split(a, static_cast<std::size_t>(threads) * kSplitPartsPerThread);
+  TSplitRun run;
+  run.Split = &split;
+  run.Keep = static_cast<bool>(sink);
+  run.Finders.resize(static_cast<std::size_t>(threads));
+  run.Counts.resize(static_cast<std::size_t>(threads));
+  if (run.Keep) run.Mates.resize(static_cast<std::size_t>(threads));
+  const int ran = detail::RunTasks(threads, split.Parts(), [&run](std::size_t k, int thread) {
+    const auto t = static_cast<std::size_t>(thread);
+    if (!run.Finders[t]) run.Finders[t] = std::make_unique<TMateFinder>();
+    TMatesCount part;
+    if (run.Keep) {
+      std::vector<TSquare>& mates = run.Mates[t];
+      part =
+          run.Split->Search(k, *run.Finders[t], [&mates](const TSquare& b) { mates.push_back(b); });
+    } else {
+      part = run.Split->Search(k, *run.Finders[t]);
+    }
+    run.Counts[t].Mates += part.Mates;
+    run.Counts[t].Nodes += part.Nodes;
+  });
+  if (threadsRan != nullptr) *threadsRan = ran;
+  TMatesCount result = split.Top();
+  for (const TMatesCount& c : run.Counts) {
+    result.Mates += c.Mates;
+    result.Nodes += c.Nodes;
+  }
+  for (const std::vector<TSquare>& mates : run.Mates) {
+    for (const TSquare& b : mates) sink(b);
+  }
+  return result;
+}
+
+namespace detail {
+
+int RunTasks(int threads, std::size_t n, const std::function<void(std::size_t, int)>& task) {
+  ODLS_ASSERT(threads >= 1);
+  TTaskPool pool;
+  pool.Task = &task;
+  pool.Count = n;
+  // No more threads than tasks: the caller takes one as well.
+  const int wanted = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(threads), n));
+  TThreadTeam team;
+  const int started =
+      wanted > 1 ? team.Start(wanted - 1, TakeTasksOnThread, &pool, kThreadStackBytes) : 0;
+  ODLS_ASSERT(started >= 0 && started < threads);
+  TakeTasks(pool, 0);
+  team.Join();
+  if (pool.First) std::rethrow_exception(pool.First);
+  return 1 + started;
+}
+
+}  // namespace detail
 
 }  // namespace odls::mates

@@ -22,11 +22,13 @@
 // them, found on bit sets of the transversals, branching on the open cell
 // that the fewest transversals still cover.
 //
-// Threads.  A TMateFinder serves one thread at a time; the free functions
-// may be called from any thread at once.
+// Threads.  A TMateFinder serves one thread at a time; a TMateSplit, once
+// made, any number at once (each with a finder of its own); the free
+// functions may be called from any thread at once.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -88,8 +90,61 @@ class TMateFinder {
   struct TWorkspace;  // the buffers, opaque
 
  private:
+  friend class TMateSplit;  // searches its parts in a finder's buffers
   std::unique_ptr<TWorkspace> Work;
 };
+
+// One square's exact cover cut into parts that threads can search at once.
+// The parts are the nodes of the search's tree at one depth, the first
+// depth with at least the number of parts asked for (or depth n - 1, or
+// fewer when the tree ends above): the depth grows with the parts wanted
+// and the tree's own width, not with the threads that search them.  The
+// transversals are found and the nodes above the parts placed when the
+// split is made, one thread, so that
+//   Top() + Search(0) + ... + Search(Parts() - 1) == Find(a)
+// in Transversals, Mates and Nodes, and the parts' mates are those of Find,
+// each once (in another order).
+class TMateSplit {
+ public:
+  // a: as for TMateFinder::Find (copied).  parts >= 1.
+  TMateSplit(const TSquare& a, std::size_t parts);
+  ~TMateSplit();
+  TMateSplit(const TMateSplit&) = delete;
+  TMateSplit& operator=(const TMateSplit&) = delete;
+
+  std::size_t Parts() const;
+  int Depth() const;  // of every part: the transversals above it
+
+  // The transversals of a and the nodes above the parts; Mates 0 (the
+  // parts hold every mate, also for n = 1).
+  const TMatesCount& Top() const;
+
+  // The mates and nodes of part k < Parts() (Transversals 0), each mate
+  // handed to the sink one call at a time on the calling thread.  finder:
+  // the calling thread's own, whose buffers the search uses.
+  TMatesCount Search(std::size_t part, TMateFinder& finder, const TMateSink& sink = {}) const;
+
+  struct TData;  // opaque
+
+ private:
+  std::unique_ptr<TData> Data;
+};
+
+// The parts a thread that FindMatesSplit asks for: enough that a thread
+// that drew heavy parts does not hold up the others.
+constexpr std::size_t kSplitPartsPerThread = 16;
+
+// The figures of FindMates(a) (the same Transversals, Mates and Nodes), the
+// exact cover split (TMateSplit, threads * kSplitPartsPerThread parts) among
+// up to `threads` threads (threads >= 1): the caller and threads - 1 of a
+// team (base/threads.h), where a thread that cannot start is done without,
+// down to the caller alone.  The mates are handed to the sink one call at a
+// time on the calling thread once the search is over, in no particular
+// order.  An exception from the search (std::bad_alloc) reaches the caller
+// after every thread has been joined.  threadsRan, when given, receives the
+// number of threads that searched.
+TMatesCount FindMatesSplit(const TSquare& a, int threads, const TMateSink& sink = {},
+                           int* threadsRan = nullptr);
 
 // With a finder of the call's own.  These three are in odls_mates_sorted
 // (sorted.cpp), which the tests link and odls-mates does not.
@@ -103,5 +158,23 @@ std::vector<TSquare> DiagonalMates(const TSquare& a);
 
 // The cell of t in row r.
 inline int TransversalCell(const TTransversal& t, int r) { return r * t.Order + t.Columns[r]; }
+
+namespace detail {
+
+// A started thread's stack.  The deepest path, the transversal search and
+// the exact cover (n + 1 levels each, a few hundred bytes a level), takes a
+// few KiB; 1 MiB leaves room for the sanitizers' larger frames.
+constexpr std::size_t kThreadStackBytes = std::size_t{1} << 20;
+
+// Runs task(k, thread) for every k in 0..n-1, each once, taken in turn by
+// up to `threads` threads (threads >= 1; no more than n): the caller
+// (thread 0) and those of a team (base/threads.h) started for the call, a
+// thread that cannot start done without.  Returns the threads that ran.
+// An exception from a task ends the handing out; the tasks already taken
+// run to their end, every thread is joined, and the first exception is
+// rethrown on the caller.
+int RunTasks(int threads, std::size_t n, const std::function<void(std::size_t, int)>& task);
+
+}  // namespace detail
 
 }  // namespace odls::mates

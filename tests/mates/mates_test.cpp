@@ -11,20 +11,28 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
+#include <new>
 #include <numeric>
 #include <random>
 #include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
 #include <vector>
 
+#include "base/threads.h"
 #include "census/census.h"
 #include "mates/plain/plain.h"
+#include "random_square.h"
 
 namespace odls::mates {
 namespace {
 
 using census::TScheme;
+using test_squares::RandomSquare;
 
 // ---- Independent helpers ------------------------------------------------------
 
@@ -125,43 +133,6 @@ std::vector<TSquare> PlainMates(const TSquare& a) {
   plain::CountMates(a, [&](const TSquare& b) { out.push_back(b); });
   std::sort(out.begin(), out.end());
   return out;
-}
-
-// A random diagonal Latin square of order n (cells in order, symbols in a
-// random order, a fresh start when stuck).
-TSquare RandomSquare(int n, std::mt19937& random) {
-  for (;;) {
-    TSquare a;
-    a.Order = n;
-    std::vector<std::array<int, 10>> order(n * n);
-    std::vector<int> at(n * n, 0);
-    int x = 0;
-    for (long steps = 0; x >= 0 && x < n * n && steps < 50000; ++steps) {
-      if (at[x] == 0) {
-        std::iota(order[x].begin(), order[x].begin() + n, 0);
-        std::shuffle(order[x].begin(), order[x].begin() + n, random);
-      }
-      bool placed = false;
-      while (at[x] < n && !placed) {
-        const int v = order[x][at[x]++];
-        const int r = x / n, c = x % n;
-        placed = true;
-        for (int y = 0; y < x && placed; ++y) {
-          const int q = y / n, d = y % n;
-          placed = a.Cells[y] != v ||
-                   !(q == r || d == c || (q == d && r == c) || (q + d == n - 1 && r + c == n - 1));
-        }
-        if (placed) a.Cells[x] = static_cast<std::uint8_t>(v);
-      }
-      if (placed) {
-        ++x;
-      } else {
-        at[x] = 0;
-        --x;
-      }
-    }
-    if (x == n * n) return a;
-  }
 }
 
 std::vector<TSquare> SchemeSquares(const TScheme& p) {
@@ -390,6 +361,196 @@ TEST(MatesTest, OneFinderForSquaresOfEveryOrder) {
     TMateFinder fresh;
     EXPECT_EQ(shared.Find(a), fresh.Find(a)) << census::SquareDigits(a);
   }
+}
+
+// ---- One square split among threads ----------------------------------------------
+
+// Squares of the orders 7 to 10 for the split: every one of order 7 with
+// mates in a stride, SODLS of order 8, squares of a class of order 9 (with
+// mates, up to tens), random ones of orders 9 and 10 (many transversals,
+// mostly no mate) and of the small orders.
+std::vector<TSquare> SplitSquares() {
+  std::vector<TSquare> squares;
+  TMateFinder finder;
+  for (std::size_t k = 0; k < Order7().size() && squares.size() < 40; k += 7) {
+    if (finder.Find(Order7()[k]).Mates > 0) squares.push_back(Order7()[k]);
+  }
+  const std::vector<TSquare> sodls = SchemeSquares(census::TransposeScheme(8));
+  for (std::size_t k = 0; k < sodls.size(); k += 151) squares.push_back(sodls[k]);
+  const std::vector<TSquare> nine = SchemeSquares(census::SchemeClasses(9)[22].Representative);
+  for (std::size_t k = 0; k < nine.size(); k += 23) squares.push_back(nine[k]);
+  std::mt19937 random(41);
+  for (int n : {1, 4, 5, 6, 9, 9, 10, 10, 10, 10}) squares.push_back(RandomSquare(n, random));
+  return squares;
+}
+
+std::vector<TSquare> SortedMates(const TMateSplit& split, const std::vector<std::size_t>& order,
+                                 TMatesCount& sum) {
+  TMateFinder finder;
+  std::vector<TSquare> mates;
+  sum = split.Top();
+  for (std::size_t k : order) {
+    std::uint64_t handed = 0;
+    const TMatesCount part = split.Search(k, finder, [&](const TSquare& b) {
+      mates.push_back(b);
+      ++handed;
+    });
+    EXPECT_EQ(part.Transversals, 0u);
+    EXPECT_EQ(part.Mates, handed);
+    EXPECT_EQ(split.Search(k, finder), part) << "part " << k << " again, without a sink";
+    sum.Mates += part.Mates;
+    sum.Nodes += part.Nodes;
+  }
+  std::sort(mates.begin(), mates.end());
+  return mates;
+}
+
+// The parts and the top add up to the whole search, node for node, and
+// hold its mates each once, for any number of parts asked for (one: the
+// root; many: down to depth n - 1), the parts searched in any order by one
+// finder.
+TEST(MatesSplitTest, PartsAddUpToTheWholeSearch) {
+  std::mt19937 random(5);
+  TMateFinder whole;
+  for (const TSquare& a : SplitSquares()) {
+    SCOPED_TRACE(census::SquareDigits(a));
+    std::vector<TSquare> expected;
+    const TMatesCount count = whole.Find(a, [&](const TSquare& b) { expected.push_back(b); });
+    std::sort(expected.begin(), expected.end());
+    for (std::size_t parts : {std::size_t{1}, std::size_t{2}, std::size_t{30}, std::size_t{5000}}) {
+      SCOPED_TRACE(::testing::Message() << parts << " parts wanted");
+      const TMateSplit split(a, parts);
+      ASSERT_LE(split.Depth(), std::max(0, a.Order - 1));
+      if (parts == 1) {
+        EXPECT_EQ(split.Depth(), 0);
+      }
+      if (split.Depth() < a.Order - 1 && split.Parts() > 0) {
+        EXPECT_GE(split.Parts(), parts);
+      }
+      std::vector<std::size_t> order(split.Parts());
+      std::iota(order.begin(), order.end(), 0);
+      std::shuffle(order.begin(), order.end(), random);
+      TMatesCount sum;
+      EXPECT_EQ(SortedMates(split, order, sum), expected);
+      EXPECT_EQ(sum, count);
+    }
+  }
+}
+
+// On 1, 2 and many threads the split finds what one finder finds: the
+// same figures, the same mates, handed once each on the calling thread.
+TEST(MatesSplitTest, OnThreadsAsOneFinder) {
+  TMateFinder whole;
+  const std::vector<TSquare> squares = SplitSquares();
+  for (int threads : {1, 2, 7, 32}) {
+    for (const TSquare& a : squares) {
+      SCOPED_TRACE(::testing::Message() << threads << " threads, " << census::SquareDigits(a));
+      std::vector<TSquare> expected, found;
+      const TMatesCount count = whole.Find(a, [&](const TSquare& b) { expected.push_back(b); });
+      const std::thread::id caller = std::this_thread::get_id();
+      bool elsewhere = false;
+      int ran = 0;
+      EXPECT_EQ(FindMatesSplit(
+                    a, threads,
+                    [&](const TSquare& b) {
+                      elsewhere = elsewhere || std::this_thread::get_id() != caller;
+                      found.push_back(b);
+                    },
+                    &ran),
+                count);
+      EXPECT_EQ(FindMatesSplit(a, threads), count) << "without a sink";
+      EXPECT_FALSE(elsewhere);
+      EXPECT_GE(ran, 1);
+      EXPECT_LE(ran, threads);
+      std::sort(expected.begin(), expected.end());
+      std::sort(found.begin(), found.end());
+      EXPECT_EQ(found, expected);
+    }
+  }
+}
+
+// Sets the thread-start seam for one scope.
+struct TFailingStart {
+  explicit TFailingStart(int k) { FailThreadStartAt(k); }
+  ~TFailingStart() { FailThreadStartAt(-1); }
+  TFailingStart(const TFailingStart&) = delete;
+  TFailingStart& operator=(const TFailingStart&) = delete;
+};
+
+// A heavy enough square (a square of order 9 with the most mates of the
+// sample) that its split has a part for every thread.
+TSquare HeavySquare() {
+  const std::vector<TSquare> nine = SchemeSquares(census::SchemeClasses(9)[22].Representative);
+  TMateFinder finder;
+  TSquare heaviest = nine.front();
+  std::uint64_t most = 0;
+  for (std::size_t k = 0; k < nine.size(); k += 5) {
+    const std::uint64_t nodes = finder.Find(nine[k]).Nodes;
+    if (nodes > most) most = nodes, heaviest = nine[k];
+  }
+  return heaviest;
+}
+
+// A thread that cannot start is done without: the threads started before
+// it search every part, down to the caller alone, with the same result.
+TEST(MatesSplitTest, ThreadsThatCannotStartAreDoneWithout) {
+  const TSquare a = HeavySquare();
+  std::vector<TSquare> expected;
+  const TMatesCount count = FindMates(a, [&](const TSquare& b) { expected.push_back(b); });
+  std::sort(expected.begin(), expected.end());
+  ASSERT_GT(count.Mates, 0u);
+  ASSERT_GE(TMateSplit(a, 8 * kSplitPartsPerThread).Parts(), 8u);
+  struct {
+    int Threads, FailingStart, Ran;
+  } const cases[] = {{8, -1, 8}, {8, 0, 1}, {8, 3, 4}, {8, 6, 7}, {4, 5, 4}, {1, 0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.Threads << " threads, start " << c.FailingStart << " fails");
+    const TFailingStart seam(c.FailingStart);
+    std::vector<TSquare> found;
+    int ran = 0;
+    EXPECT_EQ(FindMatesSplit(
+                  a, c.Threads, [&](const TSquare& b) { found.push_back(b); }, &ran),
+              count);
+    EXPECT_EQ(ran, c.Ran);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, expected);
+  }
+}
+
+// The tasks of detail::RunTasks: each once on as many threads as could
+// start (never more than tasks), and an exception from one carried to the
+// caller after the join.
+TEST(MatesSplitTest, TasksRunOnceAndCarryAnExceptionBack) {
+  struct {
+    int Threads, FailingStart;
+    std::size_t Tasks;
+    int Ran;
+  } const cases[] = {{1, -1, 10, 1}, {4, -1, 1000, 4}, {8, -1, 3, 3},
+                     {8, 2, 100, 3}, {4, -1, 0, 1},    {8, 0, 50, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.Threads << " threads, " << c.Tasks << " tasks");
+    const TFailingStart seam(c.FailingStart);
+    std::vector<std::atomic<int>> runs(c.Tasks);
+    std::vector<std::atomic<int>> threadOf(c.Tasks);
+    const int ran = detail::RunTasks(c.Threads, c.Tasks, [&](std::size_t k, int thread) {
+      runs[k].fetch_add(1);
+      threadOf[k].store(thread);
+    });
+    EXPECT_EQ(ran, c.Ran);
+    for (std::size_t k = 0; k < c.Tasks; ++k) {
+      EXPECT_EQ(runs[k].load(), 1) << "task " << k;
+      EXPECT_TRUE(threadOf[k].load() >= 0 && threadOf[k].load() < ran) << "task " << k;
+    }
+  }
+  std::atomic<int> after{0};
+  EXPECT_THROW(detail::RunTasks(4, 400,
+                                [&](std::size_t k, int) {
+                                  if (k == 17) throw std::bad_alloc();
+                                  after.fetch_add(1);
+                                }),
+               std::bad_alloc);
+  EXPECT_LT(after.load(), 400);
 }
 
 }  // namespace

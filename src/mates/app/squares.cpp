@@ -9,12 +9,13 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "census/app/progress.h"
 #include "census/app/square_reader.h"
 #include "mates/app/app.h"
 #include "mates/app/modes.h"
@@ -42,37 +43,74 @@ struct TSquareResult {
   std::vector<TSquare> Mates;  // sorted; only for --list
 };
 
-// The squares in parallel, each thread with a finder of its own taking the
-// next square; results by position.
-void FindAll(const std::vector<TSquare>& squares, unsigned threads, bool keepMates,
-             std::vector<TSquareResult>& results) {
+// The squares on `threads` threads (threads >= 1), results by position.
+// The first ones are searched whole, each by the thread that takes it with
+// a finder of its own; the last `threads` of them (every one when there are
+// fewer) are split (TMateSplit), their parts taken by whichever thread is
+// free, so that a file's last heavy squares, or a file of one square, keep
+// every thread busy where whole squares would leave all but a few idle.
+// A thread that cannot start is done without.  Each square finished
+// advances the progress line.
+void FindAll(const std::vector<TSquare>& squares, int threads, bool keepMates,
+             census::app::TProgress& progress, std::vector<TSquareResult>& results) {
   results.assign(squares.size(), {});
-  std::atomic<std::size_t> next{0};
-  const auto work = [&] {
-    TMateFinder finder;
-    for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < squares.size();) {
-      TSquareResult& r = results[k];
-      if (keepMates) {
-        r.Count = finder.Find(squares[k], [&r](const TSquare& b) { r.Mates.push_back(b); });
-        std::sort(r.Mates.begin(), r.Mates.end());
-      } else {
-        r.Count = finder.Find(squares[k]);
-      }
-    }
+  // No more than kMostSplit squares split, in as many parts each as for
+  // kMostSplit threads: their tables, made before the search, then take a
+  // few MiB at most, whatever -t asks for.
+  constexpr int kMostSplit = 64;
+  const int busy = std::min(threads, kMostSplit);
+  const std::size_t split = busy > 1 ? std::min<std::size_t>(squares.size(), busy) : 0;
+  const std::size_t whole = squares.size() - split;
+
+  // The split squares' parts, each with its result and its square's count
+  // of parts still to search.
+  struct TPart {
+    std::size_t Square;  // of the split ones, 0..split-1
+    std::size_t Part;
   };
-  const unsigned wanted =
-      threads == 0 ? std::max(1u, std::thread::hardware_concurrency()) : threads;
-  const std::size_t count = std::min<std::size_t>(wanted, squares.size());
-  std::vector<std::thread> pool;
-  for (std::size_t t = 1; t < count; ++t) {
-    try {
-      pool.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // a thread that cannot start: the others do its share
-    }
+  std::vector<std::unique_ptr<TMateSplit>> splits(split);
+  std::vector<TPart> parts;
+  for (std::size_t s = 0; s < split; ++s) {
+    splits[s] = std::make_unique<TMateSplit>(squares[whole + s],
+                                             static_cast<std::size_t>(busy) * kSplitPartsPerThread);
+    for (std::size_t p = 0; p < splits[s]->Parts(); ++p) parts.push_back({s, p});
+    if (splits[s]->Parts() == 0) progress.Advance();
   }
-  work();
-  for (std::thread& t : pool) t.join();
+  std::vector<TSquareResult> partResults(parts.size());
+  std::unique_ptr<std::atomic<std::size_t>[]> partsLeft(new std::atomic<std::size_t>[split]);
+  for (std::size_t s = 0; s < split; ++s) partsLeft[s].store(splits[s]->Parts());
+
+  std::vector<std::unique_ptr<TMateFinder>> finders(static_cast<std::size_t>(threads));
+  const auto search = [&](std::size_t k, int thread) {
+    std::unique_ptr<TMateFinder>& finder = finders[static_cast<std::size_t>(thread)];
+    if (!finder) finder = std::make_unique<TMateFinder>();
+    TSquareResult& r = k < whole ? results[k] : partResults[k - whole];
+    const auto sink = [&r](const TSquare& b) { r.Mates.push_back(b); };
+    if (k < whole) {
+      r.Count = keepMates ? finder->Find(squares[k], sink) : finder->Find(squares[k]);
+      progress.Advance();
+      return;
+    }
+    const TPart& part = parts[k - whole];
+    const TMateSplit& of = *splits[part.Square];
+    r.Count = keepMates ? of.Search(part.Part, *finder, sink) : of.Search(part.Part, *finder);
+    if (partsLeft[part.Square].fetch_sub(1, std::memory_order_acq_rel) == 1) progress.Advance();
+  };
+  detail::RunTasks(threads, whole + parts.size(), search);
+
+  for (std::size_t s = 0; s < split; ++s) {
+    TSquareResult& r = results[whole + s];
+    r.Count = splits[s]->Top();
+  }
+  for (std::size_t j = 0; j < parts.size(); ++j) {
+    TSquareResult& r = results[whole + parts[j].Square];
+    r.Count.Mates += partResults[j].Count.Mates;
+    r.Count.Nodes += partResults[j].Count.Nodes;
+    r.Mates.insert(r.Mates.end(), partResults[j].Mates.begin(), partResults[j].Mates.end());
+  }
+  if (keepMates) {
+    for (TSquareResult& r : results) std::sort(r.Mates.begin(), r.Mates.end());
+  }
 }
 
 }  // namespace
@@ -115,7 +153,14 @@ int RunSquares(const TOptions& options) {
     squares.push_back(a);
   }
   std::vector<TSquareResult> results;
-  FindAll(squares, options.Threads, list != nullptr, results);
+  {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const int threads = static_cast<int>(options.Threads == 0 ? cores : options.Threads);
+    // On a terminal, once the search has taken a second: squares done of
+    // all (cleared before anything else is written).
+    census::app::TProgress progress("odls-mates, squares:", squares.size(), 0);
+    FindAll(squares, threads, list != nullptr, progress, results);
+  }
 
   std::string out;
   std::string listed;
