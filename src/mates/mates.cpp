@@ -9,6 +9,7 @@
 
 #include "base/bits.h"
 #include "base/contract.h"
+#include "base/tasks.h"
 #include "base/threads.h"
 
 namespace odls::mates {
@@ -579,39 +580,6 @@ TMatesCount TSearchPartOp<N>::Run(const TMateSplit::TData& d, std::size_t part,
 
 // The mates' split among threads: each thread's own finder, counts and
 // mates, added up and handed out once every thread is joined.
-struct TSplitRun {
-  const TMateSplit* Split = nullptr;
-  bool Keep = false;
-  std::vector<std::unique_ptr<TMateFinder>> Finders;
-  std::vector<TMatesCount> Counts;
-  std::vector<std::vector<TSquare>> Mates;
-};
-
-// Tasks on a team: an atomic counter hands them out; an exception from one
-// ends the handing out and is kept, the first one, for the caller.
-struct TTaskPool {
-  const std::function<void(std::size_t, int)>* Task = nullptr;
-  std::size_t Count = 0;
-  std::atomic<std::size_t> Next{0};
-  std::mutex Lock;
-  std::exception_ptr First;  // guarded by Lock
-};
-
-void TakeTasks(TTaskPool& pool, int thread) noexcept {
-  try {
-    for (std::size_t k; (k = pool.Next.fetch_add(1, std::memory_order_relaxed)) < pool.Count;) {
-      (*pool.Task)(k, thread);
-    }
-  } catch (...) {
-    pool.Next.store(pool.Count, std::memory_order_relaxed);
-    const std::lock_guard<std::mutex> hold(pool.Lock);
-    if (!pool.First) pool.First = std::current_exception();
-  }
-}
-
-void TakeTasksOnThread(void* pool, int member) {
-  TakeTasks(*static_cast<TTaskPool*>(pool), member + 1);
-}
 
 }  // namespace
 
@@ -649,58 +617,10 @@ TMatesCount TMateSplit::Search(std::size_t part, TMateFinder& finder, const TMat
   return ForOrder<TSearchPartOp>(Data->A.Order, *Data, part, *finder.Work, sink);
 }
 
-TMatesCount FindMatesSplit(const TSquare& a, int threads, const TMateSink& sink, int* threadsRan) {
-  ODLS_ASSERT(threads >= 1);
-  const TMateSplit split(a, static_cast<std::size_t>(threads) * kSplitPartsPerThread);
-  TSplitRun run;
-  run.Split = &split;
-  run.Keep = static_cast<bool>(sink);
-  run.Finders.resize(static_cast<std::size_t>(threads));
-  run.Counts.resize(static_cast<std::size_t>(threads));
-  if (run.Keep) run.Mates.resize(static_cast<std::size_t>(threads));
-  const int ran = detail::RunTasks(threads, split.Parts(), [&run](std::size_t k, int thread) {
-    const auto t = static_cast<std::size_t>(thread);
-    if (!run.Finders[t]) run.Finders[t] = std::make_unique<TMateFinder>();
-    TMatesCount part;
-    if (run.Keep) {
-      std::vector<TSquare>& mates = run.Mates[t];
-      part =
-          run.Split->Search(k, *run.Finders[t], [&mates](const TSquare& b) { mates.push_back(b); });
-    } else {
-      part = run.Split->Search(k, *run.Finders[t]);
-    }
-    run.Counts[t].Mates += part.Mates;
-    run.Counts[t].Nodes += part.Nodes;
-  });
-  if (threadsRan != nullptr) *threadsRan = ran;
-  TMatesCount result = split.Top();
-  for (const TMatesCount& c : run.Counts) {
-    result.Mates += c.Mates;
-    result.Nodes += c.Nodes;
-  }
-  for (const std::vector<TSquare>& mates : run.Mates) {
-    for (const TSquare& b : mates) sink(b);
-  }
-  return result;
-}
-
 namespace detail {
 
 int RunTasks(int threads, std::size_t n, const std::function<void(std::size_t, int)>& task) {
-  ODLS_ASSERT(threads >= 1);
-  TTaskPool pool;
-  pool.Task = &task;
-  pool.Count = n;
-  // No more threads than tasks: the caller takes one as well.
-  const int wanted = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(threads), n));
-  TThreadTeam team;
-  const int started =
-      wanted > 1 ? team.Start(wanted - 1, TakeTasksOnThread, &pool, kThreadStackBytes) : 0;
-  ODLS_ASSERT(started >= 0 && started < threads);
-  TakeTasks(pool, 0);
-  team.Join();
-  if (pool.First) std::rethrow_exception(pool.First);
-  return 1 + started;
+  return RunTaskList(threads, n, task, kThreadStackBytes);
 }
 
 }  // namespace detail

@@ -166,13 +166,8 @@ namespace detail {
 // few KiB; 1 MiB leaves room for the sanitizers' larger frames.
 constexpr std::size_t kThreadStackBytes = std::size_t{1} << 20;
 
-// Runs task(k, thread) for every k in 0..n-1, each once, taken in turn by
-// up to `threads` threads (threads >= 1; no more than n): the caller
-// (thread 0) and those of a team (base/threads.h) started for the call, a
-// thread that cannot start done without.  Returns the threads that ran.
-// An exception from a task ends the handing out; the tasks already taken
-// run to their end, every thread is joined, and the first exception is
-// rethrown on the caller.
+// RunTaskList (base/tasks.h, the pool the census shares) with the stack
+// above.
 int RunTasks(int threads, std::size_t n, const std::function<void(std::size_t, int)>& task);
 
 }  // namespace detail
