@@ -41,12 +41,13 @@ bool ReadInputFile(const std::string& path, std::string& text, std::string& erro
 }
 
 TInputLines::~TInputLines() {
-  if (File_ != nullptr) std::fclose(File_);
+  if (File_ != nullptr && Owned_) std::fclose(File_);
 }
 
 bool TInputLines::Open(const std::string& path, std::string& error) {
-  Path_ = path;
-  File_ = std::fopen(path.c_str(), "rb");
+  Owned_ = path != "-";
+  Path_ = Owned_ ? path : "standard input";
+  File_ = Owned_ ? std::fopen(path.c_str(), "rb") : stdin;
   if (File_ == nullptr) {
     error = CannotBeRead(path);
     return false;

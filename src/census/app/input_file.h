@@ -36,7 +36,8 @@ class TInputLines {
   TInputLines& operator=(const TInputLines&) = delete;
   ~TInputLines();
 
-  // False with "PATH: cannot be read".
+  // False with "PATH: cannot be read".  "-" is standard input (left open,
+  // named "standard input" in the messages).
   bool Open(const std::string& path, std::string& error);
 
   // The next line, without its newline (a CR before it is kept), the last
@@ -56,6 +57,7 @@ class TInputLines {
   std::size_t At_ = 0;    // the first byte of Block_ not yet given
   std::size_t Size_ = 0;  // the bytes held in Block_
   bool Failed_ = false;   // a read error: reported once, then the end
+  bool Owned_ = true;     // File_ is closed at the end (not standard input)
   int Number_ = 0;
 };
 

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "census/app/input_file.h"
 #include "census/app/progress.h"
 #include "census/app/square_reader.h"
 #include "mates/app/app.h"
@@ -26,15 +27,38 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-bool ReadInput(const std::string& path, std::string& text) {
-  if (path == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    return !std::cin.bad();
+// The squares of `path` ("-": standard input), read line by line (each
+// line bounded, the file never held whole): the squares up to the first
+// fault of a malformed file, and that fault, or "PATH: cannot be read".
+census::app::TSquareFile ReadInput(const std::string& path, int order) {
+  census::app::TSquareFile file;
+  census::app::TInputLines in;
+  census::app::TSquareReader reader(order);
+  std::string line, error;
+  const auto take = [&] {
+    for (census::app::TReadSquare& square : reader.Squares())
+      file.Squares.push_back(std::move(square));
+    reader.Squares().clear();
+  };
+  if (!in.Open(path, error)) {
+    file.Error = error;
+    return file;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  bool read = true;
+  while (read && in.Next(line, error)) {
+    read = reader.Take(line, in.Number());
+    take();
+  }
+  if (error.empty() && read) read = reader.End(in.Number());
+  take();
+  if (!error.empty()) {
+    file.Error = error;
+  } else if (!read) {
+    const std::string name = path == "-" ? "standard input" : path;
+    file.Error = name + (reader.ErrorLine() > 0 ? ":" + std::to_string(reader.ErrorLine()) : "") +
+                 ": " + reader.Error();
+  }
+  return file;
 }
 
 // What one square gave.
@@ -125,19 +149,11 @@ int RunSquares(const TOptions& options) {
       return kExitOutput;
     }
   }
-  std::string text;
   int code = kExitOk;
-  census::app::TSquareFile file;
-  if (!ReadInput(options.File, text)) {
-    Complain(name + ": cannot be read");
+  const census::app::TSquareFile file = ReadInput(options.File, options.Order);
+  if (!file.Error.empty()) {
+    Complain(file.Error);
     code = kExitBadInput;
-  } else {
-    file = census::app::ReadSquares(text, options.Order);
-    if (!file.Error.empty()) {
-      Complain(name + (file.ErrorLine > 0 ? ":" + std::to_string(file.ErrorLine) : "") + ": " +
-               file.Error);
-      code = kExitBadInput;
-    }
   }
 
   std::vector<TSquare> squares;
