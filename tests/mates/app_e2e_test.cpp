@@ -2,17 +2,10 @@
 // standard error a pseudo-terminal, for the progress line), its standard
 // output, standard error and exit code compared, against the library's
 // own figures for the same squares.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -26,10 +19,9 @@
 #include "census/census.h"
 #include "driver/program_runner.h"
 #include "driver/temp_folder.h"
+#include "driver/terminal_run.h"
 #include "mates/mates.h"
 #include "random_square.h"
-
-extern char** environ;
 
 namespace odls::mates {
 namespace {
@@ -239,93 +231,8 @@ TEST_F(MatesApp, TheSameOutputOnAnyNumberOfThreads) {
 
 // ---- The progress line, standard error a pseudo-terminal ------------------------
 
-struct TTerminalRun {
-  pid_t Pid = -1;
-  int Terminal = -1;  // the master side: what the program writes on standard error
-  int Output = -1;    // the read end of its standard output
-  std::string Error;
-  std::string Out;
-  bool Exited = false;
-  int Status = 0;
-
-  ~TTerminalRun() {
-    if (Pid > 0 && !Exited) {
-      kill(Pid, SIGKILL);
-      waitpid(Pid, &Status, 0);
-    }
-    if (Terminal >= 0) close(Terminal);
-    if (Output >= 0) close(Output);
-  }
-};
-
-bool Start(TTerminalRun& run, std::vector<std::string> args) {
-  int master = -1;
-  int slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return false;
-  termios mode{};
-  tcgetattr(slave, &mode);
-  mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // the bytes as written
-  tcsetattr(slave, TCSANOW, &mode);
-  int out[2];
-  if (pipe(out) != 0) return false;
-  for (int fd : {master, slave, out[0], out[1]}) fcntl(fd, F_SETFD, FD_CLOEXEC);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, slave, 2);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-  args.insert(args.begin(), ODLS_MATES_EXE);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const int spawned = posix_spawn(&run.Pid, ODLS_MATES_EXE, &actions, &attr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  close(slave);
-  close(out[1]);
-  run.Terminal = master;
-  run.Output = out[0];
-  return spawned == 0;
-}
-
-// Reads both until the program has ended and its output is read, or
-// `seconds` pass.
-void ReadToTheEnd(TTerminalRun& run, double seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    pollfd p[2] = {{run.Terminal, POLLIN, 0}, {run.Output, POLLIN, 0}};
-    if (poll(p, 2, 100) > 0) {
-      char buf[4096];
-      for (int k = 0; k < 2; ++k) {
-        if ((p[k].revents & (POLLIN | POLLHUP)) == 0) continue;
-        const ssize_t got = read(p[k].fd, buf, sizeof buf);
-        if (got > 0) (k == 0 ? run.Error : run.Out).append(buf, static_cast<std::size_t>(got));
-        if (got <= 0 && k == 1 && run.Exited) {
-          for (pollfd left{run.Terminal, POLLIN, 0}; poll(&left, 1, 0) > 0;) {
-            const ssize_t more = read(run.Terminal, buf, sizeof buf);
-            if (more <= 0) break;
-            run.Error.append(buf, static_cast<std::size_t>(more));
-          }
-          return;
-        }
-      }
-    }
-    if (!run.Exited && waitpid(run.Pid, &run.Status, WNOHANG) == run.Pid) run.Exited = true;
-  }
-}
-
-// The lines shown: what lies between the carriage returns.
-std::vector<std::string> Shown(const std::string& error) {
-  std::vector<std::string> lines;
-  for (std::size_t at = 0; (at = error.find('\r', at)) != std::string::npos; ++at) {
-    const std::size_t end = error.find('\r', at + 1);
-    lines.push_back(error.substr(at + 1, end == std::string::npos ? end : end - at - 1));
-  }
-  return lines;
-}
+using test::Shown;
+using test::TTerminalRun;
 
 // A run of seconds (one square of order 10, 100 us, 20,000 times on one
 // thread) shows squares done of all on the terminal, rewritten in place,
@@ -339,8 +246,8 @@ TEST_F(MatesApp, ALongRunShowsSquaresDoneOnATerminal) {
   for (int k = 0; k < kSquares; ++k) text += square + "\n";
   const std::string file = Write("long.txt", text);
   TTerminalRun run;
-  ASSERT_TRUE(Start(run, {"--threads", "1", file}));
-  ReadToTheEnd(run, 600);
+  ASSERT_TRUE(test::StartOnTerminal(run, ODLS_MATES_EXE, {"--threads", "1", file}));
+  test::ReadUntil(run, 600, [](const TTerminalRun&) { return false; });
   ASSERT_TRUE(run.Exited);
   ASSERT_TRUE(WIFEXITED(run.Status));
   EXPECT_EQ(WEXITSTATUS(run.Status), 0);
@@ -351,7 +258,7 @@ TEST_F(MatesApp, ALongRunShowsSquaresDoneOnATerminal) {
   const std::vector<std::string> lines = Shown(run.Error);
   ASSERT_GE(lines.size(), 4u) << "a run of less than 1.5 s? " << run.Error;
   EXPECT_EQ(run.Error.find('\n'), std::string::npos) << run.Error;
-  const std::string what = "odls-mates, squares: ";
+  const std::string what = "odls-mates: ";
   int last = -1;
   std::size_t longest = 0;
   for (std::size_t k = 0; k + 2 < lines.size(); ++k) {
@@ -359,7 +266,8 @@ TEST_F(MatesApp, ALongRunShowsSquaresDoneOnATerminal) {
     longest = std::max(longest, line.size());
     int done = -1, total = -1;
     ASSERT_EQ(line.rfind(what, 0), 0u) << "'" << line << "'";
-    ASSERT_EQ(std::sscanf(line.c_str() + what.size(), "%d/%d units", &done, &total), 2) << line;
+    ASSERT_EQ(std::sscanf(line.c_str() + what.size(), "%d/%d", &done, &total), 2) << line;
+    EXPECT_NE(line.find(" squares, "), std::string::npos) << line;
     EXPECT_EQ(total, kSquares);
     EXPECT_GE(done, last);
     EXPECT_LE(done, kSquares);

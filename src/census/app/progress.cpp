@@ -30,9 +30,10 @@ std::string Clock(double seconds) {
 bool TProgress::OnTerminal() { return ODLS_ISATTY(2) != 0; }
 
 std::string TProgress::Line(const std::string& what, std::size_t done, std::size_t total,
-                            std::size_t resumed, double elapsed) {
+                            std::size_t resumed, double elapsed, const std::string& noun) {
   std::string line = what;
-  if (total > 0) line += " " + std::to_string(done) + "/" + std::to_string(total) + " units,";
+  if (total > 0)
+    line += " " + std::to_string(done) + "/" + std::to_string(total) + " " + noun + ",";
   line += " " + Clock(elapsed) + " elapsed";
   if (total > 0 && done > resumed && done < total) {
     const double perUnit = elapsed / static_cast<double>(done - resumed);
@@ -41,8 +42,9 @@ std::string TProgress::Line(const std::string& what, std::size_t done, std::size
   return line;
 }
 
-TProgress::TProgress(std::string what, std::size_t total, std::size_t done)
+TProgress::TProgress(std::string what, std::size_t total, std::size_t done, std::string noun)
     : What_(std::move(what)),
+      Noun_(std::move(noun)),
       Total_(total),
       Resumed_(done),
       Done_(done),
@@ -81,7 +83,7 @@ void TProgress::Tick() {
   while (!Stop_) {
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - Start_).count();
-    const std::string line = Line(What_, Done_, Total_, Resumed_, elapsed);
+    const std::string line = Line(What_, Done_, Total_, Resumed_, elapsed, Noun_);
     // Blanks over what is left of a longer line before (no terminal
     // escapes: the Windows console need not know them).
     const std::string tail(Width_ > line.size() ? Width_ - line.size() : 0, ' ');

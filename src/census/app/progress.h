@@ -16,8 +16,9 @@ namespace odls::census::app {
 class TProgress {
  public:
   // total: the units of the run (0 for a run without units: elapsed only).
-  // done: those already finished (resumed from a checkpoint).
-  TProgress(std::string what, std::size_t total, std::size_t done);
+  // done: those already finished (resumed from a checkpoint).  noun: what
+  // the units are called on the line.
+  TProgress(std::string what, std::size_t total, std::size_t done, std::string noun = "units");
   TProgress(const TProgress&) = delete;
   TProgress& operator=(const TProgress&) = delete;
   ~TProgress();  // clears the line
@@ -27,7 +28,7 @@ class TProgress {
   // The line for `done` of `total` after `elapsed` seconds, whose units
   // before it (`resumed`) took no time of this run.
   static std::string Line(const std::string& what, std::size_t done, std::size_t total,
-                          std::size_t resumed, double elapsed);
+                          std::size_t resumed, double elapsed, const std::string& noun = "units");
 
   // True when standard error is a terminal.
   static bool OnTerminal();
@@ -36,6 +37,7 @@ class TProgress {
   void Tick();
 
   std::string What_;
+  std::string Noun_;
   std::size_t Total_;
   std::size_t Resumed_;
   std::size_t Done_;

@@ -174,7 +174,7 @@ int RunSquares(const TOptions& options) {
     const int threads = static_cast<int>(options.Threads == 0 ? cores : options.Threads);
     // On a terminal, once the search has taken a second: squares done of
     // all (cleared before anything else is written).
-    census::app::TProgress progress("odls-mates, squares:", squares.size(), 0);
+    census::app::TProgress progress("odls-mates:", squares.size(), 0, "squares");
     FindAll(squares, threads, list != nullptr, progress, results);
   }
 
