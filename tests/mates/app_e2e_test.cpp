@@ -21,6 +21,7 @@
 #include "driver/temp_folder.h"
 #include "driver/terminal_run.h"
 #include "mates/mates.h"
+#include "mates_runner.h"
 #include "random_square.h"
 
 namespace odls::mates {
@@ -28,30 +29,9 @@ namespace {
 
 using json = nlohmann::json;
 
-const bool kProgramChosen = [] {
-  setenv("ODLS_TEST_PROGRAM", ODLS_MATES_EXE, 1);
-  return true;
-}();
-
-test::TRunResult RunMates(std::vector<std::string> args, const std::string& input = "",
-                          test::TStdout out = test::TStdout::kPipe) {
-  test::TRunSetup setup;
-  setup.args = std::move(args);
-  setup.input = input;
-  setup.out = out;
-  setup.timeoutSeconds = 120;
-  test::TRunResult result = test::RunOdls(setup);
-  EXPECT_EQ(result.error, "");
-  EXPECT_FALSE(result.timedOut);
-  return result;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using e2e::kProgramChosen;
+using e2e::Lines;
+using e2e::RunMates;
 
 class MatesApp : public test::TTempFolderTest {
  protected:

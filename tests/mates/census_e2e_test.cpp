@@ -13,34 +13,16 @@
 
 #include "driver/program_runner.h"
 #include "driver/temp_folder.h"
+#include "mates_runner.h"
 
 namespace odls::mates {
 namespace {
 
 using json = nlohmann::ordered_json;
 
-const bool kProgramChosen = [] {
-  setenv("ODLS_TEST_PROGRAM", ODLS_MATES_EXE, 1);
-  return true;
-}();
-
-test::TRunResult RunMates(std::vector<std::string> args, test::TStdout out = test::TStdout::kPipe) {
-  test::TRunSetup setup;
-  setup.args = std::move(args);
-  setup.out = out;
-  setup.timeoutSeconds = 600;
-  test::TRunResult result = test::RunOdls(setup);
-  EXPECT_EQ(result.error, "");
-  EXPECT_FALSE(result.timedOut);
-  return result;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using e2e::kProgramChosen;
+using e2e::Lines;
+using e2e::RunMates;
 
 // The census object without its clock.
 json Figures(const std::string& text) {
@@ -311,7 +293,7 @@ TEST_F(MatesCensus, UsageErrorsAndOutputs) {
     EXPECT_EQ(r.errorOutput.rfind("odls-mates: ", 0), 0u) << r.errorOutput;
     EXPECT_EQ(Lines(r.errorOutput).size(), 1u) << r.errorOutput;
   }
-  const test::TRunResult full = RunMates({"--census", "5"}, test::TStdout::kDevFull);
+  const test::TRunResult full = RunMates({"--census", "5"}, "", test::TStdout::kDevFull);
   EXPECT_EQ(full.exitCode, 3);
   EXPECT_EQ(full.errorOutput, "odls-mates: standard output: write error\n");
   const test::TRunResult list = RunMates({"--census", "5", "--list", "classes", Path("no/dir")});
