@@ -7,11 +7,11 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,10 +51,25 @@ TEST(MatesLongRun, TheProgressLineIsRewrittenAndCleared) {
   EXPECT_EQ(run.Error.find('\n'), std::string::npos) << "only the progress line: " << run.Error;
   const std::vector<std::string> lines = test::Shown(run.Error);
   ASSERT_GE(lines.size(), 3u) << run.Error;
-  const std::regex progress(
-      R"(order 8 census of pairs: \d+/16 units, \d+:\d\d elapsed(, about \d+:\d\d left)? *)");
+  // "order 8 census of pairs: D/16 units, M:SS elapsed[, about M:SS left]",
+  // padded with blanks.
+  const std::string what = "order 8 census of pairs: ";
   for (std::size_t k = 0; k + 2 < lines.size(); ++k) {
-    EXPECT_TRUE(std::regex_match(lines[k], progress)) << "'" << lines[k] << "'";
+    const std::string& line = lines[k];
+    int done = -1, total = -1, minutes = -1, seconds = -1, used = 0;
+    ASSERT_EQ(line.rfind(what, 0), 0u) << "'" << line << "'";
+    ASSERT_EQ(std::sscanf(line.c_str() + what.size(), "%d/%d units, %d:%2d elapsed%n", &done,
+                          &total, &minutes, &seconds, &used),
+              4)
+        << "'" << line << "'";
+    EXPECT_EQ(total, 16);
+    EXPECT_LE(done, total);
+    const std::string rest = line.substr(what.size() + static_cast<std::size_t>(used));
+    const std::size_t end = rest.find_last_not_of(' ');
+    const std::string tail = end == std::string::npos ? "" : rest.substr(0, end + 1);
+    EXPECT_TRUE(tail.empty() || (tail.rfind(", about ", 0) == 0 && tail.size() > 13 &&
+                                 tail.substr(tail.size() - 5) == " left"))
+        << "'" << line << "'";
   }
   EXPECT_EQ(lines[lines.size() - 2].find_first_not_of(' '), std::string::npos);
   EXPECT_EQ(lines.back(), "");
