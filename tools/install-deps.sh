@@ -14,9 +14,9 @@
 #   tools/install-deps.sh slurm   a one-node Slurm cluster for `make test-slurm`
 #                                 (slurmctld, slurmd, the clients, munge; the
 #                                 test starts them itself, the packages start
-#                                 nothing), GNU parallel, and strace and jq,
-#                                 with which the test slows one part down and
-#                                 compares the results
+#                                 nothing), GNU parallel, strace and jq, with
+#                                 which the test slows one part down and
+#                                 compares the results, and shellcheck
 set -euo pipefail
 
 group=${1:-test}
@@ -25,7 +25,7 @@ case $group in
   *) echo "install-deps.sh: unknown set '$group' (build, package, test, slurm)" >&2; exit 2 ;;
 esac
 if [ "$group" = slurm ]; then
-  packages=(slurmctld slurmd slurm-client munge parallel strace jq)
+  packages=(slurmctld slurmd slurm-client munge parallel strace jq shellcheck)
 else
   packages=(g++ cmake make libcli11-dev nlohmann-json3-dev)
 fi

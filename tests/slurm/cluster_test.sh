@@ -18,6 +18,9 @@
 #    cancelled with it; submitted again, only that part runs, resumes from
 #    its checkpoint (the units done before are kept byte for byte, not
 #    counted again) and the new merge equals the single run.
+# 3. One task requeued (scontrol requeue) while it runs: it starts again by
+#    itself, resumes from its checkpoint, and the merge that waited for the
+#    array equals the single run.
 set -euo pipefail
 
 say() { echo "test-slurm: $*"; }
@@ -222,6 +225,40 @@ same_as_single() {
   diff -u "$dir/single.cmp" "$1.cmp" || fail "$1 differs from the single run"
 }
 
+# Waits until task $victim of the run in $run is running with a unit in its
+# checkpoint ($ckpt), slowed down by slow-census.sh.
+running_with_a_unit() {
+  local limit=$((SECONDS + 120))
+  until [ -f "$ckpt" ] && [ "$(wc -l <"$ckpt")" -ge 2 ]; do
+    [ "$SECONDS" -lt "$limit" ] || fail "task $victim wrote no unit to its checkpoint in 120 s"
+    sleep 0.05
+  done
+}
+# After the kill: keeps the checkpoint as it was, and sets units (of the
+# part) and done_before (those checkpointed, whole lines only: a line cut by
+# the kill is no unit), some of them and not all.
+killed() {
+  units=$(head -n 1 "$ckpt" | jq -e .units) || fail "no checkpoint header in $ckpt"
+  cp -- "$ckpt" "$dir/killed.ckpt"
+  done_before=$(($(wc -l <"$dir/killed.ckpt") - 1))
+  if [ "$done_before" -lt 1 ] || [ "$done_before" -ge "$units" ]; then
+    fail "task $victim was stopped with $done_before of $units units checkpointed, expected some and not all"
+  fi
+}
+# Once the part is done: it resumed, so the checkpoint was appended to, and
+# the units done before the kill are in the part as they were recorded then
+# (their times included), not counted again.
+resumed() {
+  local killed_size unit
+  killed_size=$(stat -c %s "$dir/killed.ckpt")
+  cmp -s -n "$killed_size" "$dir/killed.ckpt" "$ckpt" || fail "the checkpoint was not appended to"
+  tail -n +2 "$dir/killed.ckpt" | head -n "$done_before" >"$dir/killed.units"
+  while IFS= read -r unit; do
+    grep -qxF -- "$unit" "$part" || fail "part $victim counted again a unit done before the kill: $unit"
+  done <"$dir/killed.units"
+  [ "$(tail -n +2 "$part" | wc -l)" -eq "$units" ] || fail "part $victim does not hold its $units units"
+}
+
 # 1. The whole array and its merge.
 export ODLS_CENSUS=$census
 phase=$SECONDS
@@ -244,11 +281,7 @@ phase=$SECONDS
 submit "$run"
 first_merge=$merge_job
 first_array=$array_job
-limit=$((SECONDS + 120))
-until [ -f "$ckpt" ] && [ "$(wc -l <"$ckpt")" -ge 2 ]; do
-  [ "$SECONDS" -lt "$limit" ] || fail "task $victim wrote no unit to its checkpoint in 120 s"
-  sleep 0.05
-done
+running_with_a_unit
 scancel "${first_array}_$victim"
 wait_finished "$first_array" 120
 wait_finished "$first_merge" 60
@@ -258,13 +291,7 @@ expect_states "$first_merge" CANCELLED
 [ ! -e "$part" ] || fail "the cancelled task left its part $part"
 compgen -G "$part.*" >/dev/null && fail "the cancelled task left a temporary part: $(echo "$part".*)"
 [ ! -e "$run/census-8.json" ] || fail "a census was merged without part $victim"
-units=$(head -n 1 "$ckpt" | jq -e .units) || fail "no checkpoint header in $ckpt"
-cp -- "$ckpt" "$dir/killed.ckpt"
-# Whole lines only: a line cut by the kill is no unit.
-done_before=$(($(wc -l <"$ckpt") - 1))
-if [ "$done_before" -lt 1 ] || [ "$done_before" -ge "$units" ]; then
-  fail "the cancelled task had checkpointed $done_before of $units units, expected some and not all"
-fi
+killed
 for ((k = 0; k < 16; k++)); do
   [ "$k" -eq "$victim" ] || [ -f "$run/census-8-part-$k-of-16.json" ] || fail "part $k missing"
 done
@@ -276,17 +303,38 @@ submit "$run"
 wait_finished "$merge_job" 120
 expect_states "$array_job" COMPLETED
 expect_states "$merge_job" COMPLETED
-# Resumed: the checkpoint was appended to, and the units done before the
-# kill are in the part as they were recorded then (their times included).
-killed_size=$(stat -c %s "$dir/killed.ckpt")
-cmp -s -n "$killed_size" "$dir/killed.ckpt" "$ckpt" || fail "the checkpoint was not appended to"
-tail -n +2 "$dir/killed.ckpt" | head -n "$done_before" >"$dir/killed.units"
-while IFS= read -r unit; do
-  grep -qxF -- "$unit" "$part" || fail "part $victim counted again a unit done before the kill: $unit"
-done <"$dir/killed.units"
-[ "$(tail -n +2 "$part" | wc -l)" -eq "$units" ] || fail "part $victim does not hold its $units units"
+resumed
 same_as_single "$run/census-8.json"
 say "task $victim submitted again: resumed from $done_before units, merge equal to the single run" \
+  "($((SECONDS - phase)) s)"
+
+# 3. Task 9 requeued while it runs, as a preempted task or one whose node
+# failed is: the merge after the array needs no one's help.
+run="$dir/run3"
+ckpt="$run/census-8-part-$victim-of-16.ckpt"
+part="$run/census-8-part-$victim-of-16.json"
+export ODLS_CENSUS=$here/slow-census.sh
+phase=$SECONDS
+submit "$run"
+running_with_a_unit
+scontrol requeue "${array_job}_$victim"
+# Pending again once its processes are gone (REQUEUED until then); Slurm
+# holds a requeued job back for two minutes, which the test skips.
+limit=$((SECONDS + 60))
+until [ "$(job_states "${array_job}_$victim")" = PENDING ]; do
+  [ "$SECONDS" -lt "$limit" ] || fail "task $victim not pending 60 s after its requeue"
+  sleep 0.1
+done
+killed
+scontrol update JobId="${array_job}_$victim" StartTime=now
+wait_finished "$merge_job" 120
+expect_states "$array_job" COMPLETED
+expect_states "$merge_job" COMPLETED
+grep -q "part $victim/16, .* restart 1" "$run/logs/census-8-part-$victim-of-16.log" ||
+  fail "task $victim was not started again by its requeue"
+resumed
+same_as_single "$run/census-8.json"
+say "task $victim requeued: resumed from $done_before units, merge equal to the single run" \
   "($((SECONDS - phase)) s)"
 
 say "passed in $((SECONDS - started)) s"
