@@ -93,6 +93,12 @@ cleanup() {
       sleep 0.2
     done
   fi
+  # Each slurmstepd of a job keeps a socket in the spool folder until it
+  # has ended: the last ones outlive their jobs by a moment.
+  for _ in $(seq 1 100); do
+    [ -z "$(find "$dir/spool" -type s 2>/dev/null)" ] && break
+    sleep 0.1
+  done
   if [ "$status" -ne 0 ]; then
     for log in "$dir"/slurmctld.log "$dir"/slurmd.log "$dir"/munged.log "$dir"/run*/logs/*.log; do
       [ -f "$log" ] || continue
