@@ -102,6 +102,8 @@ cleanup() {
   if [ "$status" -ne 0 ]; then
     for log in "$dir"/slurmctld.log "$dir"/slurmd.log "$dir"/munged.log "$dir"/run*/logs/*.log; do
       [ -f "$log" ] || continue
+      # The jobs that ended well say so last.
+      case $log in */logs/*) [ "$(tail -c 5 "$log")" != "done" ] || continue ;; esac
       echo "--- last lines of $log"
       tail -n 15 "$log"
     done

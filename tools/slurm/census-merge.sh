@@ -47,4 +47,4 @@ trap 'rm -f -- "$tmp"' EXIT
 "$census" --json --merge "${files[@]}" >"$tmp"
 sync -- "$tmp"
 mv -f -- "$tmp" "$out"
-echo "census-merge.sh: order $order, $parts parts merged into $out"
+echo "census-merge.sh: order $order, $parts parts merged into $out: done"
