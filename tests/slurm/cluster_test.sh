@@ -10,6 +10,8 @@
 # stops exactly those three daemons by their process ids.  Without root or
 # sudo it is skipped (exit 0) with a line saying why.
 #
+# 0. The job script alone: one run of a part at a time (a lock), none once
+#    it is done.
 # 1. The order-8 census as an array of 16 parts and the merge job
 #    (submit-census.sh): the merged census equals one run of
 #    `odls-census -n 8 --json`, key by key apart from `seconds`.
@@ -242,10 +244,13 @@ running_with_a_unit() {
     sleep 0.05
   done
 }
-# After the kill: keeps the checkpoint as it was, and sets units (of the
-# part) and done_before (those checkpointed, whole lines only: a line cut by
-# the kill is no unit), some of them and not all.
+# After the kill, once the killed run has let go of the part's lock (a
+# process under strace outlives its job by up to KillWait: Slurm loses track
+# of it when its parent dies): keeps the checkpoint as it was, and sets
+# units (of the part) and done_before (those checkpointed, whole lines only:
+# a line cut by the kill is no unit), some of them and not all.
 killed() {
+  flock --timeout 60 "${ckpt%.ckpt}.lock" true || fail "the killed run of part $victim still holds its lock"
   units=$(head -n 1 "$ckpt" | jq -e .units) || fail "no checkpoint header in $ckpt"
   cp -- "$ckpt" "$dir/killed.ckpt"
   done_before=$(($(wc -l <"$dir/killed.ckpt") - 1))
@@ -266,6 +271,30 @@ resumed() {
   done <"$dir/killed.units"
   [ "$(tail -n +2 "$part" | wc -l)" -eq "$units" ] || fail "part $victim does not hold its $units units"
 }
+
+# 0. The job script alone, outside Slurm: a part whose lock is held (a run
+# of it elsewhere) fails at once and writes nothing; free, it runs; done,
+# it is not run again.
+alone="$dir/alone"
+mkdir -p "$alone"
+lock="$alone/census-8-part-3-of-16.lock"
+as_task() {
+  SLURM_ARRAY_TASK_ID=3 SLURM_ARRAY_TASK_COUNT=16 ODLS_CENSUS=$census \
+    "$repo/tools/slurm/census-part.sh" 8 "$alone" >>"$alone/log" 2>&1
+}
+exec 8>>"$lock"
+flock 8
+if as_task; then fail "census-part.sh ran part 3 while its lock was held"; fi
+[ -z "$(find "$alone" -name '*.json*' -o -name '*.ckpt')" ] ||
+  fail "census-part.sh wrote while its lock was held: $(ls "$alone")"
+exec 8>&-
+as_task || fail "census-part.sh failed: $(cat "$alone/log")"
+[ -f "$alone/census-8-part-3-of-16.json" ] || fail "census-part.sh wrote no part"
+cp -- "$alone/census-8-part-3-of-16.ckpt" "$alone/first.ckpt"
+as_task || fail "census-part.sh failed on a part done: $(cat "$alone/log")"
+cmp -s "$alone/first.ckpt" "$alone/census-8-part-3-of-16.ckpt" || fail "a part done ran again"
+grep -q 'part 3/16 is already done' "$alone/log" || fail "a part done not reported as such"
+say "census-part.sh alone: refused while its part's lock is held, then run, then not run again"
 
 # 1. The whole array and its merge.
 export ODLS_CENSUS=$census

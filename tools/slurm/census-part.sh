@@ -13,7 +13,9 @@
 #   census-N-part-K-of-M.json  the part, written to a name ending in
 #                              .JOBID.tmp and renamed once the part has ended
 #                              well, so that the merge only sees finished parts
-# A task whose part is already there ends at once.
+#   census-N-part-K-of-M.lock  held while the part runs (flock)
+# A task whose part is already there ends at once, and one whose part is
+# running elsewhere fails at once.
 #
 # The program is $ODLS_CENSUS, else odls-census from PATH; its threads are
 # the task's CPUs (--cpus-per-task, else 1).
@@ -49,6 +51,14 @@ threads=${SLURM_CPUS_PER_TASK:-1}
 is_number "$threads" || threads=1
 
 name="$outdir/census-$order-part-$task-of-$parts"
+# One run of a part at a time, on whichever node: a task submitted again
+# while the first still runs would only do its work twice.  The lock goes
+# with the process that holds it, killed or not.
+exec 9>>"$name.lock"
+if ! flock --nonblock 9; then
+  echo "census-part.sh: part $task/$parts is running elsewhere ($name.lock is held)" >&2
+  exit 1
+fi
 if [ -e "$name.json" ]; then
   echo "census-part.sh: part $task/$parts is already done ($name.json)"
   exit 0
