@@ -8,6 +8,6 @@ set -euo pipefail
 real=${ODLS_REAL_CENSUS:?}
 if [ "${SLURM_ARRAY_TASK_ID:-}" = "${ODLS_SLOW_TASK:-none}" ] && [ "${SLURM_RESTART_COUNT:-0}" = 0 ]; then
   exec strace -f -qq -o /dev/null -e trace=write \
-    -e inject=write:delay_exit="${ODLS_SLOW_WRITE_US:-1500000}" -- "$real" "$@"
+    -e inject=write:delay_exit="${ODLS_SLOW_WRITE_US:-3000000}" -- "$real" "$@"
 fi
 exec "$real" "$@"
