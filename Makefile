@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
 .PHONY: run build deps-build deps-package deps-test test format-check test-release test-clang test-sanitize \
-        test-tsan test-windows test-package fuzz-short package install clean
+        test-tsan test-slurm test-windows test-package fuzz-short package install clean
 
 run: build
 	./build/program/odls
@@ -15,7 +15,7 @@ build: deps-build
 	cmake --build build/program -j $(JOBS)
 
 test: deps-test
-	$(MAKE) format-check test-release test-clang test-sanitize test-tsan fuzz-short test-windows test-package
+	$(MAKE) format-check test-release test-slurm test-clang test-sanitize test-tsan fuzz-short test-windows test-package
 
 # Every tracked C++ source as the repository's .clang-format lays it out.
 CLANG_FORMAT ?= clang-format
@@ -35,6 +35,18 @@ test-release:
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DODLS_WERROR=ON $(CMAKE_FLAGS)
 	cmake --build build/release -j $(JOBS)
 	ctest --test-dir build/release --output-on-failure -j $(JOBS)
+
+# The census as a Slurm job array (tools/slurm) on a one-node cluster that
+# tests/slurm/cluster_test.sh starts in a temporary folder and stops again:
+# 16 parts and the merge against a single run, a part cancelled and
+# submitted again, a part requeued, each resumed from its checkpoint (under
+# a minute).  Needs root or sudo, and is skipped with a line saying so
+# otherwise; installs its packages itself (tools/install-deps.sh slurm).
+test-slurm:
+	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DODLS_WERROR=ON $(CMAKE_FLAGS)
+	cmake --build build/release -j $(JOBS) --target odls-census
+	if command -v shellcheck >/dev/null; then shellcheck tools/slurm/*.sh tests/slurm/*.sh; fi
+	tests/slurm/cluster_test.sh build/release/odls-census
 
 # The Release suite built with clang++ (the whole-tree comparison, `slow`,
 # runs in test-release only).

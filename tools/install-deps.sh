@@ -11,10 +11,24 @@
 #                                 second compiler and the fuzzing runtime),
 #                                 32-bit Wine, and lintian, mandoc and groff
 #                                 for the package and manual page checks
+#   tools/install-deps.sh slurm   a one-node Slurm cluster for `make test-slurm`
+#                                 (slurmctld, slurmd, the clients, munge; the
+#                                 test starts them itself, the packages start
+#                                 nothing), GNU parallel, strace and jq, with
+#                                 which the test slows one part down and
+#                                 compares the results, and shellcheck
 set -euo pipefail
 
 group=${1:-test}
-packages=(g++ cmake make libcli11-dev nlohmann-json3-dev)
+case $group in
+  build | package | test | slurm) ;;
+  *) echo "install-deps.sh: unknown set '$group' (build, package, test, slurm)" >&2; exit 2 ;;
+esac
+if [ "$group" = slurm ]; then
+  packages=(slurmctld slurmd slurm-client munge parallel strace jq shellcheck)
+else
+  packages=(g++ cmake make libcli11-dev nlohmann-json3-dev)
+fi
 if [ "$group" = package ] || [ "$group" = test ]; then
   packages+=(dpkg-dev file g++-mingw-w64-i686-posix)
 fi
