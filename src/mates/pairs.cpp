@@ -91,6 +91,7 @@ void TPairsCensus::Run(const std::vector<int>& units, int workers, const TUnitDo
       static_cast<std::size_t>(census::TLatinClasses::ThreadsFor(workers, tasks.size())));
   for (auto& finder : finders) finder = std::make_unique<TMateFinder>();
   std::mutex doneLock;
+  bool failed = false;  // a call of done threw: no unit is handed on after it (guarded by doneLock)
   const auto visit = [&](const TSquare& member, std::uint64_t size, std::size_t task, int thread) {
     const std::uint64_t mates = finders[static_cast<std::size_t>(thread)]->Find(member).Mates;
     // The canonical form only for the classes with a mate, which are kept.
@@ -108,7 +109,13 @@ void TPairsCensus::Run(const std::vector<int>& units, int workers, const TUnitDo
       tallies[q] = TPairsTally{};
     }
     const std::lock_guard<std::mutex> hold(doneLock);
-    done(units[u], std::move(unit));
+    if (failed) return;  // the run is ending on that exception
+    try {
+      done(units[u], std::move(unit));
+    } catch (...) {
+      failed = true;
+      throw;
+    }
   };
   // A unit ends in `finished` after its last task; one without a task (the
   // one unit of an order whose search has none) ends here.

@@ -87,7 +87,9 @@ class TPairsCensus {
   std::size_t Tasks() const;  // of the classes' search
 
   // A unit run to its end, with its figures.  One call at a time, on any
-  // thread; an exception from it ends the run (Run rethrows it).
+  // thread; an exception from it ends the run (Run rethrows it), and no
+  // unit is handed on after it (units that end on other threads meanwhile
+  // are dropped).
   using TUnitDone = std::function<void(int unit, TPairsTally&& tally)>;
 
   // Runs the units `units` (distinct, each below Units()), in that order
