@@ -53,14 +53,14 @@ mkdir -p -- "$outdir/logs"
 outdir=$(cd -- "$outdir" && pwd -P)
 
 # The parts still to run, as an --array list of ranges ("0-15", "3,9-11").
-spec=""
+indices=""
 count=0
 start=-1
 flush() {
   if [ "$start" -ge 0 ]; then
     local end=$(($1 - 1))
-    spec+="${spec:+,}$start"
-    [ "$end" -gt "$start" ] && spec+="-$end"
+    indices+="${indices:+,}$start"
+    [ "$end" -gt "$start" ] && indices+="-$end"
     start=-1
   fi
   return 0
@@ -78,11 +78,11 @@ flush "$parts"
 # --parsable prints "JOBID" or "JOBID;CLUSTER".
 dependency=()
 if [ "$count" -gt 0 ]; then
-  array=$(sbatch --parsable --array="$spec" --job-name="odls-census-$order" \
+  array=$(sbatch --parsable --array="$indices" --job-name="odls-census-$order" \
     --output="$outdir/logs/census-$order-part-%a-of-$parts.log" "$@" \
     "$here/census-part.sh" "$order" "$outdir" "$parts")
   array=${array%%;*}
-  echo "array $array $spec"
+  echo "array $array $indices"
   dependency=(--dependency="afterok:$array" --kill-on-invalid-dep=yes)
 fi
 merge=$(sbatch --parsable "${dependency[@]}" --job-name="odls-census-$order-merge" \
