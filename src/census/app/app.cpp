@@ -280,10 +280,16 @@ TOutcome RunEstimate(const TOptions& options) {
   run.Seed = static_cast<std::uint64_t>(options.Seed);
   run.LeafNodes = kLeafNodes;
   TSchemeRun scheme;
+  // Each class's piece 0 is a stratum of its own, always drawn: it alone
+  // holds the nodes above the tasks, which in a small tree are all of
+  // them.  The other pieces are alike.
+  const int pieces = PiecesOf(n);
+  const auto addClass = [&run, pieces](int cls) {
+    run.Strata.push_back(TStratum{cls, 1, 0, {}, {}});
+    if (pieces > 1) run.Strata.push_back(TStratum{cls, pieces - 1, 1, {}, {}});
+  };
   if (options.Mode == TMode::kCensus) {
-    for (const TSchemeClass& cls : SchemeClasses(n)) {
-      run.Strata.push_back(TStratum{cls.Index, PiecesOf(n), {}, {}});
-    }
+    for (const TSchemeClass& cls : SchemeClasses(n)) addClass(cls.Index);
   } else {
     if (TOutcome named = options.Mode == TMode::kScheme ? NamedScheme(options, scheme)
                                                         : SchemaOfFile(options, scheme)) {
@@ -295,15 +301,16 @@ TOutcome RunEstimate(const TOptions& options) {
     run.Census = false;
     run.Scheme = scheme.Name;
     run.SchemeIsIndex = scheme.NameIsIndex;
-    run.Strata.push_back(TStratum{-1, PiecesOf(n), {}, {}});
+    addClass(-1);
   }
   const std::size_t least = LeastSample(run.Strata);
   const std::size_t total = PiecesIn(run);
   const std::size_t wanted = std::min(static_cast<std::size_t>(options.Estimate), total);
   if (wanted < least) {
+    const std::string each = pieces == 1 ? "its piece" : "piece 0 and two more";
     return TFailure{kExitUsage, "--estimate " + std::to_string(options.Estimate) +
                                     ": this run needs at least " + std::to_string(least) +
-                                    " pieces" + (run.Census ? ", two of each class" : "")};
+                                    " pieces, " + each + (run.Census ? " of each class" : "")};
   }
   const TSearchOptions search = SearchOptions(options);
   run.Threads = options.Threads > 0
@@ -312,18 +319,17 @@ TOutcome RunEstimate(const TOptions& options) {
   {
     TProgress progress("order " + std::to_string(n) + " estimate:", wanted, 0, "pieces");
     DrawSample(run.Strata, wanted, run.Seed, [&](std::size_t h, int piece) {
-      const TStratum& stratum = run.Strata[h];
-      // A stratum of one piece has no spread to measure, and one drawn
-      // whole has none to sample: their pieces are walked whole.
-      const bool whole = stratum.Pieces == 1 || wanted == total;
+      const int cls = run.Strata[h].Class;
+      // A class of one piece, or a run drawn whole, has no spread to
+      // measure: its pieces are walked whole.
+      const bool whole = pieces == 1 || wanted == total;
       const std::uint64_t leaf = whole ? ~std::uint64_t{0} : run.LeafNodes;
       const std::uint64_t seed = PieceSeed(run.Seed, h, piece);
       TPieceEstimate estimate;
       if (run.Census) {
-        estimate = EstimateCensusUnit(TCensusUnit{n, stratum.Class, piece, stratum.Pieces}, search,
-                                      leaf, seed);
+        estimate = EstimateCensusUnit(TCensusUnit{n, cls, piece, pieces}, search, leaf, seed);
       } else {
-        EstimateSchemePiece(scheme.Scheme, piece, stratum.Pieces, search, leaf, seed, estimate);
+        EstimateSchemePiece(scheme.Scheme, piece, pieces, search, leaf, seed, estimate);
       }
       progress.Advance();
       return estimate;

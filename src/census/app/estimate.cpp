@@ -44,38 +44,46 @@ bool AllExact(const TStratum& stratum) {
                      [](const TPieceEstimate& e) { return e.Exact; });
 }
 
-// One figure over the strata: each stratum's projection, and the total's.
+// A figure's projection over some strata, put together: the sums of their
+// values, variances and floors, the degrees of freedom Satterthwaite's.
+struct TSum {
+  double Value = 0, Variance = 0, DfDenominator = 0, Floor = 0;
+
+  TProjected Projected() const {
+    const double spread =
+        Variance > 0 ? StudentT975(Variance * Variance / DfDenominator) * std::sqrt(Variance) : 0.0;
+    return {Value, std::max(Floor, Value - spread), Value + spread};
+  }
+};
+
+// One figure over the strata: each class's projection (the strata of one
+// class are consecutive), and the total's.
 template <class F>
 TProjected ProjectFigure(const std::vector<TStratum>& strata, F figure,
-                         std::vector<TProjected>& perStratum) {
-  TProjected total;
-  double variance = 0, dfDenominator = 0, floor = 0;
-  perStratum.clear();
-  for (const TStratum& stratum : strata) {
+                         std::vector<TProjected>& perClass) {
+  TSum total, group;
+  perClass.clear();
+  for (std::size_t h = 0; h < strata.size(); ++h) {
+    const TStratum& stratum = strata[h];
     const TMoments m = MomentsOf(stratum.Estimates, figure);
     const double big = static_cast<double>(stratum.Pieces);
     const double n = static_cast<double>(stratum.Estimates.size());
     const double f = AllExact(stratum) ? n / big : 0.0;
-    const double a = big * big * (1 - f) / n;  // the variance is a * s^2
-    const double v = a * m.Variance;
+    const double v = big * big * (1 - f) / n * m.Variance;
     double walked = 0;  // found for certain: the pieces walked whole
     for (const TPieceEstimate& e : stratum.Estimates) walked += e.Exact ? figure(e) : 0.0;
-    TProjected p;
-    p.Value = big * m.Mean;
-    const double t = stratum.Estimates.size() >= 2 ? StudentT975(n - 1) : 0.0;
-    p.Low = std::max(walked, p.Value - t * std::sqrt(v));
-    p.High = p.Value + t * std::sqrt(v);
-    perStratum.push_back(p);
-    total.Value += p.Value;
-    floor += walked;
-    variance += v;
-    if (v > 0) dfDenominator += v * v / (n - 1);
+    for (TSum* sum : {&total, &group}) {
+      sum->Value += big * m.Mean;
+      sum->Variance += v;
+      if (v > 0) sum->DfDenominator += v * v / (n - 1);
+      sum->Floor += walked;
+    }
+    if (h + 1 == strata.size() || strata[h + 1].Class != stratum.Class) {
+      perClass.push_back(group.Projected());
+      group = TSum{};
+    }
   }
-  const double spread =
-      variance > 0 ? StudentT975(variance * variance / dfDenominator) * std::sqrt(variance) : 0.0;
-  total.Low = std::max(floor, total.Value - spread);
-  total.High = total.Value + spread;
-  return total;
+  return total.Projected();
 }
 
 }  // namespace
@@ -170,7 +178,7 @@ void DrawSample(std::vector<TStratum>& strata, std::size_t wanted, std::uint64_t
   }
   const auto draw = [&](std::size_t h) {
     TStratum& stratum = strata[h];
-    const int piece = order[h][stratum.Estimates.size()];
+    const int piece = stratum.First + order[h][stratum.Estimates.size()];
     stratum.Estimates.push_back(run(h, piece));
     stratum.Drawn.push_back(piece);
   };
@@ -194,10 +202,15 @@ TProjection Project(const std::vector<TStratum>& strata) {
   projection.Squares = ProjectFigure(
       strata, [](const TPieceEstimate& e) { return e.Squares; }, squares);
   projection.Exact = true;
-  for (std::size_t h = 0; h < strata.size(); ++h) {
+  for (std::size_t h = 0, c = 0; h < strata.size(); ++h) {
     const bool exact = AllExact(strata[h]) &&
                        strata[h].Estimates.size() == static_cast<std::size_t>(strata[h].Pieces);
-    projection.Strata.push_back({nodes[h], cpu[h], squares[h], exact});
+    if (h == 0 || strata[h - 1].Class != strata[h].Class) {
+      projection.Classes.push_back({strata[h].Class, nodes[c], cpu[c], squares[c], exact});
+      ++c;
+    } else {
+      projection.Classes.back().Exact = projection.Classes.back().Exact && exact;
+    }
     projection.Exact = projection.Exact && exact;
   }
   return projection;
@@ -295,6 +308,20 @@ TSampleCost CostOf(const TEstimateRun& run) {
   return cost;
 }
 
+// The pieces of a class over its strata, and those drawn.
+struct TClassCount {
+  std::size_t Pieces = 0, Sampled = 0;
+};
+TClassCount CountOf(const TEstimateRun& run, int cls) {
+  TClassCount count;
+  for (const TStratum& stratum : run.Strata) {
+    if (stratum.Class != cls) continue;
+    count.Pieces += static_cast<std::size_t>(stratum.Pieces);
+    count.Sampled += stratum.Estimates.size();
+  }
+  return count;
+}
+
 }  // namespace
 
 std::size_t PiecesIn(const TEstimateRun& run) {
@@ -332,13 +359,12 @@ std::string EstimateJsonText(const TEstimateRun& run) {
   if (run.Census) {
     json classes = json::array();
     const std::vector<TSchemeClass>& table = SchemeClasses(run.Order);
-    for (std::size_t h = 0; h < run.Strata.size(); ++h) {
-      const TStratum& stratum = run.Strata[h];
-      const TStratumProjection& sp = p.Strata[h];
-      json row{{"index", stratum.Class},
-               {"cycle_type", table[static_cast<std::size_t>(stratum.Class)].CycleType},
-               {"pieces", stratum.Pieces},
-               {"sampled", stratum.Estimates.size()},
+    for (const TClassProjection& sp : p.Classes) {
+      const TClassCount count = CountOf(run, sp.Class);
+      json row{{"index", sp.Class},
+               {"cycle_type", table[static_cast<std::size_t>(sp.Class)].CycleType},
+               {"pieces", count.Pieces},
+               {"sampled", count.Sampled},
                {"exact", sp.Exact}};
       classes.push_back(FiguresJson(std::move(row), sp.Nodes, sp.CpuSeconds, sp.Squares));
     }
@@ -378,15 +404,13 @@ std::string EstimateTableText(const TEstimateRun& run) {
     for (const TSchemeClass& c : table) cycleWidth = std::max(cycleWidth, c.CycleType.size());
     text += "\n" + Pad("class", 5) + "  " + "cycle type" + std::string(cycleWidth - 10, ' ') +
             Pad("pieces", 8) + Pad("sampled", 9) + "  nodes; cpu seconds; squares\n";
-    for (std::size_t h = 0; h < run.Strata.size(); ++h) {
-      const TStratum& stratum = run.Strata[h];
-      const TStratumProjection& sp = p.Strata[h];
-      const std::string& cycle = table[static_cast<std::size_t>(stratum.Class)].CycleType;
-      text += Pad(std::to_string(stratum.Class), 5) + "  " + cycle +
-              std::string(cycleWidth - cycle.size(), ' ') + Pad(std::to_string(stratum.Pieces), 8) +
-              Pad(std::to_string(stratum.Estimates.size()), 9) + "  " +
-              WithInterval(sp.Nodes, false) + "; " + WithInterval(sp.CpuSeconds, true) + "; " +
-              WithInterval(sp.Squares, false) + "\n";
+    for (const TClassProjection& sp : p.Classes) {
+      const TClassCount count = CountOf(run, sp.Class);
+      const std::string& cycle = table[static_cast<std::size_t>(sp.Class)].CycleType;
+      text += Pad(std::to_string(sp.Class), 5) + "  " + cycle +
+              std::string(cycleWidth - cycle.size(), ' ') + Pad(std::to_string(count.Pieces), 8) +
+              Pad(std::to_string(count.Sampled), 9) + "  " + WithInterval(sp.Nodes, false) + "; " +
+              WithInterval(sp.CpuSeconds, true) + "; " + WithInterval(sp.Squares, false) + "\n";
     }
   }
   const auto line = [&text](const char* name, const std::string& value) {

@@ -38,23 +38,26 @@ struct TProjected {
   double High = 0;
 };
 
-// One stratum: its pieces, and the estimates of those drawn.
+// One stratum: its pieces, and the estimates of those drawn.  The strata
+// of one class are consecutive.
 struct TStratum {
   int Class = -1;  // the class's index in SchemeClasses(n); -1 for a one-scheme run
-  int Pieces = 1;
+  int Pieces = 1;  // the pieces First..First + Pieces - 1 of the class's search
+  int First = 0;
   std::vector<int> Drawn;                 // the pieces drawn, in the order they were run
   std::vector<TPieceEstimate> Estimates;  // one per piece drawn
 };
 
-struct TStratumProjection {
+struct TClassProjection {
+  int Class = -1;
   TProjected Nodes, CpuSeconds, Squares;
-  bool Exact = false;  // every piece drawn and walked whole: the figures are the stratum's own
+  bool Exact = false;  // every piece drawn and walked whole: the figures are the class's own
 };
 
 struct TProjection {
   TProjected Nodes, CpuSeconds, Squares;
   bool Exact = false;
-  std::vector<TStratumProjection> Strata;  // in the order of the strata
+  std::vector<TClassProjection> Classes;  // the strata's classes, in their order
 };
 
 // The least K for these strata: two pieces of each (all, of a smaller one).

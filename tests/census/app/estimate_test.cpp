@@ -21,7 +21,8 @@ struct TPopulation {
   std::vector<TStratum> Strata() const {
     std::vector<TStratum> strata;
     for (std::size_t h = 0; h < Values.size(); ++h) {
-      strata.push_back(TStratum{static_cast<int>(h), static_cast<int>(Values[h].size()), {}, {}});
+      strata.push_back(
+          TStratum{static_cast<int>(h), static_cast<int>(Values[h].size()), 0, {}, {}});
     }
     return strata;
   }
@@ -96,6 +97,18 @@ TEST(EstimateDraws, TheRestGoesWhereTheSpreadPerCostIsAndNoStratumOverflows) {
   EXPECT_TRUE(exact.Exact);
   EXPECT_DOUBLE_EQ(exact.Nodes.Value, population.Total());
   EXPECT_EQ(exact.Nodes.Low, exact.Nodes.High);
+  // Strata of one class make one class's figures.
+  std::vector<TStratum> split = population.Strata();
+  split[1].Class = split[0].Class;
+  split[1].First = 64;
+  DrawSample(split, 129, 1,
+             [&](std::size_t h, int piece) { return population.Piece(h, piece - split[h].First); });
+  const TProjection joined = Project(split);
+  ASSERT_EQ(joined.Classes.size(), 2u);
+  EXPECT_DOUBLE_EQ(joined.Classes[0].Nodes.Value,
+                   exact.Classes[0].Nodes.Value + exact.Classes[1].Nodes.Value);
+  EXPECT_EQ(split[1].Drawn.size(), 64u);
+  EXPECT_EQ(*std::min_element(split[1].Drawn.begin(), split[1].Drawn.end()), 64);
 }
 
 // Over many seeds the projection is centred on the truth and its 95%
@@ -124,7 +137,7 @@ TEST(EstimateProjection, IsUnbiasedAndItsIntervalsCoverTheTruth) {
 }
 
 TEST(EstimateProjection, TheLowEndIsNeverBelowWhatWasWalkedWhole) {
-  TStratum stratum{0, 64, {0, 1}, {}};
+  TStratum stratum{0, 64, 0, {0, 1}, {}};
   TPieceEstimate a, b;
   a.Nodes = 10;
   b.Nodes = 1e6;
