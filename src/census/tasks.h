@@ -78,24 +78,32 @@ inline std::uint64_t NextDraw(std::uint64_t& state) {
 }
 
 // The sample below s, a state at depth `depth` whose prefix test is passed
-// (TSampleRequest): s's subtree walked whole if it ends within `leaf`
-// nodes, else its states one depth down made, one of them drawn, and so on
-// down.  The solver's tally keeps the nodes of the walks; its squares and
-// classes are left as they were.  s is left at the last state drawn.
+// (TSampleRequest).  A subtree that ends within `leaf` nodes is walked
+// whole.  A larger one is cut one depth deeper, and each state there is
+// walked whole within the limit too: those that end are counted as they
+// are, and of those that do not (the heavy ones), one is drawn to stand
+// for them all, and cut in turn.  So the figures are exact but for the
+// spread among heavy siblings, which are few: a tree whose weight lies in
+// a few rare subtrees (the transpose's of order 10, whose random paths
+// come out a millionth of it) is followed down to them, where one random
+// child per depth would end in the light ones nearly always.  The
+// solver's tally keeps the nodes of the walks; its squares and classes
+// are left as they were.  s is left at the last state drawn.
 template <class TSolverT>
 TSampleFigures SampleBelow(TSolverT& solver, typename TSolverT::TState& s, int depth, int cells,
                            std::uint64_t leaf, std::uint64_t draws) {
+  using TState = typename TSolverT::TState;
   TSampleFigures figures;
   TTally& tally = solver.Tally();
-  std::vector<typename TSolverT::TState> next;
-  double weight = 1;
   const double start = platform::ThreadCpuSeconds();
-  for (;;) {
+  // The subtree below t at depth k walked within the limit: counted with
+  // `weight` when it ends; false when it does not.
+  const auto whole = [&](TState& t, int k, double weight) {
     const std::uint64_t squares = tally.Squares, second = tally.Second, nodes = tally.Nodes;
-    double cpu = platform::ThreadCpuSeconds();
-    const bool whole = solver.template Walk<true>(s, depth, cells, nullptr, leaf);
+    const double cpu = platform::ThreadCpuSeconds();
+    const bool ended = solver.template Walk<true>(t, k, cells, nullptr, leaf);
     figures.Walked += tally.Nodes - nodes;
-    if (whole) {
+    if (ended) {
       figures.Nodes += weight * static_cast<double>(tally.Nodes - nodes);
       figures.Squares += weight * static_cast<double>(tally.Squares - squares);
       figures.CpuSeconds += weight * (platform::ThreadCpuSeconds() - cpu);
@@ -103,20 +111,30 @@ TSampleFigures SampleBelow(TSolverT& solver, typename TSolverT::TState& s, int d
     tally.Squares = squares;
     tally.Second = second;
     tally.Classes.clear();
-    if (whole) break;
-    figures.Exact = false;
-    ++figures.Cuts;
-    next.clear();
-    const std::uint64_t above = tally.Nodes;
-    cpu = platform::ThreadCpuSeconds();
-    solver.Walk(s, depth, depth + 1, &next);
-    figures.Nodes += weight * static_cast<double>(tally.Nodes - above);
-    figures.CpuSeconds += weight * (platform::ThreadCpuSeconds() - cpu);
-    figures.Walked += tally.Nodes - above;
-    if (next.empty()) break;
-    weight *= static_cast<double>(next.size());
-    s = next[NextDraw(draws) % next.size()];
-    ++depth;
+    return ended;
+  };
+  double weight = 1;
+  if (!whole(s, depth, weight)) {
+    std::vector<TState> next, heavy;
+    for (;;) {  // s is heavy
+      figures.Exact = false;
+      ++figures.Cuts;
+      next.clear();
+      const std::uint64_t above = tally.Nodes;
+      const double cpu = platform::ThreadCpuSeconds();
+      solver.Walk(s, depth, depth + 1, &next);
+      figures.Nodes += weight * static_cast<double>(tally.Nodes - above);
+      figures.CpuSeconds += weight * (platform::ThreadCpuSeconds() - cpu);
+      figures.Walked += tally.Nodes - above;
+      heavy.clear();
+      for (TState& child : next) {
+        if (!whole(child, depth + 1, weight)) heavy.push_back(child);
+      }
+      if (heavy.empty()) break;
+      weight *= static_cast<double>(heavy.size());
+      s = heavy[NextDraw(draws) % heavy.size()];
+      ++depth;
+    }
   }
   figures.CostSeconds = platform::ThreadCpuSeconds() - start;
   return figures;

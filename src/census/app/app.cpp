@@ -312,28 +312,29 @@ TOutcome RunEstimate(const TOptions& options) {
                                     ": this run needs at least " + std::to_string(least) +
                                     " pieces, " + each + (run.Census ? " of each class" : "")};
   }
-  const TSearchOptions search = SearchOptions(options);
   run.Threads = options.Threads > 0
                     ? static_cast<int>(options.Threads)
                     : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   {
     TProgress progress("order " + std::to_string(n) + " estimate:", wanted, 0, "pieces");
-    DrawSample(run.Strata, wanted, run.Seed, [&](std::size_t h, int piece) {
-      const int cls = run.Strata[h].Class;
-      // A class of one piece, or a run drawn whole, has no spread to
-      // measure: its pieces are walked whole.
-      const bool whole = pieces == 1 || wanted == total;
-      const std::uint64_t leaf = whole ? ~std::uint64_t{0} : run.LeafNodes;
-      const std::uint64_t seed = PieceSeed(run.Seed, h, piece);
-      TPieceEstimate estimate;
-      if (run.Census) {
-        estimate = EstimateCensusUnit(TCensusUnit{n, cls, piece, pieces}, search, leaf, seed);
-      } else {
-        EstimateSchemePiece(scheme.Scheme, piece, pieces, search, leaf, seed, estimate);
-      }
-      progress.Advance();
-      return estimate;
-    });
+    DrawSample(
+        run.Strata, wanted, run.Seed, run.Threads, [&](std::size_t h, int piece, int workers) {
+          TSearchOptions search = SearchOptions(options);
+          search.Workers = workers;
+          const int cls = run.Strata[h].Class;
+          // A class of one piece has no spread to measure: walked whole.
+          const bool whole = pieces == 1;
+          const std::uint64_t leaf = whole ? ~std::uint64_t{0} : run.LeafNodes;
+          const std::uint64_t seed = PieceSeed(run.Seed, h, piece);
+          TPieceEstimate estimate;
+          if (run.Census) {
+            estimate = EstimateCensusUnit(TCensusUnit{n, cls, piece, pieces}, search, leaf, seed);
+          } else {
+            EstimateSchemePiece(scheme.Scheme, piece, pieces, search, leaf, seed, estimate);
+          }
+          progress.Advance();
+          return estimate;
+        });
   }
   run.Projection = Project(run.Strata);
   run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -6,10 +6,16 @@
 #include <nlohmann/json.hpp>
 #include <numeric>
 
+#include "base/tasks.h"
 #include "census/app/results.h"
 
 namespace odls::census::app {
 namespace {
+
+// The stack of a thread that runs pieces: as the search's own threads
+// have (the search walks on an explicit stack; a canonical form takes a
+// few KiB).
+constexpr std::size_t kStackBytes = std::size_t{8} << 20;
 
 // The draws (splitmix64): fixed by the standard's arithmetic alone, so
 // every build and platform draws alike.
@@ -170,26 +176,42 @@ std::vector<std::size_t> Allocate(const std::vector<TStratum>& strata, std::size
   return extra;
 }
 
-void DrawSample(std::vector<TStratum>& strata, std::size_t wanted, std::uint64_t seed,
-                const std::function<TPieceEstimate(std::size_t h, int piece)>& run) {
+void DrawSample(std::vector<TStratum>& strata, std::size_t wanted, std::uint64_t seed, int threads,
+                const TPieceRun& run) {
   std::vector<std::vector<int>> order;
   for (std::size_t h = 0; h < strata.size(); ++h) {
     order.push_back(DrawOrder(seed, h, strata[h].Pieces));
   }
-  const auto draw = [&](std::size_t h) {
-    TStratum& stratum = strata[h];
-    const int piece = stratum.First + order[h][stratum.Estimates.size()];
-    stratum.Estimates.push_back(run(h, piece));
-    stratum.Drawn.push_back(piece);
+  // One round: `count[h]` more pieces of each stratum h, run side by side,
+  // kept in the order of the strata and of the draws.
+  const auto round = [&](const std::vector<std::size_t>& count) {
+    std::vector<std::pair<std::size_t, int>> pieces;  // (stratum, piece)
+    for (std::size_t h = 0; h < strata.size(); ++h) {
+      for (std::size_t k = 0; k < count[h]; ++k) {
+        pieces.push_back({h, strata[h].First + order[h][strata[h].Estimates.size() + k]});
+      }
+    }
+    if (pieces.empty()) return;
+    std::vector<TPieceEstimate> estimates(pieces.size());
+    const int side = static_cast<int>(
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), pieces.size()));
+    const int workers = std::max(1, std::max(threads, 1) / side);
+    RunTaskList(
+        side, pieces.size(),
+        [&](std::size_t k, int) { estimates[k] = run(pieces[k].first, pieces[k].second, workers); },
+        kStackBytes);
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+      strata[pieces[k].first].Estimates.push_back(estimates[k]);
+      strata[pieces[k].first].Drawn.push_back(pieces[k].second);
+    }
   };
+  std::vector<std::size_t> first;
+  for (const TStratum& stratum : strata) {
+    first.push_back(static_cast<std::size_t>(std::min(2, stratum.Pieces)));
+  }
+  round(first);
   const std::size_t least = LeastSample(strata);
-  for (std::size_t h = 0; h < strata.size(); ++h) {
-    for (int k = 0; k < std::min(2, strata[h].Pieces); ++k) draw(h);
-  }
-  const std::vector<std::size_t> more = Allocate(strata, wanted > least ? wanted - least : 0);
-  for (std::size_t h = 0; h < strata.size(); ++h) {
-    for (std::size_t k = 0; k < more[h]; ++k) draw(h);
-  }
+  round(Allocate(strata, wanted > least ? wanted - least : 0));
 }
 
 TProjection Project(const std::vector<TStratum>& strata) {

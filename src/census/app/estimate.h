@@ -74,11 +74,16 @@ std::vector<std::size_t> Allocate(const std::vector<TStratum>& strata, std::size
 
 // Draws `wanted` pieces (LeastSample <= wanted <= the pieces of the
 // strata) as the header says: first two of each stratum, then the rest by
-// Allocate, each stratum's in its DrawOrder.  run(h, piece) runs piece
-// `piece` of stratum h; its estimate is kept in the stratum.  The strata
-// come without estimates.
-void DrawSample(std::vector<TStratum>& strata, std::size_t wanted, std::uint64_t seed,
-                const std::function<TPieceEstimate(std::size_t h, int piece)>& run);
+// Allocate, each stratum's in its DrawOrder.  run(h, piece, workers) runs
+// piece `piece` of stratum h on `workers` threads (TSearchOptions'
+// Workers); its estimate is kept in the stratum.  The pieces of each of
+// the two rounds run side by side on `threads` threads in all, each on
+// its share of them (a heavy piece's sample walks one subtree at a time):
+// calls of run come from several threads at once, and the figures do not
+// depend on them.  The strata come without estimates.
+using TPieceRun = std::function<TPieceEstimate(std::size_t h, int piece, int workers)>;
+void DrawSample(std::vector<TStratum>& strata, std::size_t wanted, std::uint64_t seed, int threads,
+                const TPieceRun& run);
 
 // The projection of the strata's estimates.  Every stratum holds at least
 // one estimate.

@@ -80,7 +80,8 @@ TEST(EstimateDraws, TheRestGoesWhereTheSpreadPerCostIsAndNoStratumOverflows) {
   const TPopulation population = CensusLike();
   std::vector<TStratum> strata = population.Strata();
   EXPECT_EQ(LeastSample(strata), 5u);  // 2 + 2 + 1
-  DrawSample(strata, 40, 1, [&](std::size_t h, int piece) { return population.Piece(h, piece); });
+  DrawSample(strata, 40, 1, 4,
+             [&](std::size_t h, int piece, int) { return population.Piece(h, piece); });
   EXPECT_EQ(strata[0].Estimates.size() + strata[1].Estimates.size() + strata[2].Estimates.size(),
             40u);
   EXPECT_GT(strata[0].Estimates.size(), 30u);  // the heavy, skewed class takes nearly all
@@ -90,7 +91,8 @@ TEST(EstimateDraws, TheRestGoesWhereTheSpreadPerCostIsAndNoStratumOverflows) {
   }
   // More than there are: every piece once.
   std::vector<TStratum> all = population.Strata();
-  DrawSample(all, 129, 1, [&](std::size_t h, int piece) { return population.Piece(h, piece); });
+  DrawSample(all, 129, 1, 4,
+             [&](std::size_t h, int piece, int) { return population.Piece(h, piece); });
   EXPECT_EQ(all[0].Estimates.size(), 64u);
   EXPECT_EQ(all[1].Estimates.size(), 64u);
   const TProjection exact = Project(all);
@@ -101,8 +103,9 @@ TEST(EstimateDraws, TheRestGoesWhereTheSpreadPerCostIsAndNoStratumOverflows) {
   std::vector<TStratum> split = population.Strata();
   split[1].Class = split[0].Class;
   split[1].First = 64;
-  DrawSample(split, 129, 1,
-             [&](std::size_t h, int piece) { return population.Piece(h, piece - split[h].First); });
+  DrawSample(split, 129, 1, 3, [&](std::size_t h, int piece, int) {
+    return population.Piece(h, piece - split[h].First);
+  });
   const TProjection joined = Project(split);
   ASSERT_EQ(joined.Classes.size(), 2u);
   EXPECT_DOUBLE_EQ(joined.Classes[0].Nodes.Value,
@@ -122,8 +125,8 @@ TEST(EstimateProjection, IsUnbiasedAndItsIntervalsCoverTheTruth) {
   double sum = 0;
   for (int seed = 1; seed <= kRuns; ++seed) {
     std::vector<TStratum> strata = population.Strata();
-    DrawSample(strata, 16, static_cast<std::uint64_t>(seed),
-               [&](std::size_t h, int piece) { return population.Piece(h, piece); });
+    DrawSample(strata, 16, static_cast<std::uint64_t>(seed), 1 + seed % 4,
+               [&](std::size_t h, int piece, int) { return population.Piece(h, piece); });
     const TProjection p = Project(strata);
     EXPECT_FALSE(p.Exact);
     EXPECT_LE(p.Nodes.Low, p.Nodes.Value);
