@@ -52,7 +52,7 @@ struct TClassTally {
 struct TSampleFigures {
   double Nodes = 0;
   double Squares = 0;
-  double CpuSeconds = 0;     // of the walks that stand in the estimate, weighted as they are
+  double CpuSeconds = 0;     // each task's processor time per node walked, times its Nodes
   bool Exact = true;         // nothing was cut: the figures are the piece's own
   std::uint64_t Cuts = 0;    // subtrees given up on at the limit and cut deeper
   std::uint64_t Walked = 0;  // nodes the sample walked, those given up on included

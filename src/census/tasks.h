@@ -87,8 +87,12 @@ inline std::uint64_t NextDraw(std::uint64_t& state) {
 // a few rare subtrees (the transpose's of order 10, whose random paths
 // come out a millionth of it) is followed down to them, where one random
 // child per depth would end in the light ones nearly always.  The
-// solver's tally keeps the nodes of the walks; its squares and classes
-// are left as they were.  s is left at the last state drawn.
+// processor time is the task's, read twice, at its start and end, and
+// spread over its walks by their nodes: the clock is a system call (24 us
+// under Wine), which read around every walk took most of the time of
+// small trees.  The solver's tally keeps the nodes of the walks; its
+// squares and classes are left as they were.  s is left at the last state
+// drawn.
 template <class TSolverT>
 TSampleFigures SampleBelow(TSolverT& solver, typename TSolverT::TState& s, int depth, int cells,
                            std::uint64_t leaf, std::uint64_t draws) {
@@ -100,13 +104,11 @@ TSampleFigures SampleBelow(TSolverT& solver, typename TSolverT::TState& s, int d
   // `weight` when it ends; false when it does not.
   const auto whole = [&](TState& t, int k, double weight) {
     const std::uint64_t squares = tally.Squares, second = tally.Second, nodes = tally.Nodes;
-    const double cpu = platform::ThreadCpuSeconds();
     const bool ended = solver.template Walk<true>(t, k, cells, nullptr, leaf);
     figures.Walked += tally.Nodes - nodes;
     if (ended) {
       figures.Nodes += weight * static_cast<double>(tally.Nodes - nodes);
       figures.Squares += weight * static_cast<double>(tally.Squares - squares);
-      figures.CpuSeconds += weight * (platform::ThreadCpuSeconds() - cpu);
     }
     tally.Squares = squares;
     tally.Second = second;
@@ -121,10 +123,8 @@ TSampleFigures SampleBelow(TSolverT& solver, typename TSolverT::TState& s, int d
       ++figures.Cuts;
       next.clear();
       const std::uint64_t above = tally.Nodes;
-      const double cpu = platform::ThreadCpuSeconds();
       solver.Walk(s, depth, depth + 1, &next);
       figures.Nodes += weight * static_cast<double>(tally.Nodes - above);
-      figures.CpuSeconds += weight * (platform::ThreadCpuSeconds() - cpu);
       figures.Walked += tally.Nodes - above;
       heavy.clear();
       for (TState& child : next) {
@@ -137,6 +137,9 @@ TSampleFigures SampleBelow(TSolverT& solver, typename TSolverT::TState& s, int d
     }
   }
   figures.CostSeconds = platform::ThreadCpuSeconds() - start;
+  figures.CpuSeconds = figures.Walked == 0 ? figures.CostSeconds
+                                           : figures.CostSeconds * figures.Nodes /
+                                                 static_cast<double>(figures.Walked);
   return figures;
 }
 

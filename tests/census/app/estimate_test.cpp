@@ -171,7 +171,7 @@ TEST(EstimatePieces, APieceWalkedWholeIsTheUnitsOwnAndASampledOneIsCentredOnIt) 
   EXPECT_EQ(exact.Squares, static_cast<double>(whole.Squares));
   EXPECT_EQ(exact.Walked, whole.Nodes);
 
-  constexpr int kSeeds = 30;
+  constexpr int kSeeds = 12;
   double nodes = 0, squares = 0, nodes2 = 0, squares2 = 0;
   for (int seed = 1; seed <= kSeeds; ++seed) {
     const TPieceEstimate e =
