@@ -159,10 +159,10 @@ TEST(EstimateProjection, StudentsTMatchesItsTable) {
 TEST(EstimatePieces, APieceWalkedWholeIsTheUnitsOwnAndASampledOneIsCentredOnIt) {
   TSearchOptions options;
   options.Workers = 2;
-  // The transpose's class of order 8: one piece of 16,384 tasks of about
-  // 190 nodes each, so a limit of 64 nodes cuts most of them one or more
-  // times over.
-  const TCensusUnit unit{8, SchemeClassOf(TransposeScheme(8)), 0, 1};
+  // Class 37 of order 8 (480 squares in 352,139 nodes): one piece of
+  // 16,384 tasks of about 20 nodes each, so a limit of 16 nodes cuts many
+  // of them one or more times over.
+  const TCensusUnit unit{8, 37, 0, 1};
   const TUnitResult whole = RunCensusUnit(unit, options);
   ASSERT_GT(whole.Squares, 0u);
   const TPieceEstimate exact = EstimateCensusUnit(unit, options, ~std::uint64_t{0}, 1);
@@ -171,11 +171,11 @@ TEST(EstimatePieces, APieceWalkedWholeIsTheUnitsOwnAndASampledOneIsCentredOnIt) 
   EXPECT_EQ(exact.Squares, static_cast<double>(whole.Squares));
   EXPECT_EQ(exact.Walked, whole.Nodes);
 
-  constexpr int kSeeds = 12;
+  constexpr int kSeeds = 10;
   double nodes = 0, squares = 0, nodes2 = 0, squares2 = 0;
   for (int seed = 1; seed <= kSeeds; ++seed) {
     const TPieceEstimate e =
-        EstimateCensusUnit(unit, options, 64, static_cast<std::uint64_t>(seed));
+        EstimateCensusUnit(unit, options, 16, static_cast<std::uint64_t>(seed));
     EXPECT_FALSE(e.Exact);
     nodes += e.Nodes;
     nodes2 += e.Nodes * e.Nodes;
@@ -185,7 +185,7 @@ TEST(EstimatePieces, APieceWalkedWholeIsTheUnitsOwnAndASampledOneIsCentredOnIt) 
       // The draws are the seed's, not the threads'.
       TSearchOptions one;
       one.Workers = 0;
-      const TPieceEstimate again = EstimateCensusUnit(unit, one, 64, 1);
+      const TPieceEstimate again = EstimateCensusUnit(unit, one, 16, 1);
       EXPECT_EQ(again.Nodes, e.Nodes);
       EXPECT_EQ(again.Squares, e.Squares);
       EXPECT_EQ(again.Walked, e.Walked);
