@@ -12,10 +12,17 @@ namespace odls::census {
 
 bool SearchScheme(const TScheme& p, const TSearchOptions& options, TSchemeResult& result,
                   const TSquareSink& sink) {
+  return SearchSchemePiece(p, 0, 1, options, result, sink);
+}
+
+bool SearchSchemePiece(const TScheme& p, int piece, int pieces, const TSearchOptions& options,
+                       TSchemeResult& result, const TSquareSink& sink) {
   result = TSchemeResult{};
   detail::TSearchRequest request;
   request.Scheme = p;
   request.Options = options;
+  request.Piece = piece;
+  request.Pieces = pieces;
   // The DSODLS of a one-scheme run: the squares of the transpose that are
   // squares of the anti-transpose, or the other way round.
   TScheme other;
