@@ -165,8 +165,8 @@ TParsed ParseOptions(int argc, const char* const* argv) {
   listOption->expected(2)->type_name("squares|classes FILE")->default_str("none");
   auto* checkpoint = app.add_option(
       "--checkpoint", o.CheckpointFile,
-      "Record each finished unit of the census (or piece of the --scheme or --schema) in FILE "
-      "and resume from it when it exists");
+      "Record each finished unit of the census (or piece of the search of the --scheme or "
+      "--schema) in FILE and resume from it when it exists");
   checkpoint->type_name("FILE")->default_str("none");
   std::string part;
   auto* partOption = app.add_option(
