@@ -98,25 +98,21 @@ TEST_F(SchemeParts, PartsOfClass58MergeToTheWholeRunInTextAndJson) {
   const std::string wholeJson = WithoutSeconds(Output(whole));
   ASSERT_NE(text.find("squares         3568\nmain classes    110\n"), std::string::npos) << text;
   ASSERT_NE(wholeJson.find("\"nodes\": 694243042"), std::string::npos) << wholeJson;
-  for (int mod : {1, 3}) {
-    std::vector<std::string> args{"--merge"};
-    for (const std::string& file : Parts(kClass58, mod, "p" + std::to_string(mod))) {
-      args.push_back(file);
-    }
-    EXPECT_EQ(WithoutSeconds(Output(args)), text) << mod;
-    args.push_back("--json");
-    EXPECT_EQ(WithoutSeconds(Output(args)), wholeJson) << mod;
-  }
+  std::vector<std::string> args{"--merge"};
+  for (const std::string& file : Parts(kClass58, 3, "p")) args.push_back(file);
+  EXPECT_EQ(WithoutSeconds(Output(args)), text);
+  args.push_back("--json");
+  EXPECT_EQ(WithoutSeconds(Output(args)), wholeJson);
 }
 
 TEST_F(SchemeParts, EveryPieceAloneAndMoreRunsThanPiecesMergeToTheWhole) {
   std::vector<std::string> whole = kClass52;
   whole.insert(whole.end(), {"-t", "4", "--json"});
   const std::string wholeJson = WithoutSeconds(Output(whole));
-  for (int mod : {64, 70}) {
+  for (int mod : {1, 64, 70}) {
     const std::vector<std::string> files = Parts(kClass52, mod, "p" + std::to_string(mod));
     // Each part of 64 holds its one piece; parts 64..69 of 70 hold none.
-    EXPECT_EQ(Lines(Read(files[5])).size(), 2u);
+    EXPECT_EQ(Lines(Read(files[0])).size(), mod == 1 ? 65u : 2u);
     if (mod == 70) {
       EXPECT_EQ(Lines(Read(files[69])).size(), 1u);
     }
@@ -361,7 +357,8 @@ TEST_F(SchemeParts, PartsOfAnotherSearchOrOfTheCensusOrMissingAreRefused) {
   Write("a.txt", Read(b));
   const std::vector<std::string> bParts = Parts({"-n", "9", "--schema", aPath}, 2, "b");
   const std::vector<std::string> census = Parts({"-n", "5"}, 2, "census");
-  const std::vector<std::string> class58 = Parts(kClass58, 2, "k");
+  const std::vector<std::string> halves = Parts(kClass52, 2, "half");
+  const std::vector<std::string> thirds = Parts(kClass52, 3, "third");
   // A line of b's part in a's, for the same piece: one whose counts differ.
   std::vector<std::string> swapped = Lines(Read(aParts[1]));
   const std::vector<std::string> other = Lines(Read(bParts[1]));
@@ -385,27 +382,25 @@ TEST_F(SchemeParts, PartsOfAnotherSearchOrOfTheCensusOrMissingAreRefused) {
                     " is of order 9 scheme " + aPath +
                     " (another permutation): not parts of one search",
                 "another permutation");
-  ExpectRefused({aParts[0], class58[1]},
-                class58[1] + ": a part of order 9 scheme 58, " + aParts[0] +
+  ExpectRefused({aParts[0], halves[1]},
+                halves[1] + ": a part of order 9 scheme 52, " + aParts[0] +
                     " is of order 9 scheme " + aPath + ": not parts of one search",
                 "another scheme");
-  ExpectRefused({class58[0], census[1]},
-                census[1] + ":1: a part of the census, " + class58[0] +
+  ExpectRefused({halves[0], census[1]},
+                census[1] + ":1: a part of the census, " + halves[0] +
                     " a part of one scheme's search: the two kinds do not merge together",
                 "census after scheme");
-  ExpectRefused({census[0], class58[1]},
-                class58[1] + ": a part of one scheme's search, " + census[0] +
+  ExpectRefused({census[0], halves[1]},
+                halves[1] + ": a part of one scheme's search, " + census[0] +
                     " a part of the census: the two kinds do not merge together",
                 "scheme after census");
-  ExpectRefused({class58[0]}, "parts missing: 1/2", "missing");
-  ExpectRefused({class58[0], class58[0]}, class58[0] + ": part 0/2 again (also " + class58[0] + ")",
+  ExpectRefused({halves[0]}, "parts missing: 1/2", "missing");
+  ExpectRefused({halves[0], halves[0]}, halves[0] + ": part 0/2 again (also " + halves[0] + ")",
                 "twice");
-  const std::vector<std::string> thirds = Parts(kClass52, 3, "third");
-  ExpectRefused({class58[0], thirds[1]},
-                thirds[1] + ": a part of order 9 scheme 52, " + class58[0] +
-                    " is of order 9 scheme 58: not parts of one search",
+  ExpectRefused({aParts[0], thirds[1]},
+                thirds[1] + ": a part of order 9 scheme 52, " + aParts[0] +
+                    " is of order 9 scheme " + aPath + ": not parts of one search",
                 "another scheme, another MOD");
-  const std::vector<std::string> halves = Parts(kClass52, 2, "half");
   ExpectRefused({halves[0], thirds[1]},
                 thirds[1] + ": part 1/3, " + halves[0] + " is part 0/2: not parts of one run",
                 "another MOD");
