@@ -405,7 +405,7 @@ std::optional<TFailure> RunSchemePieces(const TOptions& options, const TSearchOp
   const std::vector<int> mine = PiecesOfPart(scope.Pieces, part);
 
   std::vector<TPiece> pieces;
-  TWhere where;  // of the resumed pieces
+  TWhere where;  // "PATH:LINE" of each resumed piece, "" for those run now
   TCheckpointFile checkpoint;
   const bool recording = !options.CheckpointFile.empty();
   const std::string& path = options.CheckpointFile;
