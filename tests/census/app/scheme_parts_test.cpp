@@ -90,7 +90,7 @@ class SchemeParts : public test::TTempFolderTest {
 const std::vector<std::string> kClass58{"-n", "9", "--scheme", "58"};
 const std::vector<std::string> kClass52{"-n", "9", "--scheme", "52"};
 
-TEST_F(SchemeParts, PartsOfClass58MergeToTheWholeRunInTextAndJson) {
+TEST_F(SchemeParts, Class58InPartsOrThroughACutCheckpointIsTheWholeRun) {
   std::vector<std::string> whole = kClass58;
   whole.insert(whole.end(), {"-t", "4"});
   const std::string text = WithoutSeconds(Output(whole));
@@ -103,6 +103,56 @@ TEST_F(SchemeParts, PartsOfClass58MergeToTheWholeRunInTextAndJson) {
   EXPECT_EQ(WithoutSeconds(Output(args)), text);
   args.push_back("--json");
   EXPECT_EQ(WithoutSeconds(Output(args)), wholeJson);
+  // Through a checkpoint, the same; killed mid-line and resumed, the same.
+  args = kClass58;
+  args.insert(args.end(), {"-t", "4", "--json"});
+  const std::string file = Path("run.checkpoint");
+  args.insert(args.end(), {"--checkpoint", file});
+  EXPECT_EQ(WithoutSeconds(Output(args)), wholeJson);
+  const std::vector<std::string> lines = Lines(Read(file));
+  ASSERT_EQ(lines.size(), 65u);
+  // Killed in the middle of the line of its 41st piece.
+  Write("run.checkpoint", Joined({lines.begin(), lines.begin() + 41}) + lines[41].substr(0, 30));
+  const test::TRunResult resumed = RunCensus(args);
+  EXPECT_EQ(resumed.exitCode, 0) << resumed.errorOutput;
+  EXPECT_EQ(resumed.errorOutput, "odls-census: resumed 40 of 64 pieces from " + file + "\n");
+  EXPECT_EQ(WithoutSeconds(resumed.output), wholeJson);
+  const std::vector<std::string> after = Lines(Read(file));
+  EXPECT_EQ(after.size(), 65u);
+  EXPECT_TRUE(std::equal(lines.begin(), lines.begin() + 41, after.begin()));
+  // A count lowered in a resumed piece, with its sums: the whole search
+  // shows it, at the first line that lists the class.
+  std::vector<std::string> edited = after;
+  std::string canonical;
+  int holds = 0;
+  for (std::size_t i = 1; i < edited.size() && canonical.empty(); ++i) {
+    json piece = json::parse(edited[i]);
+    if (piece["squares"] == 0) continue;
+    canonical = piece["main_classes"][0][0].get<std::string>();
+    piece["main_classes"][0][2] = piece["main_classes"][0][2].get<int>() - 1;
+    piece["squares"] = piece["squares"].get<int>() - 1;
+    edited[i] = piece.dump();
+  }
+  ASSERT_FALSE(canonical.empty());
+  int first = 0;
+  for (std::size_t i = 1; i < edited.size(); ++i) {
+    const json piece = json::parse(edited[i]);
+    for (const json& c : piece["main_classes"]) {
+      if (c[0] != canonical) continue;
+      holds += c[2].get<int>();
+      if (first == 0) first = static_cast<int>(i) + 1;
+    }
+  }
+  Write("run.checkpoint", Joined(edited));
+  const test::TRunResult refused = RunCensus(args);
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.output, "");
+  EXPECT_EQ(refused.errorOutput, "odls-census: resumed 64 of 64 pieces from " + file +
+                                     "\nodls-census: " + file + ":" + std::to_string(first) +
+                                     ": main class '" + canonical + "' holds " +
+                                     std::to_string(holds + 1) + " squares of scheme 58, its " +
+                                     "pieces " + std::to_string(holds) + "\n");
+  EXPECT_EQ(Read(file), Joined(edited));  // left as it was
 }
 
 TEST_F(SchemeParts, EveryPieceAloneAndMoreRunsThanPiecesMergeToTheWhole) {
@@ -140,59 +190,6 @@ TEST_F(SchemeParts, TheTransposeOfOrderEightIsOnePieceWithItsDsodls) {
             "DSODLS          0 in 0 main classes\n"
             "pieces          0 of 1\n"
             "complete        no: a part of the scheme's search\n");
-}
-
-TEST_F(SchemeParts, ACheckpointCutMidLineResumesToTheWhole) {
-  std::vector<std::string> args = kClass58;
-  args.insert(args.end(), {"-t", "4", "--json"});
-  const std::string whole = WithoutSeconds(Output(args));
-  const std::string file = Path("run.checkpoint");
-  args.insert(args.end(), {"--checkpoint", file});
-  EXPECT_EQ(WithoutSeconds(Output(args)), whole);
-  const std::vector<std::string> lines = Lines(Read(file));
-  ASSERT_EQ(lines.size(), 65u);
-  // Killed in the middle of the line of its 41st piece.
-  Write("run.checkpoint", Joined({lines.begin(), lines.begin() + 41}) + lines[41].substr(0, 30));
-  const test::TRunResult resumed = RunCensus(args);
-  EXPECT_EQ(resumed.exitCode, 0) << resumed.errorOutput;
-  EXPECT_EQ(resumed.errorOutput, "odls-census: resumed 40 of 64 pieces from " + file + "\n");
-  EXPECT_EQ(WithoutSeconds(resumed.output), whole);
-  const std::vector<std::string> after = Lines(Read(file));
-  EXPECT_EQ(after.size(), 65u);
-  EXPECT_TRUE(std::equal(lines.begin(), lines.begin() + 41, after.begin()));
-  // A count lowered in a resumed piece, with its sums: the whole search
-  // shows it, at the first line that lists the class.
-  std::vector<std::string> edited = after;
-  std::string canonical;
-  int holds = 0;
-  for (std::size_t i = 1; i < edited.size() && canonical.empty(); ++i) {
-    json piece = json::parse(edited[i]);
-    if (piece["squares"] == 0) continue;
-    canonical = piece["main_classes"][0][0].get<std::string>();
-    piece["main_classes"][0][2] = piece["main_classes"][0][2].get<int>() - 1;
-    piece["squares"] = piece["squares"].get<int>() - 1;
-    edited[i] = piece.dump();
-  }
-  ASSERT_FALSE(canonical.empty());
-  int first = 0;
-  for (std::size_t i = 1; i < edited.size(); ++i) {
-    const json piece = json::parse(edited[i]);
-    for (const json& c : piece["main_classes"]) {
-      if (c[0] != canonical) continue;
-      holds += c[2].get<int>();
-      if (first == 0) first = static_cast<int>(i) + 1;
-    }
-  }
-  Write("run.checkpoint", Joined(edited));
-  const test::TRunResult refused = RunCensus(args);
-  EXPECT_EQ(refused.exitCode, 1);
-  EXPECT_EQ(refused.output, "");
-  EXPECT_EQ(refused.errorOutput, "odls-census: resumed 64 of 64 pieces from " + file +
-                                     "\nodls-census: " + file + ":" + std::to_string(first) +
-                                     ": main class '" + canonical + "' holds " +
-                                     std::to_string(holds + 1) + " squares of scheme 58, its " +
-                                     "pieces " + std::to_string(holds) + "\n");
-  EXPECT_EQ(Read(file), Joined(edited));  // left as it was
 }
 
 TEST_F(SchemeParts, ACheckpointOfAnotherRunIsRefusedAndLeftAsItWas) {
@@ -350,12 +347,14 @@ TEST_F(SchemeParts, PartsOfAnotherSearchOrOfTheCensusOrMissingAreRefused) {
   };
   const std::string a = schema("a.txt", p);
   const std::string b = schema("b.txt", q);
-  const std::vector<std::string> aParts = Parts({"-n", "9", "--schema", a}, 2, "a");
+  const std::vector<std::string> aParts = Parts({"-n", "9", "--schema", a}, 4, "a");
   // The same name for the other schema: only its permutation tells.
   Write("b.copy", Read(b));
   const std::string aPath = a;
   Write("a.txt", Read(b));
-  const std::vector<std::string> bParts = Parts({"-n", "9", "--schema", aPath}, 2, "b");
+  const std::vector<std::string> bParts{
+      "",
+      Write("b.1", Output({"-n", "9", "--schema", aPath, "-t", "4", "--json", "--part", "1/4"}))};
   const std::vector<std::string> census = Parts({"-n", "5"}, 2, "census");
   const std::vector<std::string> halves = Parts(kClass52, 2, "half");
   const std::vector<std::string> thirds = Parts(kClass52, 3, "third");
@@ -372,7 +371,8 @@ TEST_F(SchemeParts, PartsOfAnotherSearchOrOfTheCensusOrMissingAreRefused) {
   ASSERT_GT(differs, 0u);
   swapped[differs] = other[differs];
   const std::string swappedFile = Write("swapped", Joined(swapped));
-  const test::TRunResult swappedRun = RunCensus({"--merge", aParts[0], swappedFile});
+  const test::TRunResult swappedRun =
+      RunCensus({"--merge", aParts[0], swappedFile, aParts[2], aParts[3]});
   EXPECT_EQ(swappedRun.exitCode, 1);
   EXPECT_EQ(swappedRun.errorOutput.rfind("odls-census: " + swappedFile + ":", 0), 0u)
       << swappedRun.errorOutput;
