@@ -10,6 +10,31 @@
 
 namespace odls::census {
 
+namespace {
+
+// The request of a one-scheme run of p.  The DSODLS: the squares of the
+// transpose that are squares of the anti-transpose, or the other way
+// round; `other` holds that scheme.  True when they are counted.
+bool SchemeRequest(const TScheme& p, const TSearchOptions& options, detail::TSearchRequest& request,
+                   TScheme& other) {
+  request.Scheme = p;
+  request.Options = options;
+  if (!IsValidOrder(p.Order)) return false;
+  const TScheme transpose = TransposeScheme(p.Order);
+  const TScheme antiTranspose = AntiTransposeScheme(p.Order);
+  if (p != transpose && p != antiTranspose) return false;
+  other = p == transpose ? antiTranspose : transpose;
+  request.Second = &other;
+  return true;
+}
+
+TPieceEstimate EstimateOf(const detail::TSampleFigures& sample) {
+  return {sample.Nodes, sample.Squares, sample.CpuSeconds,
+          sample.Exact, sample.Walked,  sample.CostSeconds};
+}
+
+}  // namespace
+
 bool SearchScheme(const TScheme& p, const TSearchOptions& options, TSchemeResult& result,
                   const TSquareSink& sink) {
   return SearchSchemePiece(p, 0, 1, options, result, sink);
@@ -19,22 +44,10 @@ bool SearchSchemePiece(const TScheme& p, int piece, int pieces, const TSearchOpt
                        TSchemeResult& result, const TSquareSink& sink) {
   result = TSchemeResult{};
   detail::TSearchRequest request;
-  request.Scheme = p;
-  request.Options = options;
+  TScheme other;
+  result.CountsDsodls = SchemeRequest(p, options, request, other);
   request.Piece = piece;
   request.Pieces = pieces;
-  // The DSODLS of a one-scheme run: the squares of the transpose that are
-  // squares of the anti-transpose, or the other way round.
-  TScheme other;
-  if (IsValidOrder(p.Order)) {
-    const TScheme transpose = TransposeScheme(p.Order);
-    const TScheme antiTranspose = AntiTransposeScheme(p.Order);
-    if (p == transpose || p == antiTranspose) {
-      other = p == transpose ? antiTranspose : transpose;
-      request.Second = &other;
-      result.CountsDsodls = true;
-    }
-  }
   detail::TSearchOutcome outcome;
   if (!detail::RunSearch(request, outcome, sink)) {
     result = TSchemeResult{};
@@ -90,15 +103,15 @@ TUnitResult RunCensusUnit(const TCensusUnit& unit, const TSearchOptions& options
   return detail::RunCensusUnit(unit, options, outcome);
 }
 
-TUnitResult detail::RunCensusUnit(const TCensusUnit& unit, const TSearchOptions& options,
-                                  TSearchOutcome& outcome) {
-  TUnitResult result;
-  result.Unit = unit;
-  ODLS_ASSERT(IsUnitOf(unit.Order, unit));
-  if (!IsUnitOf(unit.Order, unit)) return result;
+namespace {
+
+// The request of the unit's search (a unit of its order), `second` the
+// scheme whose squares are counted too; true when the unit's class holds
+// the transpose.
+bool UnitRequest(const TCensusUnit& unit, const TSearchOptions& options,
+                 detail::TSearchRequest& request, TScheme& second) {
   const int n = unit.Order;
   const TScheme& p = SchemeClasses(n)[unit.Class].Representative;
-  detail::TSearchRequest request;
   request.Scheme = p;
   request.Options = options;
   request.Piece = unit.Piece;
@@ -106,14 +119,25 @@ TUnitResult detail::RunCensusUnit(const TCensusUnit& unit, const TSearchOptions&
   // The squares of the transpose T = g^-1 * p * g are the Normalised(A o g)
   // for the squares A of p; such an image is a square of the
   // anti-transpose U when A is a square of g * U * g^-1.
-  TScheme second;
   const TScheme transpose = TransposeScheme(n);
-  result.HoldsTranspose = SchemeClassOf(transpose) == unit.Class;
-  if (result.HoldsTranspose) {
-    const TScheme g = Conjugator(p, transpose);
-    second = Compose(Compose(g, AntiTransposeScheme(n)), Inverse(g));
-    request.Second = &second;
-  }
+  if (SchemeClassOf(transpose) != unit.Class) return false;
+  const TScheme g = Conjugator(p, transpose);
+  second = Compose(Compose(g, AntiTransposeScheme(n)), Inverse(g));
+  request.Second = &second;
+  return true;
+}
+
+}  // namespace
+
+TUnitResult detail::RunCensusUnit(const TCensusUnit& unit, const TSearchOptions& options,
+                                  TSearchOutcome& outcome) {
+  TUnitResult result;
+  result.Unit = unit;
+  ODLS_ASSERT(IsUnitOf(unit.Order, unit));
+  if (!IsUnitOf(unit.Order, unit)) return result;
+  detail::TSearchRequest request;
+  TScheme second;
+  result.HoldsTranspose = UnitRequest(unit, options, request, second);
   detail::RunSearch(request, outcome);
   result.Squares = outcome.Squares;
   result.Dsodls = outcome.Second;
@@ -124,6 +148,37 @@ TUnitResult detail::RunCensusUnit(const TCensusUnit& unit, const TSearchOptions&
         {SquareDigits(cls.Canonical), cls.ClassSize, cls.Squares, cls.Second});
   }
   return result;
+}
+
+TPieceEstimate EstimateCensusUnit(const TCensusUnit& unit, const TSearchOptions& options,
+                                  std::uint64_t leafNodes, std::uint64_t seed) {
+  ODLS_ASSERT(IsUnitOf(unit.Order, unit) && leafNodes >= 1);
+  if (!IsUnitOf(unit.Order, unit) || leafNodes == 0) return {};
+  detail::TSearchRequest request;
+  TScheme second;
+  UnitRequest(unit, options, request, second);
+  const detail::TSampleRequest sample{leafNodes, seed};
+  request.Sample = &sample;
+  detail::TSearchOutcome outcome;
+  detail::RunSearch(request, outcome);
+  return EstimateOf(outcome.Sample);
+}
+
+bool EstimateSchemePiece(const TScheme& p, int piece, int pieces, const TSearchOptions& options,
+                         std::uint64_t leafNodes, std::uint64_t seed, TPieceEstimate& estimate) {
+  estimate = TPieceEstimate{};
+  if (leafNodes == 0) return false;
+  detail::TSearchRequest request;
+  TScheme other;
+  SchemeRequest(p, options, request, other);
+  request.Piece = piece;
+  request.Pieces = pieces;
+  const detail::TSampleRequest sample{leafNodes, seed};
+  request.Sample = &sample;
+  detail::TSearchOutcome outcome;
+  if (!detail::RunSearch(request, outcome)) return false;
+  estimate = EstimateOf(outcome.Sample);
+  return true;
 }
 
 bool CombineCensus(int n, const std::vector<TUnitResult>& results, TCensusTotals& totals,

@@ -140,6 +140,36 @@ struct TUnitResult {
 // Runs one unit.  The unit must be one of CensusUnits(unit.Order).
 TUnitResult RunCensusUnit(const TCensusUnit& unit, const TSearchOptions& options);
 
+// ---- Samples of pieces ------------------------------------------------------
+//
+// What a piece would cost and find, from a sample of its tree: each of its
+// subtrees (the tasks) is walked whole when it ends within leafNodes nodes;
+// a larger one is cut one depth deeper and one of the subtrees there, drawn
+// at random, stands for all of them, down to one that ends within the
+// limit.  Every figure is an unbiased estimate of the piece's own, exact
+// where nothing was cut; the draws depend on the seed and the piece alone,
+// not on the threads.
+
+struct TPieceEstimate {
+  double Nodes = 0;
+  double Squares = 0;
+  double CpuSeconds = 0;     // processor time of the piece's walk, over its threads
+  bool Exact = true;         // nothing was cut: the piece's own figures
+  std::uint64_t Walked = 0;  // nodes the sample walked (those given up on included)
+  double CostSeconds = 0;    // processor time the sample took
+};
+
+// A sample of the unit (one of CensusUnits(unit.Order)), its search as
+// RunCensusUnit's; leafNodes >= 1.
+TPieceEstimate EstimateCensusUnit(const TCensusUnit& unit, const TSearchOptions& options,
+                                  std::uint64_t leafNodes, std::uint64_t seed);
+
+// A sample of piece `piece` of `pieces` (0 <= piece < pieces) of the search
+// SearchScheme(p, options) walks.  False when p is not a permutation or
+// the piece is not one of them.
+bool EstimateSchemePiece(const TScheme& p, int piece, int pieces, const TSearchOptions& options,
+                         std::uint64_t leafNodes, std::uint64_t seed, TPieceEstimate& estimate);
+
 // One row per conjugacy class.
 struct TCensusRow {
   TSchemeClass Class;

@@ -22,6 +22,24 @@ struct TSearchRequest {
   // the pieces of one search add up to it, nodes included.
   int Piece = 0;
   int Pieces = 1;
+  // When set, the piece is sampled rather than walked (TSampleRequest):
+  // the outcome's Sample holds its figures, and its counts and classes
+  // stay empty.
+  const struct TSampleRequest* Sample = nullptr;
+};
+
+// A sample of a piece of a search.  Each task of the piece is walked whole
+// when its subtree has fewer than LeafNodes nodes.  A larger one is cut one
+// depth deeper, and one of the subtrees there, drawn at random, stands for
+// all of them (its figures times their number), down to a subtree walked
+// whole within the limit.  Whatever the draws, the expected figures are
+// the piece's own: the piece's nodes and squares, and the processor time
+// of its walk, each an unbiased estimate (exact where nothing was cut).
+// The draws of a task depend on Seed and the task alone, not on the
+// threads.
+struct TSampleRequest {
+  std::uint64_t LeafNodes = 0;  // >= 1
+  std::uint64_t Seed = 0;
 };
 
 struct TClassTally {
@@ -29,6 +47,16 @@ struct TClassTally {
   std::uint64_t Squares = 0;
   std::uint64_t ClassSize = 0;
   std::uint64_t Second = 0;
+};
+
+struct TSampleFigures {
+  double Nodes = 0;
+  double Squares = 0;
+  double CpuSeconds = 0;     // of the walks that stand in the estimate, weighted as they are
+  bool Exact = true;         // nothing was cut: the figures are the piece's own
+  std::uint64_t Cuts = 0;    // subtrees given up on at the limit and cut deeper
+  std::uint64_t Walked = 0;  // nodes the sample walked, those given up on included
+  double CostSeconds = 0;    // processor time the sample took on its threads
 };
 
 struct TSearchOutcome {
@@ -42,6 +70,7 @@ struct TSearchOutcome {
   int Plan = 0;                      // the plan chosen, an index in CandidatePlans (plan.h)
   std::uint64_t EstimatedNodes = 0;  // its tree, from random paths (0: one plan, none estimated)
   std::uint64_t Tasks = 0;           // subtrees handed to the threads
+  TSampleFigures Sample;             // TSearchRequest::Sample's figures
 };
 
 // False for a scheme that is not a permutation of a valid order, and for a

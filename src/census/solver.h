@@ -193,8 +193,16 @@ class TSolver {
   // search's order, and no square is counted.  Either way the nodes
   // (cells placed) of the walk are counted.  A loop over an explicit stack:
   // about a tenth less CPU than a recursion on the census of order 8.
-  void Walk(TState& s, int start, int stop, std::vector<TState>* tasks) {
+  //
+  // kLimited: the walk gives up at its limit'th node (limit >= 1) and
+  // returns false, s restored but the tally holding the nodes and the
+  // squares of the walk so far; true when it ended within the limit.  A
+  // separate instance, so that the unlimited walk tests nothing more.
+  template <bool kLimited = false>
+  bool Walk(TState& s, int start, int stop, std::vector<TState>* tasks,
+            [[maybe_unused]] std::uint64_t limit = 0) {
     ODLS_ASSERT(start <= stop && stop <= cells_ && (tasks != nullptr || stop == cells_));
+    ODLS_ASSERT(!kLimited || limit >= 1);
     CheckState(s, start);
     TMask freeAt[kMaxCellsN + 1];
     std::int8_t wAt[kMaxCellsN + 1], uAt[kMaxCellsN + 1], vAt[kMaxCellsN + 1];
@@ -233,6 +241,16 @@ class TSolver {
       }
       const int v = PopLowestBit(free);
       ++nodes;
+      if constexpr (kLimited) {
+        if (nodes == limit) [[unlikely]] {
+          while (k > start) {
+            --k;
+            Toggle(s, steps_[k], vAt[k], wAt[k], uAt[k]);
+          }
+          tally_.Nodes += nodes;
+          return false;
+        }
+      }
       Toggle(s, step, v, wAt[k], uAt[k]);
       s.A[step.Cell] = static_cast<std::uint8_t>(v);
       if (test_[k + 1] && !Least(s, k + 1)) {
@@ -248,6 +266,7 @@ class TSolver {
       enter = true;
     }
     tally_.Nodes += nodes;
+    return true;
   }
 
   // One random path from the root (Knuth's estimate of the tree size): the

@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/cpu_time.h"
 #include "census/pool.h"
 #include "census/solver.h"
 
@@ -56,15 +57,88 @@ struct TSearchRun {
   std::vector<TPlan> Plans;  // the candidates (CandidatePlans)
   TScheme P;                 // the scheme (the identity for the Latin squares)
   int Threads = 1;
-  int Piece = 0, Pieces = 1;          // TSearchRequest's
-  TSearchOutcome* Outcome = nullptr;  // Plan, EstimatedNodes and Tasks set by Solve
-  std::vector<TTally> Tallies;        // every solver's, the nodes above the tasks included
+  int Piece = 0, Pieces = 1;               // TSearchRequest's
+  const TSampleRequest* Sample = nullptr;  // TSearchRequest's
+  TSearchOutcome* Outcome = nullptr;       // Plan, EstimatedNodes and Tasks set by Solve
+  std::vector<TTally> Tallies;             // every solver's, the nodes above the tasks included
 };
 
 // The plan chosen for run's scheme by an earlier piece of its search, in
 // this process: false when none was (search.cpp).
 bool ChosenPlan(const TSearchRun& run, std::size_t& chosen, std::uint64_t& estimate);
 void KeepPlan(const TSearchRun& run, std::size_t chosen, std::uint64_t estimate);
+
+// The next of a stream of draws (splitmix64): the draws of a sampled task
+// start from the seed mixed with the task's index.
+inline std::uint64_t NextDraw(std::uint64_t& state) {
+  std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+// The sample below s, a state at depth `depth` whose prefix test is passed
+// (TSampleRequest).  A subtree that ends within `leaf` nodes is walked
+// whole.  A larger one is cut one depth deeper, and each state there is
+// walked whole within the limit too: those that end are counted as they
+// are, and of those that do not (the heavy ones), one is drawn to stand
+// for them all, and cut in turn.  So the figures are exact but for the
+// spread among heavy siblings, which are few: a tree whose weight lies in
+// a few rare subtrees (the transpose's of order 10, whose random paths
+// come out a millionth of it) is followed down to them, where one random
+// child per depth would end in the light ones nearly always.  The
+// solver's tally keeps the nodes of the walks; its squares and classes
+// are left as they were.  s is left at the last state drawn.
+template <class TSolverT>
+TSampleFigures SampleBelow(TSolverT& solver, typename TSolverT::TState& s, int depth, int cells,
+                           std::uint64_t leaf, std::uint64_t draws) {
+  using TState = typename TSolverT::TState;
+  TSampleFigures figures;
+  TTally& tally = solver.Tally();
+  const double start = platform::ThreadCpuSeconds();
+  // The subtree below t at depth k walked within the limit: counted with
+  // `weight` when it ends; false when it does not.
+  const auto whole = [&](TState& t, int k, double weight) {
+    const std::uint64_t squares = tally.Squares, second = tally.Second, nodes = tally.Nodes;
+    const double cpu = platform::ThreadCpuSeconds();
+    const bool ended = solver.template Walk<true>(t, k, cells, nullptr, leaf);
+    figures.Walked += tally.Nodes - nodes;
+    if (ended) {
+      figures.Nodes += weight * static_cast<double>(tally.Nodes - nodes);
+      figures.Squares += weight * static_cast<double>(tally.Squares - squares);
+      figures.CpuSeconds += weight * (platform::ThreadCpuSeconds() - cpu);
+    }
+    tally.Squares = squares;
+    tally.Second = second;
+    tally.Classes.clear();
+    return ended;
+  };
+  double weight = 1;
+  if (!whole(s, depth, weight)) {
+    std::vector<TState> next, heavy;
+    for (;;) {  // s is heavy
+      figures.Exact = false;
+      ++figures.Cuts;
+      next.clear();
+      const std::uint64_t above = tally.Nodes;
+      const double cpu = platform::ThreadCpuSeconds();
+      solver.Walk(s, depth, depth + 1, &next);
+      figures.Nodes += weight * static_cast<double>(tally.Nodes - above);
+      figures.CpuSeconds += weight * (platform::ThreadCpuSeconds() - cpu);
+      figures.Walked += tally.Nodes - above;
+      heavy.clear();
+      for (TState& child : next) {
+        if (!whole(child, depth + 1, weight)) heavy.push_back(child);
+      }
+      if (heavy.empty()) break;
+      weight *= static_cast<double>(heavy.size());
+      s = heavy[NextDraw(draws) % heavy.size()];
+      ++depth;
+    }
+  }
+  figures.CostSeconds = platform::ThreadCpuSeconds() - start;
+  return figures;
+}
 
 // The search of run with the solver TSolverT (of the run's kind of scheme
 // and an order up to its kMaxN).
@@ -105,6 +179,7 @@ void Solve(TSearchRun& run) {
   // depth walked from the one above; the nodes above that depth are
   // counted in the tally of `first`.
   const int cells = run.Shared.Plan->Cells;
+  const double cutStart = platform::ThreadCpuSeconds();
   auto first = std::make_unique<TSolverT>(run.Shared, run.P);
   TState seed;
   first->Seed(seed);
@@ -117,6 +192,7 @@ void Solve(TSearchRun& run) {
     ++split;
   }
   outcome.Tasks = tasks.size();
+  const double cutSeconds = platform::ThreadCpuSeconds() - cutStart;
   // The piece's tasks: every Pieces-th from Piece on.
   std::vector<std::size_t> mine;
   for (std::size_t k = static_cast<std::size_t>(run.Piece); k < tasks.size();
@@ -125,6 +201,33 @@ void Solve(TSearchRun& run) {
   }
   std::vector<std::unique_ptr<TSolverT>> solvers(static_cast<std::size_t>(run.Threads));
   for (auto& solver : solvers) solver = std::make_unique<TSolverT>(run.Shared, run.P);
+  if (run.Sample != nullptr) {
+    // The piece's figures: the nodes above the tasks exactly (piece 0),
+    // each task's sampled.
+    std::vector<TSampleFigures> figures(mine.size());
+    RunTasks(run.Threads, mine.size(), [&](std::size_t k, int thread) {
+      TState s = tasks[mine[k]];
+      std::uint64_t draws = run.Sample->Seed ^ (0xD1B54A32D192ED03ull * (mine[k] + 1));
+      figures[k] = SampleBelow(*solvers[static_cast<std::size_t>(thread)], s, split, cells,
+                               run.Sample->LeafNodes, NextDraw(draws));
+    });
+    TSampleFigures& sample = outcome.Sample;
+    if (run.Piece == 0) {
+      sample.Nodes = static_cast<double>(first->Tally().Nodes);
+      sample.Walked = first->Tally().Nodes;
+      sample.CpuSeconds = sample.CostSeconds = cutSeconds;
+    }
+    for (const TSampleFigures& task : figures) {
+      sample.Nodes += task.Nodes;
+      sample.Squares += task.Squares;
+      sample.CpuSeconds += task.CpuSeconds;
+      sample.Exact = sample.Exact && task.Exact;
+      sample.Cuts += task.Cuts;
+      sample.Walked += task.Walked;
+      sample.CostSeconds += task.CostSeconds;
+    }
+    return;
+  }
   RunTasks(run.Threads, mine.size(), [&](std::size_t k, int thread) {
     // A copy on the thread's stack: walked in place, the states of tasks
     // that run at once on other threads would share cache lines.

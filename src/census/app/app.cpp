@@ -10,8 +10,10 @@
 #include <new>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "census/app/checkpoint.h"
+#include "census/app/estimate.h"
 #include "census/app/exit_codes.h"
 #include "census/app/input_file.h"
 #include "census/app/merge.h"
@@ -212,8 +214,8 @@ TOutcome SearchOne(const TOptions& options, TSchemeRun& run) {
   return WriteOut(options.Json ? SchemeJsonText(run) : SchemeTableText(run));
 }
 
-TOutcome RunScheme(const TOptions& options) {
-  TSchemeRun run;
+// The scheme that --scheme names.
+TOutcome NamedScheme(const TOptions& options, TSchemeRun& run) {
   run.Order = options.Order;
   run.Name = options.Scheme;
   if (options.Scheme == "transpose") {
@@ -233,23 +235,119 @@ TOutcome RunScheme(const TOptions& options) {
     run.Name = std::to_string(index);
     run.NameIsIndex = true;
   }
+  return std::nullopt;
+}
+
+TOutcome RunScheme(const TOptions& options) {
+  TSchemeRun run;
+  if (TOutcome named = NamedScheme(options, run)) return named;
   return SearchOne(options, run);
 }
 
-TOutcome RunSchema(const TOptions& options) {
+// The scheme of the --schema file.
+TOutcome SchemaOfFile(const TOptions& options, TSchemeRun& run) {
   std::string text;
   std::string error;
   if (!ReadInputFile(options.SchemaFile, text, error)) return BadInput(error);
   const TSchemaFile file = ReadSchema(text, options.Order);
   if (!file.Error.empty()) return BadInput(At(options.SchemaFile, file.ErrorLine, file.Error));
-  TSchemeRun run;
   run.Order = options.Order;
   run.Name = options.SchemaFile;
   run.Scheme.Order = options.Order;
   for (std::size_t x = 0; x < file.Map.size(); ++x) {
     run.Scheme.To[x] = static_cast<std::uint8_t>(file.Map[x]);
   }
+  return std::nullopt;
+}
+
+TOutcome RunSchema(const TOptions& options) {
+  TSchemeRun run;
+  if (TOutcome read = SchemaOfFile(options, run)) return read;
   return SearchOne(options, run);
+}
+
+// ---- --estimate -------------------------------------------------------------
+
+// The subtrees a sampled piece walks whole: 2^24 nodes, about a fifth of
+// a second of a core.  At order 9 nearly every task ends within it, so its
+// pieces are walked whole; at order 10 a piece of the transpose's class
+// ran for more than 30 minutes of CPU whole, and its estimate needs the
+// largest subtrees sampled.
+constexpr std::uint64_t kLeafNodes = std::uint64_t{1} << 24;
+
+// The draws of a piece's subtrees: the seed, the stratum and the piece.
+std::uint64_t PieceSeed(std::uint64_t seed, std::size_t stratum, int piece) {
+  return seed * 0x9E3779B97F4A7C15ull ^ (stratum + 1) * 0xC2B2AE3D27D4EB4Full ^
+         static_cast<std::uint64_t>(piece + 1) * 0x165667B19E3779F9ull;
+}
+
+TOutcome RunEstimate(const TOptions& options) {
+  const auto start = std::chrono::steady_clock::now();
+  const int n = options.Order;
+  TEstimateRun run;
+  run.Order = n;
+  run.Seed = static_cast<std::uint64_t>(options.Seed);
+  run.LeafNodes = kLeafNodes;
+  TSchemeRun scheme;
+  // Each class's piece 0 is a stratum of its own, always drawn: it alone
+  // holds the nodes above the tasks, which in a small tree are all of
+  // them.  The other pieces are alike.
+  const int pieces = PiecesOf(n);
+  const auto addClass = [&run, pieces](int cls) {
+    run.Strata.push_back(TStratum{cls, 1, 0, {}, {}});
+    if (pieces > 1) run.Strata.push_back(TStratum{cls, pieces - 1, 1, {}, {}});
+  };
+  if (options.Mode == TMode::kCensus) {
+    for (const TSchemeClass& cls : SchemeClasses(n)) addClass(cls.Index);
+  } else {
+    if (TOutcome named = options.Mode == TMode::kScheme ? NamedScheme(options, scheme)
+                                                        : SchemaOfFile(options, scheme)) {
+      return named;
+    }
+    if (!IsPermutation(scheme.Scheme)) {
+      return BadInput("scheme " + scheme.Name + " is not a permutation of the cells");
+    }
+    run.Census = false;
+    run.Scheme = scheme.Name;
+    run.SchemeIsIndex = scheme.NameIsIndex;
+    addClass(-1);
+  }
+  const std::size_t least = LeastSample(run.Strata);
+  const std::size_t total = PiecesIn(run);
+  const std::size_t wanted = std::min(static_cast<std::size_t>(options.Estimate), total);
+  if (wanted < least) {
+    const std::string each = pieces == 1 ? "its piece" : "piece 0 and two more";
+    return TFailure{kExitUsage, "--estimate " + std::to_string(options.Estimate) +
+                                    ": this run needs at least " + std::to_string(least) +
+                                    " pieces, " + each + (run.Census ? " of each class" : "")};
+  }
+  run.Threads = options.Threads > 0
+                    ? static_cast<int>(options.Threads)
+                    : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  {
+    TProgress progress("order " + std::to_string(n) + " estimate:", wanted, 0, "pieces");
+    DrawSample(
+        run.Strata, wanted, run.Seed, run.Threads, [&](std::size_t h, int piece, int workers) {
+          TSearchOptions search = SearchOptions(options);
+          search.Workers = workers;
+          const int cls = run.Strata[h].Class;
+          // A class of one piece has no spread to measure: walked whole.
+          const bool whole = pieces == 1;
+          const std::uint64_t leaf = whole ? ~std::uint64_t{0} : run.LeafNodes;
+          const std::uint64_t seed = PieceSeed(run.Seed, h, piece);
+          TPieceEstimate estimate;
+          if (run.Census) {
+            estimate = EstimateCensusUnit(TCensusUnit{n, cls, piece, pieces}, search, leaf, seed);
+          } else {
+            EstimateSchemePiece(scheme.Scheme, piece, pieces, search, leaf, seed, estimate);
+          }
+          progress.Advance();
+          return estimate;
+        });
+  }
+  run.Projection = Project(run.Strata);
+  run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return WriteOut(options.Json ? EstimateJsonText(run) : EstimateTableText(run));
 }
 
 // ---- --check ----------------------------------------------------------------
@@ -432,6 +530,7 @@ TOutcome Run(const TOptions& options) {
     if (list == nullptr) return OutputFailed(options.ListFile + ": cannot be written");
     std::fclose(list);
   }
+  if (options.Estimate > 0) return RunEstimate(options);
   switch (options.Mode) {
     case TMode::kCensus:
       return RunCensus(options);

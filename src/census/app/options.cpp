@@ -174,6 +174,15 @@ TParsed ParseOptions(int argc, const char* const* argv) {
       "Run only part RES of MOD parts of the census, or of the pieces of the search of the "
       "--scheme or --schema (0 <= RES < MOD)");
   partOption->type_name("RES/MOD")->default_str("0/1");
+  auto* estimate = app.add_option(
+      "--estimate", o.Estimate,
+      "Project the run's nodes, CPU seconds and squares, with 95% intervals, from K of its "
+      "pieces drawn at random by class (at least two of each class; a one-scheme run: of its "
+      "pieces)");
+  estimate->check(CLI::Range(1, 1 << 30).description(""))->check(decimal)->type_name("K");
+  estimate->default_str("none");
+  auto* seed = app.add_option("--seed", o.Seed, "The draws of --estimate");
+  seed->check(decimal)->type_name("S")->default_str("1");
 
   // The modes: at most one; without one, the census.
   CLI::App* modes = app.add_option_group("Modes", "at most one; without one, the census");
@@ -198,6 +207,8 @@ TParsed ParseOptions(int argc, const char* const* argv) {
   merge->expected(1, 1 << 20)->type_name("FILE...")->default_str("none");
   modes->require_option(0, 1);
   listOption->excludes(check)->excludes(merge);
+  estimate->excludes(check)->excludes(merge)->excludes(listOption)->excludes(partOption);
+  estimate->excludes(checkpoint);
 
   const auto usage = [&parsed](const std::string& what) {
     parsed.Run = false;
@@ -278,6 +289,7 @@ TParsed ParseOptions(int argc, const char* const* argv) {
       }
     }
   }
+  if (seed->count() > 0 && estimate->count() == 0) return usage("--seed needs --estimate");
   TPart parsedPart;
   if (partOption->count() > 0 && !ParsePart(part, parsedPart)) {
     return usage("--part: '" + part + "' is not RES/MOD with 0 <= RES < MOD");

@@ -37,6 +37,10 @@ struct TOptions {
   int PartMod = 1;         // 1: the whole run
   bool PartGiven = false;  // --part on the command line (its results carry the units)
   std::vector<std::string> MergeFiles;
+  // --estimate K: K pieces of the census or of the one scheme sampled
+  // instead of the run (0: no estimate), their draws fixed by Seed.
+  int Estimate = 0;
+  int Seed = 1;
 };
 
 // What ParseOptions made of the command line: options to run with, or a

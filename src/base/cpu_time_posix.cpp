@@ -1,0 +1,13 @@
+#include <ctime>
+
+#include "base/cpu_time.h"
+
+namespace odls::platform {
+
+double ThreadCpuSeconds() {
+  timespec now{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) return 0;
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+}  // namespace odls::platform
