@@ -37,10 +37,17 @@ TPieceEstimate EstimateOf(const detail::TSampleFigures& sample) {
 
 bool SearchScheme(const TScheme& p, const TSearchOptions& options, TSchemeResult& result,
                   const TSquareSink& sink) {
+  return SearchSchemePiece(p, 0, 1, options, result, sink);
+}
+
+bool SearchSchemePiece(const TScheme& p, int piece, int pieces, const TSearchOptions& options,
+                       TSchemeResult& result, const TSquareSink& sink) {
   result = TSchemeResult{};
   detail::TSearchRequest request;
   TScheme other;
   result.CountsDsodls = SchemeRequest(p, options, request, other);
+  request.Piece = piece;
+  request.Pieces = pieces;
   detail::TSearchOutcome outcome;
   if (!detail::RunSearch(request, outcome, sink)) {
     result = TSchemeResult{};

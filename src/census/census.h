@@ -65,6 +65,18 @@ using TSquareSink = std::function<void(const TSquare&)>;
 bool SearchScheme(const TScheme& p, const TSearchOptions& options, TSchemeResult& result,
                   const TSquareSink& sink = {});
 
+// One piece of the search of p, for a search run in parts: the search is
+// cut into tasks as the census's units cut a class's (the same tasks for
+// any number of threads), and piece q of `pieces` holds the tasks k with
+// k % pieces == q, with the nodes above the tasks in piece 0 alone.  So
+// the pieces 0..pieces-1 of p add up exactly to SearchScheme(p): their
+// squares, DSODLS and nodes are sums, and a main class's squares and
+// DSODLS are the sums of its counts in the pieces that meet it.  Seconds:
+// the piece's wall clock.  Pieces 0 of 1 is SearchScheme.  False (result
+// cleared) when p is not a permutation or not 0 <= piece < pieces.
+bool SearchSchemePiece(const TScheme& p, int piece, int pieces, const TSearchOptions& options,
+                       TSchemeResult& result, const TSquareSink& sink = {});
+
 // ---- The census as units of work --------------------------------------------
 //
 // The census of order n: every scheme of G, through one representative per

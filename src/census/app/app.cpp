@@ -21,6 +21,7 @@
 #include "census/app/progress.h"
 #include "census/app/results.h"
 #include "census/app/schema_reader.h"
+#include "census/app/scheme_parts.h"
 #include "census/app/sorted_list.h"
 #include "census/app/square_reader.h"
 #include "census/census.h"
@@ -180,6 +181,14 @@ TOutcome RunCensus(const TOptions& options) {
 // ---- One scheme -------------------------------------------------------------
 
 TOutcome SearchOne(const TOptions& options, TSchemeRun& run) {
+  if (options.PartGiven || !options.CheckpointFile.empty()) {
+    std::string output;
+    if (TOutcome failed =
+            RunSchemePieces(options, SearchOptions(options), run, WriteLine, output)) {
+      return failed;
+    }
+    return WriteOut(output);
+  }
   std::unique_ptr<TSortedList> list;
   if (options.List != TListKind::kNone) list = std::make_unique<TSortedList>(options.ListFile);
   std::string error;
@@ -484,9 +493,18 @@ TOutcome RunMerge(const TOptions& options) {
     std::string text;
     std::string error;
     TPartFile part;
-    if (!ReadInputFile(path, text, error) || !ReadPartFile(path, text, part, error)) {
-      return BadInput(error);
+    if (!ReadInputFile(path, text, error)) return BadInput(error);
+    // The parts of one scheme's search merge apart (scheme_parts.h).
+    if (IsSchemePartText(text)) {
+      if (!parts.empty()) {
+        return BadInput(path + ": a part of one scheme's search, " + parts.front().Path +
+                        " a part of the census: the two kinds do not merge together");
+      }
+      std::string output;
+      if (TOutcome failed = MergeSchemeParts(options, output)) return failed;
+      return WriteOut(output);
     }
+    if (!ReadPartFile(path, text, part, error)) return BadInput(error);
     if (options.OrderGiven && part.Order != options.Order) {
       return BadInput(path + ": a part of order " + std::to_string(part.Order) + ", not " +
                       std::to_string(options.Order));

@@ -43,16 +43,13 @@ std::FILE* CreateNew(const std::string& path) {
 
 }  // namespace
 
-TCheckpoint::~TCheckpoint() {
+TCheckpointFile::~TCheckpointFile() {
   if (File_ != nullptr) std::fclose(File_);
 }
 
-TCheckpoint::TOpen TCheckpoint::Open(const std::string& path, int order, const TPart& part,
-                                     std::size_t units, std::string& error) {
+TCheckpointOpen TCheckpointFile::Open(const std::string& path, const std::string& runLine,
+                                      const TReader& read, std::string& error) {
   Path_ = path;
-  const json runJson = RunLine(order, part, units);
-  const std::string runLine = runJson.dump() + "\n";
-
   // What the path holds, through any symbolic link.  Only a regular file is
   // read (a pipe would block, a device is no checkpoint).
   std::error_code code;
@@ -60,51 +57,28 @@ TCheckpoint::TOpen TCheckpoint::Open(const std::string& path, int order, const T
   const bool exists = status.type() != fs::file_type::not_found;
   if (!exists && fs::is_symlink(fs::symlink_status(path, code))) {
     error = path + ": a symbolic link to nothing, not a checkpoint";
-    return TOpen::kBadFile;
+    return TCheckpointOpen::kBadFile;
   }
   if (exists && (code || fs::is_directory(status))) {
     error = path + ": cannot be read";
-    return TOpen::kBadFile;
+    return TCheckpointOpen::kBadFile;
   }
   if (exists && !fs::is_regular_file(status)) {
     error = path + ": not a regular file, so not a checkpoint";
-    return TOpen::kBadFile;
+    return TCheckpointOpen::kBadFile;
   }
   std::string text;
-  if (exists && !ReadInputFile(path, text, error)) return TOpen::kBadFile;
+  if (exists && !ReadInputFile(path, text, error)) return TCheckpointOpen::kBadFile;
 
   // Nothing yet, or the run's line cut short when the file was created.
   const bool fresh = text.size() < runLine.size() && runLine.compare(0, text.size(), text) == 0;
   std::size_t keep = 0;
-  if (!fresh) {
-    const THeaderCheck header = [&](const json& value, int& fileOrder, TPart& filePart,
-                                    std::string& why) {
-      if (!value.is_object() || !value.contains("checkpoint") || value["checkpoint"] != kTag) {
-        why = "not a checkpoint file of odls-census";
-        return false;
-      }
-      if (value != runJson) {
-        why = "the checkpoint of another run (" + value.dump() + "), not of order " +
-              std::to_string(order) + " part " + PartText(part);
-        return false;
-      }
-      fileOrder = order;
-      filePart = part;
-      return true;
-    };
-    TUnitFile file;
-    if (!ReadUnitFile(path, text, "checkpoint", header, TLastLine::kMayBeCut, file, error)) {
-      return TOpen::kBadFile;
-    }
-    Resumed_ = std::move(file.Units);
-    Lines_ = std::move(file.Lines);
-    keep = file.WholeBytes;
-  }
+  if (!fresh && !read(text, keep, error)) return TCheckpointOpen::kBadFile;
 
   File_ = exists ? std::fopen(path.c_str(), "ab") : CreateNew(path);
   if (File_ == nullptr) {
     error = path + ": " + SystemError();
-    return TOpen::kIoError;
+    return TCheckpointOpen::kIoError;
   }
   // Unbuffered: each line goes out in one write.
   std::setvbuf(File_, nullptr, _IONBF, 0);
@@ -113,14 +87,51 @@ TCheckpoint::TOpen TCheckpoint::Open(const std::string& path, int order, const T
     fs::resize_file(path, keep, code);
     if (code) {
       error = path + ": " + code.message();
-      return TOpen::kIoError;
+      return TCheckpointOpen::kIoError;
     }
   }
-  if (fresh && std::fwrite(runLine.data(), 1, runLine.size(), File_) != runLine.size()) {
-    error = path + ": " + SystemError();
-    return TOpen::kIoError;
+  if (fresh && !Append(runLine, error)) return TCheckpointOpen::kIoError;
+  return TCheckpointOpen::kOk;
+}
+
+bool TCheckpointFile::Append(const std::string& line, std::string& error) {
+  if (std::fwrite(line.data(), 1, line.size(), File_) != line.size() || std::fflush(File_) != 0) {
+    error = Path_ + ": " + SystemError();
+    return false;
   }
-  return TOpen::kOk;
+  return true;
+}
+
+TCheckpoint::TOpen TCheckpoint::Open(const std::string& path, int order, const TPart& part,
+                                     std::size_t units, std::string& error) {
+  const json runJson = RunLine(order, part, units);
+  const TCheckpointFile::TReader read = [&](const std::string& text, std::size_t& keep,
+                                            std::string& why) {
+    const THeaderCheck header = [&](const json& value, int& fileOrder, TPart& filePart,
+                                    std::string& what) {
+      if (!value.is_object() || !value.contains("checkpoint") || value["checkpoint"] != kTag) {
+        what = "not a checkpoint file of odls-census";
+        return false;
+      }
+      if (value != runJson) {
+        what = "the checkpoint of another run (" + value.dump() + "), not of order " +
+               std::to_string(order) + " part " + PartText(part);
+        return false;
+      }
+      fileOrder = order;
+      filePart = part;
+      return true;
+    };
+    TUnitFile file;
+    if (!ReadUnitFile(path, text, "checkpoint", header, TLastLine::kMayBeCut, file, why)) {
+      return false;
+    }
+    Resumed_ = std::move(file.Units);
+    Lines_ = std::move(file.Lines);
+    keep = file.WholeBytes;
+    return true;
+  };
+  return File_.Open(path, runJson.dump() + "\n", read, error);
 }
 
 bool TCheckpoint::CheckAcross(const std::vector<TUnitResult>& all, std::string& error) const {
@@ -137,7 +148,7 @@ bool TCheckpoint::CheckAcross(const std::vector<TUnitResult>& all, std::string& 
   };
   const int line = lineOf(all[lacking]);
   const int other = lineOf(all[listing]);
-  error = Path_ + ":" + std::to_string(line != 0 ? line : other) + ": " + why + " (class " +
+  error = File_.Path() + ":" + std::to_string(line != 0 ? line : other) + ": " + why + " (class " +
           std::to_string(all[listing].Unit.Class) +
           (other != 0 ? " on line " + std::to_string(other) : std::string(", run now,")) +
           " lists it)";
@@ -145,12 +156,7 @@ bool TCheckpoint::CheckAcross(const std::vector<TUnitResult>& all, std::string& 
 }
 
 bool TCheckpoint::Record(const TUnitResult& unit, std::string& error) {
-  const std::string line = UnitToJson(unit).dump() + "\n";
-  if (std::fwrite(line.data(), 1, line.size(), File_) != line.size() || std::fflush(File_) != 0) {
-    error = Path_ + ": " + SystemError();
-    return false;
-  }
-  return true;
+  return File_.Append(UnitToJson(unit).dump() + "\n", error);
 }
 
 }  // namespace odls::census::app

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,18 +22,48 @@
 
 namespace odls::census::app {
 
+enum class TCheckpointOpen {
+  kOk,
+  kBadFile,  // not a checkpoint of this run, or it cannot be read
+  kIoError,  // it cannot be created or written
+};
+
+// The file of a checkpoint, whatever its lines hold (the census's units
+// here, the pieces of one scheme in scheme_parts.h), kept by the rules
+// above.
+class TCheckpointFile {
+ public:
+  TCheckpointFile() = default;
+  TCheckpointFile(const TCheckpointFile&) = delete;
+  TCheckpointFile& operator=(const TCheckpointFile&) = delete;
+  ~TCheckpointFile();
+
+  // Reads the text of an existing file: false with "FILE:LINE: why" when it
+  // is not a checkpoint of this run, else `keep` the bytes of its whole
+  // lines (a cut last line dropped).
+  using TReader =
+      std::function<bool(const std::string& text, std::size_t& keep, std::string& error)>;
+
+  // Opens `path` for appending: an existing regular file through `read`
+  // (and cut back to its whole lines), or a new file with `runLine` (the
+  // run's line, its newline included).  An empty file, or one that holds
+  // the start of the run's line alone, is taken as new.
+  TCheckpointOpen Open(const std::string& path, const std::string& runLine, const TReader& read,
+                       std::string& error);
+
+  // Appends one line (its newline included) in one write.
+  bool Append(const std::string& line, std::string& error);
+
+  const std::string& Path() const { return Path_; }
+
+ private:
+  std::string Path_;
+  std::FILE* File_ = nullptr;
+};
+
 class TCheckpoint {
  public:
-  TCheckpoint() = default;
-  TCheckpoint(const TCheckpoint&) = delete;
-  TCheckpoint& operator=(const TCheckpoint&) = delete;
-  ~TCheckpoint();
-
-  enum class TOpen {
-    kOk,
-    kBadFile,  // not a checkpoint of this run, or it cannot be read
-    kIoError,  // it cannot be created or written
-  };
+  using TOpen = TCheckpointOpen;
 
   // Reads the file if it exists (its units must be units of this run) or
   // creates it with the run's line.  An empty file, or one that holds the
@@ -53,8 +84,7 @@ class TCheckpoint {
   bool Record(const TUnitResult& unit, std::string& error);
 
  private:
-  std::string Path_;
-  std::FILE* File_ = nullptr;
+  TCheckpointFile File_;
   std::vector<TUnitResult> Resumed_;
   std::vector<int> Lines_;  // the line of each resumed unit
 };

@@ -165,11 +165,14 @@ TParsed ParseOptions(int argc, const char* const* argv) {
   listOption->expected(2)->type_name("squares|classes FILE")->default_str("none");
   auto* checkpoint = app.add_option(
       "--checkpoint", o.CheckpointFile,
-      "Record each finished unit of the census in FILE and resume from it when it exists");
+      "Record each finished unit of the census (or piece of the search of the --scheme or "
+      "--schema) in FILE and resume from it when it exists");
   checkpoint->type_name("FILE")->default_str("none");
   std::string part;
   auto* partOption = app.add_option(
-      "--part", part, "Run only part RES of MOD parts of the census (0 <= RES < MOD)");
+      "--part", part,
+      "Run only part RES of MOD parts of the census, or of the pieces of the search of the "
+      "--scheme or --schema (0 <= RES < MOD)");
   partOption->type_name("RES/MOD")->default_str("0/1");
   auto* estimate = app.add_option(
       "--estimate", o.Estimate,
@@ -199,7 +202,8 @@ TParsed ParseOptions(int argc, const char* const* argv) {
                                   "squares)");
   check->type_name("FILE")->default_str("none");
   auto* merge = modes->add_option("--merge", o.MergeFiles,
-                                  "Add up the JSON results of the parts of one census run");
+                                  "Add up the JSON results of the parts of one census run, or "
+                                  "of one scheme's search");
   merge->expected(1, 1 << 20)->type_name("FILE...")->default_str("none");
   modes->require_option(0, 1);
   listOption->excludes(check)->excludes(merge);
@@ -242,10 +246,17 @@ TParsed ParseOptions(int argc, const char* const* argv) {
     return usage(error.what());
   }
 
+  // A part and a checkpoint: of the census, or of the search of one scheme.
   const std::string mode = modesGiven().second;
-  for (const CLI::Option* censusOnly : {checkpoint, partOption}) {
-    if (censusOnly->count() > 0 && !mode.empty()) {
-      return usage(censusOnly->get_name() + " runs with the census alone, not with " + mode);
+  const bool oneScheme = scheme->count() > 0 || schema->count() > 0;
+  for (const CLI::Option* searchOnly : {checkpoint, partOption}) {
+    if (searchOnly->count() > 0 && !mode.empty() && !oneScheme) {
+      return usage(searchOnly->get_name() +
+                   " runs with the census, --scheme or --schema, not with " + mode);
+    }
+    if (searchOnly->count() > 0 && oneScheme && !list.empty()) {
+      return usage("--list needs the whole search of " + mode + " in one run, not " +
+                   searchOnly->get_name());
     }
   }
   if (!list.empty()) {

@@ -20,9 +20,8 @@ std::string Shown(const json& value) {
   return text;
 }
 
-// `value` as a count: a JSON integer from 0 to `max` (nlohmann reads a
-// number with a fraction or an exponent as a float, and one past 2^64 - 1
-// too, whatever its digits).
+}  // namespace
+
 bool CountOf(const json& value, const std::string& name, std::uint64_t max, std::uint64_t& count,
              std::string& error) {
   const bool whole =
@@ -45,6 +44,8 @@ bool MemberCount(const json& in, const char* key, std::uint64_t max, std::uint64
   return CountOf(in[key], std::string("\"") + key + "\"", max, count, error);
 }
 
+namespace {
+
 bool MemberInt(const json& in, const char* key, int& value, std::string& error) {
   std::uint64_t count = 0;
   if (!MemberCount(in, key, std::numeric_limits<int>::max(), count, error)) return false;
@@ -52,17 +53,7 @@ bool MemberInt(const json& in, const char* key, int& value, std::string& error) 
   return true;
 }
 
-// What the search of a unit finds in one main class, from its canonical
-// form `a` alone: the squares of the unit's scheme p in the class, and of
-// them the squares of both the transpose and the anti-transpose (the
-// DSODLS, counted by the transpose's class).  The members of the class are
-// the Normalised(a o g), g in G, each for |G| / size of the g, and
-// normalising keeps orthogonality: so each count is the number of g whose
-// image is such a square, times size / |G|.
-struct TClassCounts {
-  std::uint64_t Squares = 0;
-  std::uint64_t Dsodls = 0;
-};
+}  // namespace
 
 TClassCounts CountsInClass(const TSquare& a, std::uint64_t size, const TScheme& p,
                            bool countDsodls) {
@@ -70,10 +61,11 @@ TClassCounts CountsInClass(const TSquare& a, std::uint64_t size, const TScheme& 
   const TScheme transpose = TransposeScheme(n);
   const TScheme antiTranspose = AntiTransposeScheme(n);
   const std::vector<TScheme>& group = LineKeepingSchemes(n);
+  const bool inG = KeepsLines(p);
   TClassCounts counts;
   for (const TScheme& g : group) {
     const TSquare image = Moved(a, g);
-    counts.Squares += Orthogonal(image, Moved(image, p));
+    counts.Squares += inG ? Orthogonal(image, Moved(image, p)) : IsSquareOf(image, p);
     counts.Dsodls += countDsodls && Orthogonal(image, Moved(image, transpose)) &&
                      Orthogonal(image, Moved(image, antiTranspose));
   }
@@ -82,13 +74,8 @@ TClassCounts CountsInClass(const TSquare& a, std::uint64_t size, const TScheme& 
   return counts;
 }
 
-// One [canonical, class size, squares, dsodls] of `unit` (its identity and
-// holds_transpose already read).  A unit of one piece holds every square of
-// its scheme in the class, so its counts are the class's own; a piece of a
-// class holds some of them.
-bool MainClassFromJson(const json& in, const TUnitResult& unit, TUnitClass& mainClass,
-                       std::string& error) {
-  const int n = unit.Unit.Order;
+bool MainClassFromJson(const json& in, int n, const TScheme& p, bool countDsodls, bool whole,
+                       const std::string& scheme, TUnitClass& mainClass, std::string& error) {
   if (!in.is_array() || in.size() != 4 || !in[0].is_string()) {
     error = "main class " + Shown(in) + " is not [canonical form, class size, squares, dsodls]";
     return false;
@@ -129,12 +116,10 @@ bool MainClassFromJson(const json& in, const TUnitResult& unit, TUnitClass& main
     error = named + " holds no square of the scheme";
     return false;
   }
-  const TScheme& p = SchemeClasses(n)[static_cast<std::size_t>(unit.Unit.Class)].Representative;
-  const TClassCounts counts = CountsInClass(square, size, p, unit.HoldsTranspose);
-  const bool whole = unit.Unit.Pieces == 1;
+  const TClassCounts counts = CountsInClass(square, size, p, countDsodls);
   if (whole ? got.Squares != counts.Squares : got.Squares > counts.Squares) {
-    error = named + " holds " + std::to_string(counts.Squares) + " squares of scheme class " +
-            std::to_string(unit.Unit.Class) + ", not " + std::to_string(got.Squares);
+    error = named + " holds " + std::to_string(counts.Squares) + " squares of " + scheme +
+            ", not " + std::to_string(got.Squares);
     return false;
   }
   if (whole ? got.Dsodls != counts.Dsodls : got.Dsodls > counts.Dsodls) {
@@ -145,8 +130,6 @@ bool MainClassFromJson(const json& in, const TUnitResult& unit, TUnitClass& main
   mainClass = std::move(got);
   return true;
 }
-
-}  // namespace
 
 json UnitToJson(const TUnitResult& unit) {
   json classes = json::array();
@@ -216,7 +199,12 @@ bool UnitFromJson(const json& in, int order, TUnitResult& unit, std::string& err
   std::uint64_t dsodls = 0;
   for (const json& c : in["main_classes"]) {
     TUnitClass mainClass;
-    if (!MainClassFromJson(c, got, mainClass, error)) return false;
+    const TScheme& p =
+        SchemeClasses(order)[static_cast<std::size_t>(got.Unit.Class)].Representative;
+    if (!MainClassFromJson(c, order, p, got.HoldsTranspose, got.Unit.Pieces == 1,
+                           "scheme class " + std::to_string(got.Unit.Class), mainClass, error)) {
+      return false;
+    }
     if (!got.MainClasses.empty() && !(got.MainClasses.back().Canonical < mainClass.Canonical)) {
       error = "main class '" + mainClass.Canonical + "' comes twice or out of order";
       return false;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -55,6 +56,41 @@ bool UnitFromJson(const nlohmann::ordered_json& json, int order, TUnitResult& un
 // that lacks a class, `listing` one that lists it, and the reason.
 bool CheckMainClassesAcross(const std::vector<TUnitResult>& units, std::size_t& lacking,
                             std::size_t& listing, std::string& why);
+
+// The parts of UnitFromJson that the files of one scheme's pieces share
+// (scheme_parts.h).
+//
+// `value` as a count: a JSON integer from 0 to `max` (nlohmann reads a
+// number with a fraction or an exponent as a float, and one past 2^64 - 1
+// too, whatever its digits).  `name` names it in the error.
+bool CountOf(const nlohmann::ordered_json& value, const std::string& name, std::uint64_t max,
+             std::uint64_t& count, std::string& error);
+// Member `key` of `in` as a count (an error when it is missing).
+bool MemberCount(const nlohmann::ordered_json& in, const char* key, std::uint64_t max,
+                 std::uint64_t& count, std::string& error);
+
+// What the search of a scheme p finds in one main class, from its canonical
+// form `a` (of class size `size`) alone: the squares of p in the class,
+// and, with countDsodls, of them the squares of both the transpose and the
+// anti-transpose (the DSODLS).  The members of the class are the
+// Normalised(a o g), g in G, each for |G| / size of the g, and normalising
+// keeps orthogonality (and, for a p outside G, a o g o p diagonal Latin):
+// so each count is the number of g whose image is such a square, times
+// size / |G|.
+struct TClassCounts {
+  std::uint64_t Squares = 0;
+  std::uint64_t Dsodls = 0;
+};
+TClassCounts CountsInClass(const TSquare& a, std::uint64_t size, const TScheme& p,
+                           bool countDsodls);
+
+// One [canonical, class size, squares, dsodls] of a result of order n of
+// the search of p, checked as UnitFromJson checks a unit's: the counts of a
+// whole search (`whole`) are the class's own (CountsInClass), those of a
+// piece at most those.  `scheme` names p in the error ("scheme class 3").
+bool MainClassFromJson(const nlohmann::ordered_json& in, int n, const TScheme& p, bool countDsodls,
+                       bool whole, const std::string& scheme, TUnitClass& mainClass,
+                       std::string& error);
 
 // What a reader of one kind of file makes of line 1: the order and part of
 // the run it names, or the reason it is not such a file (`header` is
