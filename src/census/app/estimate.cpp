@@ -195,7 +195,10 @@ void DrawSample(std::vector<TStratum>& strata, std::size_t wanted, std::uint64_t
     std::vector<TPieceEstimate> estimates(pieces.size());
     const int side = static_cast<int>(
         std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), pieces.size()));
-    const int workers = std::max(1, std::max(threads, 1) / side);
+    // Each piece on all the threads: pieces at once share the cores, and
+    // the last of a round, often the heaviest (a piece of class 27 of
+    // order 9 takes minutes on one thread), still has every core.
+    const int workers = std::max(threads, 1);
     RunTaskList(
         side, pieces.size(),
         [&](std::size_t k, int) { estimates[k] = run(pieces[k].first, pieces[k].second, workers); },

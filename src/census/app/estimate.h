@@ -77,8 +77,9 @@ std::vector<std::size_t> Allocate(const std::vector<TStratum>& strata, std::size
 // Allocate, each stratum's in its DrawOrder.  run(h, piece, workers) runs
 // piece `piece` of stratum h on `workers` threads (TSearchOptions'
 // Workers); its estimate is kept in the stratum.  The pieces of each of
-// the two rounds run side by side on `threads` threads in all, each on
-// its share of them (a heavy piece's sample walks one subtree at a time):
+// the two rounds run up to `threads` at a time, each on `threads` workers
+// (a heavy piece's sample walks one subtree at a time, so pieces side by
+// side keep the cores busy, and the last ones of a round keep them all):
 // calls of run come from several threads at once, and the figures do not
 // depend on them.  The strata come without estimates.
 using TPieceRun = std::function<TPieceEstimate(std::size_t h, int piece, int workers)>;
