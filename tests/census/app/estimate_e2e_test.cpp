@@ -45,13 +45,19 @@ bool Holds(const json& interval, const json& value) {
 // Class 58 of order 9: 64 pieces, a second on 15 threads, 3,568 squares.
 const std::vector<std::string> kScheme58 = {"-n", "9", "--scheme", "58", "--json"};
 
+// The whole run of class 58, once for the tests of this file.
+const json& Scheme58Run() {
+  static const json run = JsonRun(kScheme58);
+  return run;
+}
+
 std::vector<std::string> With(std::vector<std::string> args, std::vector<std::string> more) {
   args.insert(args.end(), more.begin(), more.end());
   return args;
 }
 
 TEST(CensusEstimate, EveryPieceDrawnHoldsTheRunAndOrderEightIsTheRunItself) {
-  const json run = JsonRun(kScheme58);
+  const json& run = Scheme58Run();
   const json all = JsonRun(With(kScheme58, {"--estimate", "1000"}));
   EXPECT_EQ(all["pieces"], 64);
   EXPECT_EQ(all["sampled"], 64);
@@ -72,7 +78,7 @@ TEST(CensusEstimate, EveryPieceDrawnHoldsTheRunAndOrderEightIsTheRunItself) {
 }
 
 TEST(CensusEstimate, ASampleHoldsTheRunInItsIntervalsAndTheSeedRepeatsIt) {
-  const json run = JsonRun(kScheme58);
+  const json& run = Scheme58Run();
   const json first = JsonRun(With(kScheme58, {"--estimate", "8", "--seed", "5"}));
   for (const char* key : {"pieces", "sampled", "exact", "nodes", "nodes_interval", "cpu_seconds",
                           "cpu_seconds_interval", "squares", "squares_interval"}) {
