@@ -57,8 +57,10 @@ std::vector<std::string> With(std::vector<std::string> args, std::vector<std::st
 }
 
 TEST(CensusEstimate, EveryPieceDrawnHoldsTheRunAndOrderEightIsTheRunItself) {
-  const json& run = Scheme58Run();
-  const json all = JsonRun(With(kScheme58, {"--estimate", "1000"}));
+  // Class 52 of order 9: 64 pieces, 64 million nodes (a tenth of class 58).
+  const std::vector<std::string> scheme52 = {"-n", "9", "--scheme", "52", "--json"};
+  const json run = JsonRun(scheme52);
+  const json all = JsonRun(With(scheme52, {"--estimate", "1000"}));
   EXPECT_EQ(all["pieces"], 64);
   EXPECT_EQ(all["sampled"], 64);
   EXPECT_EQ(all["samples"].size(), 64u);
