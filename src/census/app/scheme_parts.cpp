@@ -100,15 +100,7 @@ bool PieceFromJson(const json& in, const TScope& scope, TPiece& piece, std::stri
       !MemberCount(in, "nodes", kAny, r.Nodes, error)) {
     return false;
   }
-  if (!in.contains("seconds") || !in["seconds"].is_number() || in["seconds"].get<double>() < 0) {
-    error = "\"seconds\" is not a number from 0";
-    return false;
-  }
-  r.Seconds = in["seconds"].get<double>();
-  if (!in.contains("main_classes") || !in["main_classes"].is_array()) {
-    error = "\"main_classes\" is not a list";
-    return false;
-  }
+  if (!SecondsAndClassList(in, r.Seconds, error)) return false;
   // Each class's squares are at most its size, so the sums cannot overflow.
   std::uint64_t squares = 0;
   std::uint64_t dsodls = 0;

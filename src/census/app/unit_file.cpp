@@ -74,6 +74,19 @@ TClassCounts CountsInClass(const TSquare& a, std::uint64_t size, const TScheme& 
   return counts;
 }
 
+bool SecondsAndClassList(const json& in, double& seconds, std::string& error) {
+  if (!in.contains("seconds") || !in["seconds"].is_number() || in["seconds"].get<double>() < 0) {
+    error = "\"seconds\" is not a number from 0";
+    return false;
+  }
+  seconds = in["seconds"].get<double>();
+  if (!in.contains("main_classes") || !in["main_classes"].is_array()) {
+    error = "\"main_classes\" is not a list";
+    return false;
+  }
+  return true;
+}
+
 bool MainClassFromJson(const json& in, int n, const TScheme& p, bool countDsodls, bool whole,
                        const std::string& scheme, TUnitClass& mainClass, std::string& error) {
   if (!in.is_array() || in.size() != 4 || !in[0].is_string()) {
@@ -184,15 +197,7 @@ bool UnitFromJson(const json& in, int order, TUnitResult& unit, std::string& err
                 : std::string("\"holds_transpose\" is false for the transpose's class");
     return false;
   }
-  if (!in.contains("seconds") || !in["seconds"].is_number() || in["seconds"].get<double>() < 0) {
-    error = "\"seconds\" is not a number from 0";
-    return false;
-  }
-  got.Seconds = in["seconds"].get<double>();
-  if (!in.contains("main_classes") || !in["main_classes"].is_array()) {
-    error = "\"main_classes\" is not a list";
-    return false;
-  }
+  if (!SecondsAndClassList(in, got.Seconds, error)) return false;
   // Each class's squares are at most its size (at most |G|), so the sums
   // below cannot overflow.
   std::uint64_t squares = 0;

@@ -69,6 +69,10 @@ bool CountOf(const nlohmann::ordered_json& value, const std::string& name, std::
 bool MemberCount(const nlohmann::ordered_json& in, const char* key, std::uint64_t max,
                  std::uint64_t& count, std::string& error);
 
+// The members "seconds" (a number from 0) and "main_classes" (a list) of
+// a result line, which every kind of unit line holds.
+bool SecondsAndClassList(const nlohmann::ordered_json& in, double& seconds, std::string& error);
+
 // What the search of a scheme p finds in one main class, from its canonical
 // form `a` (of class size `size`) alone: the squares of p in the class,
 // and, with countDsodls, of them the squares of both the transpose and the

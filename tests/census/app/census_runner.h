@@ -10,6 +10,7 @@
 #include <stdlib.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,19 @@ inline test::TRunResult RunCensus(std::vector<std::string> args, int timeoutSeco
   EXPECT_EQ(result.error, "");
   EXPECT_FALSE(result.timedOut);
   return result;
+}
+
+// The lines of a text, without their ends; and lines joined, each ended.
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+inline std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
 }
 
 }  // namespace odls::census::app::test_runner

@@ -42,18 +42,8 @@ std::string Output(const std::vector<std::string>& args) {
   return result.output;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
-}
+using test_runner::Joined;
+using test_runner::Lines;
 
 // The line (from 1) of the unit of class `cls` among `lines`.
 int LineOfClass(const std::vector<std::string>& lines, int cls) {

@@ -31,18 +31,8 @@ test::TRunResult RunCensus(std::vector<std::string> args) {
   return test_runner::RunCensus(std::move(args), 120);
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
-}
+using test_runner::Joined;
+using test_runner::Lines;
 
 // The output but for its line of seconds (text and JSON alike).
 std::string WithoutSeconds(const std::string& output) {
