@@ -150,6 +150,26 @@ TEST(EstimateProjection, TheLowEndIsNeverBelowWhatWasWalkedWhole) {
   EXPECT_GT(p.Nodes.High, p.Nodes.Value);
 }
 
+// Every piece drawn, but sampled inside: the spread between them still
+// stands for their own error, so the interval keeps its width.
+TEST(EstimateProjection, PiecesSampledInsideKeepTheirSpreadWhenAllAreDrawn) {
+  TStratum stratum{0, 2, 0, {0, 1}, {}};
+  TPieceEstimate a, b;
+  a.Nodes = 100;
+  b.Nodes = 300;
+  a.Exact = b.Exact = false;
+  stratum.Estimates = {a, b};
+  const TProjection sampled = Project({stratum});
+  EXPECT_DOUBLE_EQ(sampled.Nodes.Value, 400);
+  EXPECT_GT(sampled.Nodes.High, 400);
+  EXPECT_FALSE(sampled.Exact);
+  stratum.Estimates[0].Exact = stratum.Estimates[1].Exact = true;
+  const TProjection walked = Project({stratum});
+  EXPECT_EQ(walked.Nodes.Low, 400);
+  EXPECT_EQ(walked.Nodes.High, 400);
+  EXPECT_TRUE(walked.Exact);
+}
+
 TEST(EstimateProjection, StudentsTMatchesItsTable) {
   const std::pair<double, double> cases[] = {{1, 12.706}, {2, 4.303},  {10, 2.228},  {30, 2.042},
                                              {40, 2.021}, {60, 2.000}, {120, 1.980}, {1e9, 1.960}};
