@@ -92,6 +92,7 @@ namespace {
 struct TPlanChoice {
   std::size_t Chosen = 0;
   std::uint64_t Estimate = 0;
+  int Depth = -1;  // the depth of the tasks, -1 until known
 };
 using TPlanKey = std::tuple<std::array<std::uint8_t, kMaxCells + 1>, bool, std::size_t>;
 
@@ -119,7 +120,22 @@ bool ChosenPlan(const TSearchRun& run, std::size_t& chosen, std::uint64_t& estim
 
 void KeepPlan(const TSearchRun& run, std::size_t chosen, std::uint64_t estimate) {
   const std::lock_guard<std::mutex> hold(gPlansLock);
-  gPlans[KeyOf(run)] = {chosen, estimate};
+  TPlanChoice& choice = gPlans[KeyOf(run)];
+  choice.Chosen = chosen;
+  choice.Estimate = estimate;
+}
+
+bool ChosenDepth(const TSearchRun& run, int& depth) {
+  const std::lock_guard<std::mutex> hold(gPlansLock);
+  const auto it = gPlans.find(KeyOf(run));
+  if (it == gPlans.end() || it->second.Depth < 0) return false;
+  depth = it->second.Depth;
+  return true;
+}
+
+void KeepDepth(const TSearchRun& run, int depth) {
+  const std::lock_guard<std::mutex> hold(gPlansLock);
+  gPlans[KeyOf(run)].Depth = depth;
 }
 
 void AddTallies(std::vector<TTally>& tallies, TSearchOutcome& outcome) {

@@ -67,6 +67,9 @@ struct TSearchRun {
 // this process: false when none was (search.cpp).
 bool ChosenPlan(const TSearchRun& run, std::size_t& chosen, std::uint64_t& estimate);
 void KeepPlan(const TSearchRun& run, std::size_t chosen, std::uint64_t estimate);
+// The same for the depth of the tasks (TaskDepth).
+bool ChosenDepth(const TSearchRun& run, int& depth);
+void KeepDepth(const TSearchRun& run, int depth);
 
 // The next of a stream of draws (splitmix64): the draws of a sampled task
 // start from the seed mixed with the task's index.
@@ -143,6 +146,56 @@ TSampleFigures SampleBelow(TSolverT& solver, typename TSolverT::TState& s, int d
   return figures;
 }
 
+// From this order on, the depth of the tasks looks ahead (TaskDepth):
+// below it a tree's walk dwarfs the lookahead's, which at order 8 would
+// add a tenth to the census.
+constexpr int kLookAheadOrder = 9;
+
+// The look ahead stops at the first depth with more states than this.
+constexpr std::size_t kLookAheadStates = std::size_t{1} << 20;
+
+// The depth of the tasks, given `tasks`, the states at depth `split`, the
+// first depth with at least kTaskTarget (or the last, or none).  A prefix
+// test at the end of a line can leave far fewer states than the depths
+// above it had: at order 10 the transpose's 537,728 states at depth 19
+// come down to 78 at depth 20, so that its tasks at depth 16 held all
+// their weight in a few dozen of them, and so did 29 of its 1024 pieces.  So the states at each
+// depth below are counted, until one holds more than kLookAheadStates, and the tasks are those of
+// the first depth from which on every depth counted holds at least kTaskTarget (the transpose's of
+// order 10: depth 24, 60,473 states); `split` when there is none.  The count depends on the plan
+// alone, so every piece of a search agrees on it (and a process keeps it for the next piece:
+// ChosenDepth).  The states counted are not kept: a walk per task and
+// depth, on the run's threads.
+template <class TSolverT>
+int TaskDepth(const TSearchRun& run, std::vector<typename TSolverT::TState>& tasks, int split) {
+  using TState = typename TSolverT::TState;
+  const int cells = run.Shared.Plan->Cells;
+  if (tasks.size() < kTaskTarget || split >= cells) return split;
+  std::vector<std::unique_ptr<TSolverT>> counters(static_cast<std::size_t>(run.Threads));
+  for (auto& counter : counters) counter = std::make_unique<TSolverT>(run.Shared, run.P);
+  std::vector<std::vector<TState>> below(counters.size());
+  std::vector<std::size_t> counts(tasks.size());
+  int depth = split;  // -1 while the depths counted last fall short
+  for (int d = split + 1; d <= cells; ++d) {
+    RunTasks(run.Threads, tasks.size(), [&](std::size_t k, int thread) {
+      std::vector<TState>& mine = below[static_cast<std::size_t>(thread)];
+      mine.clear();
+      TState s = tasks[k];
+      counters[static_cast<std::size_t>(thread)]->Walk(s, split, d, &mine);
+      counts[k] = mine.size();
+    });
+    std::size_t states = 0;
+    for (std::size_t count : counts) states += count;
+    if (states < kTaskTarget) {
+      depth = -1;
+    } else if (depth < 0) {
+      depth = d;
+    }
+    if (states > kLookAheadStates || states == 0) break;
+  }
+  return depth < 0 ? split : depth;
+}
+
 // The search of run with the solver TSolverT (of the run's kind of scheme
 // and an order up to its kMaxN).
 template <class TSolverT>
@@ -179,7 +232,8 @@ void Solve(TSearchRun& run) {
   outcome.Plan = static_cast<int>(chosen);
   outcome.EstimatedNodes = estimate / kProbes;
   // The tasks: the states at the first depth with enough of them, each
-  // depth walked from the one above; the nodes above that depth are
+  // depth walked from the one above (from order 9 on, that depth is moved
+  // below the narrows ahead: TaskDepth); the nodes above that depth are
   // counted in the tally of `first`.
   const int cells = run.Shared.Plan->Cells;
   const double cutStart = platform::ThreadCpuSeconds();
@@ -193,6 +247,19 @@ void Solve(TSearchRun& run) {
     for (TState& task : tasks) first->Walk(task, split, split + 1, &next);
     tasks.swap(next);
     ++split;
+  }
+  if (run.Shared.Plan->N >= kLookAheadOrder) {
+    int depth = -1;
+    if (!(run.Pieces > 1 && ChosenDepth(run, depth))) {
+      depth = TaskDepth<TSolverT>(run, tasks, split);
+      if (run.Pieces > 1) KeepDepth(run, depth);
+    }
+    if (depth > split) {
+      std::vector<TState> next;
+      for (TState& task : tasks) first->Walk(task, split, depth, &next);
+      tasks.swap(next);
+      split = depth;
+    }
   }
   outcome.Tasks = tasks.size();
   const double cutSeconds = platform::ThreadCpuSeconds() - cutStart;

@@ -80,5 +80,51 @@ TEST(CensusPins, OrderEightTranspose) {
   EXPECT_EQ(Measure(unit, kAllCores), expected);
 }
 
+// From order 9 on, the tasks lie below the narrows ahead of the first depth
+// with enough of them.  The cut's figures alone, from a sample of one
+// piece that follows a single child wherever a subtree has a node (leaf 1):
+// the depth chosen is the same for every piece and every number of threads.
+struct TCutPin {
+  int Order;
+  int Class;
+  std::uint64_t Tasks;
+  friend bool operator==(const TCutPin&, const TCutPin&) = default;
+};
+
+void PrintTo(const TCutPin& pin, std::ostream* out) {
+  *out << "{" << pin.Order << ", " << pin.Class << ", " << pin.Tasks << "}";
+}
+
+TCutPin MeasureCut(int order, int cls, int piece, int pieces, int workers) {
+  detail::TSearchRequest request;
+  request.Scheme = SchemeClasses(order)[static_cast<std::size_t>(cls)].Representative;
+  request.Options.Workers = workers;
+  request.Piece = piece;
+  request.Pieces = pieces;
+  const detail::TSampleRequest sample{1, 1};
+  request.Sample = &sample;
+  detail::TSearchOutcome outcome;
+  EXPECT_TRUE(detail::RunSearch(request, outcome));
+  return {order, cls, outcome.Tasks};
+}
+
+TEST(CensusPins, TheTasksLieBelowTheNarrows) {
+  // The transpose's class of order 9 keeps its first depth (22); class 27
+  // moves from depth 22 (29,661 states at depth 24, 4,449 at 25) to 26; the
+  // transpose's of order 10 from depth 16 (537,728 states at depth 19, 78
+  // at 20) to 24.
+  const int transpose9 = SchemeClassOf(TransposeScheme(9));
+  const int transpose10 = SchemeClassOf(TransposeScheme(10));
+  const std::vector<TCutPin> expected = {
+      {9, transpose9, 34506}, {9, 27, 26694}, {10, transpose10, 60473}};
+  for (const TCutPin& pin : expected) {
+    EXPECT_EQ(MeasureCut(pin.Order, pin.Class, 3, PiecesOf(pin.Order), kAllCores), pin);
+  }
+  // The depth kept for the next piece in this process, and the depth of
+  // the search in one piece, counted again on one thread, agree.
+  EXPECT_EQ(MeasureCut(9, 27, 5, PiecesOf(9), 1), expected[1]);
+  EXPECT_EQ(MeasureCut(9, 27, 0, 1, 1), expected[1]);
+}
+
 }  // namespace
 }  // namespace odls::census
