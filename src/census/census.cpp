@@ -75,6 +75,12 @@ std::vector<TCensusUnit> CensusUnits(int n) {
   return units;
 }
 
+std::size_t UnitPosition(const TCensusUnit& unit) {
+  ODLS_ASSERT(IsCensusUnit(unit));
+  return static_cast<std::size_t>(unit.Class) * static_cast<std::size_t>(unit.Pieces) +
+         static_cast<std::size_t>(unit.Piece);
+}
+
 bool IsCensusUnit(const TCensusUnit& unit) {
   const int n = unit.Order;
   if (!IsValidOrder(n)) return false;

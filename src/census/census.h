@@ -113,6 +113,10 @@ std::vector<TCensusUnit> CensusUnits(int n);
 // True when unit is one of CensusUnits(unit.Order), without listing them.
 bool IsCensusUnit(const TCensusUnit& unit);
 
+// The index of a unit (IsCensusUnit) in CensusUnits(unit.Order): so that
+// the 92,160 units of order 10 are found without a search per unit.
+std::size_t UnitPosition(const TCensusUnit& unit);
+
 // A main class met by a unit: plain data, so that results can be written
 // out and read back (canonical forms as SquareDigits strings).
 struct TUnitClass {

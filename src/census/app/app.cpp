@@ -122,11 +122,11 @@ TOutcome RunCensus(const TOptions& options) {
   {
     TProgress progress("order " + std::to_string(n) + " census:", mine.size(), results.size());
     const TSearchOptions search = SearchOptions(options);
+    std::vector<bool> done(units.size(), false);
+    for (const TUnitResult& r : results) done[UnitPosition(r.Unit)] = true;
     for (std::size_t position : mine) {
       const TCensusUnit& unit = units[position];
-      const bool done = std::any_of(results.begin(), results.end(),
-                                    [&unit](const TUnitResult& r) { return r.Unit == unit; });
-      if (done) continue;
+      if (done[position]) continue;
       TUnitResult result = RunCensusUnit(unit, search);
       if (recording) {
         std::string error;

@@ -74,14 +74,14 @@ bool ReadPartFile(const std::string& path, std::string_view text, TPartFile& par
   // Exactly the units of its part: the reader took only units of the part,
   // each once, so any one missing shows in the count.
   const std::vector<TCensusUnit> all = CensusUnits(part.Order);
+  std::vector<bool> held(all.size(), false);
+  for (const TUnitResult& u : file.Units) held[UnitPosition(u.Unit)] = true;
   std::size_t expected = 0;
   const TCensusUnit* firstMissing = nullptr;
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (!InPart(i, part.Part)) continue;
     ++expected;
-    const bool held = std::any_of(file.Units.begin(), file.Units.end(),
-                                  [&](const TUnitResult& u) { return u.Unit == all[i]; });
-    if (!held && firstMissing == nullptr) firstMissing = &all[i];
+    if (!held[i] && firstMissing == nullptr) firstMissing = &all[i];
   }
   if (firstMissing != nullptr) {
     error = path + ": part " + PartText(part.Part) + " lacks " +

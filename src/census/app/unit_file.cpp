@@ -288,7 +288,6 @@ bool ReadUnitFile(const std::string& path, std::string_view text, const char* ki
     return false;
   }
   std::map<std::pair<int, int>, int> seen;  // (class, piece) -> line
-  std::vector<TCensusUnit> units;
   std::size_t start = 0;
   for (int number = 1; start < text.size(); ++number) {
     const std::size_t end = text.find('\n', start);
@@ -304,7 +303,6 @@ bool ReadUnitFile(const std::string& path, std::string_view text, const char* ki
         return false;
       }
       file.Header = value;
-      units = CensusUnits(file.Order);
     } else {
       if (value.is_discarded()) {
         error = at(number, std::string("not a line of a ") + kind + " file (not JSON)");
@@ -318,8 +316,7 @@ bool ReadUnitFile(const std::string& path, std::string_view text, const char* ki
       }
       const std::string name =
           "class " + std::to_string(unit.Unit.Class) + " piece " + std::to_string(unit.Unit.Piece);
-      const std::size_t position = static_cast<std::size_t>(
-          std::find(units.begin(), units.end(), unit.Unit) - units.begin());
+      const std::size_t position = UnitPosition(unit.Unit);
       if (!InPart(position, file.Part)) {
         error = at(number, name + " is not in part " + PartText(file.Part));
         return false;
