@@ -69,6 +69,7 @@
 #include <array>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <tuple>
 #include <type_traits>
@@ -100,11 +101,42 @@ std::mutex gPlansLock;
 std::map<TPlanKey, TPlanChoice> gPlans;
 
 TPlanKey KeyOf(const TSearchRun& run) {
-  TPlanKey key{{}, run.Plans.empty() || run.Plans[0].Sym.size() > 1, run.Plans.size()};
+  const std::vector<TPlan>& plans = *run.Plans;
+  TPlanKey key{{}, plans.empty() || plans[0].Sym.size() > 1, plans.size()};
   auto& cells = std::get<0>(key);
   cells[0] = static_cast<std::uint8_t>(run.P.Order);
   std::copy(run.P.To.begin(), run.P.To.end(), cells.begin() + 1);
   return key;
+}
+
+// The candidate plans of the scheme searched last: building them takes 14
+// ms at order 9 (the stabilisers of every line in C), which was most of
+// the time of a light piece and, piece after piece, a minute of the
+// census of order 9 on one thread while the others waited.  One scheme's
+// alone, so that memory does not grow with the classes (a few MB at order
+// 10); the pieces of one class follow each other in the census's order.
+struct TPlansKept {
+  TScheme P;
+  bool Latin = false, Reduce = false;
+  std::shared_ptr<const std::vector<TPlan>> Plans;
+};
+
+std::mutex gKeptLock;
+TPlansKept gKept;
+
+std::shared_ptr<const std::vector<TPlan>> PlansOf(const TGroup& group, const TScheme& p,
+                                                  bool latin, bool reduce) {
+  {
+    const std::lock_guard<std::mutex> hold(gKeptLock);
+    if (gKept.Plans != nullptr && gKept.P == p && gKept.Latin == latin && gKept.Reduce == reduce) {
+      return gKept.Plans;
+    }
+  }
+  auto plans =
+      std::make_shared<const std::vector<TPlan>>(CandidatePlans(group, p, latin, reduce));
+  const std::lock_guard<std::mutex> hold(gKeptLock);
+  gKept = {p, latin, reduce, plans};
+  return plans;
 }
 
 }  // namespace
@@ -171,7 +203,7 @@ bool RunSearch(const TSearchRequest& request, TSearchOutcome& outcome, const TSq
   const TGroup& group = GroupOf(n);
   TSearchRun run;
   run.P = request.Latin ? IdentityScheme(n) : request.Scheme;
-  run.Plans = CandidatePlans(group, run.P, request.Latin, request.Options.Reduce);
+  run.Plans = PlansOf(group, run.P, request.Latin, request.Options.Reduce);
   run.Threads = ThreadsFor(request.Options.Workers);
   if (request.Pieces < 1 || request.Piece < 0 || request.Piece >= request.Pieces) return false;
   run.Piece = request.Piece;
@@ -182,12 +214,13 @@ bool RunSearch(const TSearchRequest& request, TSearchOutcome& outcome, const TSq
   std::mutex sinkLock;
   TShared& shared = run.Shared;
   shared.Group = &group;
-  shared.Plan = &run.Plans[0];
+  const std::vector<TPlan>& plans = *run.Plans;
+  shared.Plan = &plans[0];
   shared.Sink = &sink;
   shared.SinkLock = &sinkLock;
   if (request.Second != nullptr) {
     shared.CountSecond = true;
-    for (int c : run.Plans[0].Sym) {  // every plan has the same C
+    for (int c : plans[0].Sym) {  // every plan has the same C
       const TScheme& g = group.Maps[c];
       shared.SecondConjugates.push_back(
           Compose(Compose(g, *request.Second), group.Maps[group.Inverse[c]]));
@@ -216,7 +249,7 @@ bool RunSearch(const TSearchRequest& request, TSearchOutcome& outcome, const TSq
     ForSolverOrder(n, solve);
   }
   AddTallies(run.Tallies, outcome);
-  outcome.Symmetries = run.Plans[0].Sym.size();
+  outcome.Symmetries = plans[0].Sym.size();
   outcome.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return true;
 }

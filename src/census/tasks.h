@@ -54,7 +54,9 @@ constexpr int kProbes = 2000;
 // One search as the solvers see it, set up by RunSearch.
 struct TSearchRun {
   TShared Shared;            // Shared.Plan: the plan searched, set by Solve
-  std::vector<TPlan> Plans;  // the candidates (CandidatePlans)
+  // The candidates (CandidatePlans), shared with the later pieces of the
+  // same scheme in this process (search.cpp).
+  std::shared_ptr<const std::vector<TPlan>> Plans;
   TScheme P;                 // the scheme (the identity for the Latin squares)
   int Threads = 1;
   int Piece = 0, Pieces = 1;               // TSearchRequest's
@@ -201,7 +203,7 @@ int TaskDepth(const TSearchRun& run, std::vector<typename TSolverT::TState>& tas
 template <class TSolverT>
 void Solve(TSearchRun& run) {
   using TState = typename TSolverT::TState;
-  const std::vector<TPlan>& plans = run.Plans;
+  const std::vector<TPlan>& plans = *run.Plans;
   TSearchOutcome& outcome = *run.Outcome;
   // The plan with the smallest estimated tree, the first of those on a tie;
   // the estimates are seeded integers, so the choice depends on the scheme
