@@ -124,16 +124,15 @@ struct TPlansKept {
 std::mutex gKeptLock;
 TPlansKept gKept;
 
-std::shared_ptr<const std::vector<TPlan>> PlansOf(const TGroup& group, const TScheme& p,
-                                                  bool latin, bool reduce) {
+std::shared_ptr<const std::vector<TPlan>> PlansOf(const TGroup& group, const TScheme& p, bool latin,
+                                                  bool reduce) {
   {
     const std::lock_guard<std::mutex> hold(gKeptLock);
     if (gKept.Plans != nullptr && gKept.P == p && gKept.Latin == latin && gKept.Reduce == reduce) {
       return gKept.Plans;
     }
   }
-  auto plans =
-      std::make_shared<const std::vector<TPlan>>(CandidatePlans(group, p, latin, reduce));
+  auto plans = std::make_shared<const std::vector<TPlan>>(CandidatePlans(group, p, latin, reduce));
   const std::lock_guard<std::mutex> hold(gKeptLock);
   gKept = {p, latin, reduce, plans};
   return plans;
