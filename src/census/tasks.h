@@ -53,11 +53,11 @@ constexpr int kProbes = 2000;
 
 // One search as the solvers see it, set up by RunSearch.
 struct TSearchRun {
-  TShared Shared;            // Shared.Plan: the plan searched, set by Solve
+  TShared Shared;  // Shared.Plan: the plan searched, set by Solve
   // The candidates (CandidatePlans), shared with the later pieces of the
   // same scheme in this process (search.cpp).
   std::shared_ptr<const std::vector<TPlan>> Plans;
-  TScheme P;                 // the scheme (the identity for the Latin squares)
+  TScheme P;  // the scheme (the identity for the Latin squares)
   int Threads = 1;
   int Piece = 0, Pieces = 1;               // TSearchRequest's
   const TSampleRequest* Sample = nullptr;  // TSearchRequest's
