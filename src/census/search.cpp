@@ -164,6 +164,11 @@ bool ChosenDepth(const TSearchRun& run, int& depth) {
   return true;
 }
 
+std::mutex& DepthsLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 void KeepDepth(const TSearchRun& run, int depth) {
   const std::lock_guard<std::mutex> hold(gPlansLock);
   gPlans[KeyOf(run)].Depth = depth;

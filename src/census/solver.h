@@ -199,8 +199,29 @@ class TSolver {
   // squares of the walk so far; true when it ended within the limit.  A
   // separate instance, so that the unlimited walk tests nothing more.
   template <bool kLimited = false>
-  bool Walk(TState& s, int start, int stop, std::vector<TState>* tasks,
-            [[maybe_unused]] std::uint64_t limit = 0) {
+  bool Walk(TState& s, int start, int stop, std::vector<TState>* tasks, std::uint64_t limit = 0) {
+    return WalkInto<kLimited>(s, start, stop, tasks, limit);
+  }
+
+  // The number of states at depth `stop` below s (start <= stop <= the
+  // cells), their prefix tests passed, as Walk would hand them on, none
+  // kept; the nodes are counted.
+  std::uint64_t CountAt(TState& s, int start, int stop) {
+    TCount count;
+    WalkInto<false>(s, start, stop, &count, 0);
+    return count.States;
+  }
+
+ private:
+  // What CountAt hands the states at the depth to.
+  struct TCount {
+    std::uint64_t States = 0;
+    void push_back(const TState&) { ++States; }
+  };
+
+  // Walk, the states at `stop` handed to tasks->push_back.
+  template <bool kLimited, class TOut>
+  bool WalkInto(TState& s, int start, int stop, TOut* tasks, [[maybe_unused]] std::uint64_t limit) {
     ODLS_ASSERT(start <= stop && stop <= cells_ && (tasks != nullptr || stop == cells_));
     ODLS_ASSERT(!kLimited || limit >= 1);
     CheckState(s, start);
@@ -269,6 +290,7 @@ class TSolver {
     return true;
   }
 
+ public:
   // One random path from the root (Knuth's estimate of the tree size): the
   // product of the numbers of children that pass the tests, summed over the
   // depths, in integers that saturate at the largest std::uint64_t.  s is

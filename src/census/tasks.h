@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
@@ -69,9 +70,10 @@ struct TSearchRun {
 // this process: false when none was (search.cpp).
 bool ChosenPlan(const TSearchRun& run, std::size_t& chosen, std::uint64_t& estimate);
 void KeepPlan(const TSearchRun& run, std::size_t chosen, std::uint64_t estimate);
-// The same for the depth of the tasks (TaskDepth).
+// The same for the depth of the tasks (TaskDepth), under DepthsLock.
 bool ChosenDepth(const TSearchRun& run, int& depth);
 void KeepDepth(const TSearchRun& run, int depth);
+std::mutex& DepthsLock();
 
 // The next of a stream of draws (splitmix64): the draws of a sampled task
 // start from the seed mixed with the task's index.
@@ -166,8 +168,9 @@ constexpr std::size_t kLookAheadStates = std::size_t{1} << 20;
 // the first depth from which on every depth counted holds at least kTaskTarget (the transpose's of
 // order 10: depth 24, 60,473 states); `split` when there is none.  The count depends on the plan
 // alone, so every piece of a search agrees on it (and a process keeps it for the next piece:
-// ChosenDepth).  The states counted are not kept: a walk per task and
-// depth, on the run's threads.
+// ChosenDepth).  The states counted are not kept (CountAt): a walk per
+// task and depth, on the run's threads.  Kept, one heavy task's states at
+// depth 26 took hundreds of MB a thread.
 template <class TSolverT>
 int TaskDepth(const TSearchRun& run, std::vector<typename TSolverT::TState>& tasks, int split) {
   using TState = typename TSolverT::TState;
@@ -175,19 +178,15 @@ int TaskDepth(const TSearchRun& run, std::vector<typename TSolverT::TState>& tas
   if (tasks.size() < kTaskTarget || split >= cells) return split;
   std::vector<std::unique_ptr<TSolverT>> counters(static_cast<std::size_t>(run.Threads));
   for (auto& counter : counters) counter = std::make_unique<TSolverT>(run.Shared, run.P);
-  std::vector<std::vector<TState>> below(counters.size());
-  std::vector<std::size_t> counts(tasks.size());
+  std::vector<std::uint64_t> counts(tasks.size());
   int depth = split;  // -1 while the depths counted last fall short
   for (int d = split + 1; d <= cells; ++d) {
     RunTasks(run.Threads, tasks.size(), [&](std::size_t k, int thread) {
-      std::vector<TState>& mine = below[static_cast<std::size_t>(thread)];
-      mine.clear();
       TState s = tasks[k];
-      counters[static_cast<std::size_t>(thread)]->Walk(s, split, d, &mine);
-      counts[k] = mine.size();
+      counts[k] = counters[static_cast<std::size_t>(thread)]->CountAt(s, split, d);
     });
-    std::size_t states = 0;
-    for (std::size_t count : counts) states += count;
+    std::uint64_t states = 0;
+    for (std::uint64_t count : counts) states += count;
     if (states < kTaskTarget) {
       depth = -1;
     } else if (depth < 0) {
@@ -252,9 +251,15 @@ void Solve(TSearchRun& run) {
   }
   if (run.Shared.Plan->N >= kLookAheadOrder) {
     int depth = -1;
-    if (!(run.Pieces > 1 && ChosenDepth(run, depth))) {
+    if (run.Pieces > 1) {
+      // Pieces that run side by side (--estimate) count once.
+      const std::lock_guard<std::mutex> hold(DepthsLock());
+      if (!ChosenDepth(run, depth)) {
+        depth = TaskDepth<TSolverT>(run, tasks, split);
+        KeepDepth(run, depth);
+      }
+    } else {
       depth = TaskDepth<TSolverT>(run, tasks, split);
-      if (run.Pieces > 1) KeepDepth(run, depth);
     }
     if (depth > split) {
       std::vector<TState> next;
