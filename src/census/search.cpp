@@ -63,7 +63,10 @@
 // takes only the values v that leave its partner a value (free in the
 // partner's lines, with (v, u) not yet held), and none that the next cell
 // on its lines holds alone: a third fewer nodes for the transpose of order
-// 9, the checks a few vector operations.
+// 9, the checks a few vector operations.  The second cell of a pair takes
+// none that the next cell on its lines holds alone either: 7.6% fewer
+// nodes on a piece of the transpose of order 9 and about 2% less time;
+// 2.2% fewer on the census of order 8 (60.6 million).
 #include "census/search.h"
 
 #include <array>

@@ -120,20 +120,20 @@ class TSolver {
         if (step.Fwd == x) {
           step.Kind = kSelf;
         } else if (kInvolution) {
+          // The next cell after x on a line of x, the partner aside.
+          const int z = NextOnLines(plan, k, step.Fwd);
+          if (z >= 0) {
+            std::uint8_t unused[4];
+            Slots(z, step.Next, unused);
+          } else {
+            for (std::uint8_t& slot : step.Next) slot = kFull;
+          }
           // The partner's value, or kMaxN from A[kSentinel] while it is empty.
           if (plan.Position[step.Fwd] < k) {
             step.Kind = kFwd;
           } else {
             step.Kind = kAhead;
             Slots(step.Fwd, step.Ahead, step.AheadWrite);
-            // The next cell after x on a line of x, the partner aside.
-            const int z = NextOnLines(plan, k, step.Fwd);
-            if (z >= 0) {
-              std::uint8_t unused[4];
-              Slots(z, step.Next, unused);
-            } else {
-              for (std::uint8_t& slot : step.Next) slot = kFull;
-            }
             step.AheadForce = ForcedAt(step.Fwd);
             step.Fwd = kSentinel;
           }
@@ -348,7 +348,7 @@ class TSolver {
     std::uint8_t Read[4], Write[4], ReadB[4], WriteB[4];
     TMask Force;
     // kAhead (kInvolution): the partner p(x) comes later; its slots in A's
-    // lines.
+    // lines.  Next (kInvolution): the slots of the next cell on x's lines.
     std::uint8_t Ahead[4], AheadWrite[4], Next[4];
     TMask AheadForce;
   };
@@ -413,13 +413,15 @@ class TSolver {
         const TMask base =
             s.Line[a[0]] & s.Line[a[1]] & s.Line[a[2]] & s.Line[a[3]] & step.AheadForce;
         free &= static_cast<TMask>(~NoRoom(s.Used, base));
-        // The next cell z on x's lines loses only v by x: v is no value
-        // for x when z holds v alone (none, for z holding none).
-        const std::uint8_t* z = step.Next;
-        const TMask next = s.Line[z[0]] & s.Line[z[1]] & s.Line[z[2]] & s.Line[z[3]];
-        const TMask kill = DropLowestBit(next) == 0 ? (next == 0 ? kAll : next) : 0;
-        free &= static_cast<TMask>(~kill);
       }
+      // The next cell z on x's lines loses only v by x: v is no value for
+      // x when z holds v alone (none, for z holding none).  Both cells of a
+      // pair: on the second as well, 18.6% fewer nodes for the transpose of
+      // order 8 and 7.6% for a piece of order 9's.
+      const std::uint8_t* z = step.Next;
+      const TMask next = s.Line[z[0]] & s.Line[z[1]] & s.Line[z[2]] & s.Line[z[3]];
+      const TMask kill = DropLowestBit(next) == 0 ? (next == 0 ? kAll : next) : 0;
+      free &= static_cast<TMask>(~kill);
       return free;
     }
     if (step.Kind & kFwd) {

@@ -53,8 +53,8 @@ TEST(CensusOrder8, TheCensusItsNodesAndItsTasks) {
   EXPECT_EQ(totals.SodlsClasses, 8u);
   EXPECT_EQ(totals.Dsodls, 1152u);
   EXPECT_EQ(totals.DsodlsClasses, 8u);
-  EXPECT_EQ(totals.Nodes, 61980143u);
-  EXPECT_EQ(tasks, 1046452u);
+  EXPECT_EQ(totals.Nodes, 60596417u);
+  EXPECT_EQ(tasks, 1043293u);
 }
 
 }  // namespace

@@ -48,15 +48,15 @@ TClassPin Measure(const TCensusUnit& unit, int workers) {
 TEST(CensusPins, OrderSevenClassByClass) {
   // {class, squares, main classes, nodes, centraliser, plan, tasks}
   const std::vector<TClassPin> expected = {
-      {0, 0, 0, 7, 192, 0, 0},      {1, 0, 0, 43, 64, 0, 0},      {2, 0, 0, 749, 32, 0, 0},
-      {3, 0, 0, 472, 32, 0, 0},     {4, 0, 0, 609, 64, 0, 0},     {5, 64, 2, 7749, 96, 0, 4},
-      {6, 0, 0, 25, 32, 0, 0},      {7, 0, 0, 1736, 16, 0, 0},    {8, 0, 0, 885, 16, 0, 0},
-      {9, 0, 0, 340, 32, 2, 0},     {10, 0, 0, 3814, 16, 3, 0},   {11, 0, 0, 953, 16, 3, 0},
-      {12, 96, 3, 2266, 96, 3, 6},  {13, 32, 1, 5757, 96, 4, 2},  {14, 32, 1, 17258, 32, 0, 2},
-      {15, 0, 0, 5094, 16, 5, 0},   {16, 0, 0, 189, 16, 0, 0},    {17, 0, 0, 1433, 32, 2, 0},
+      {0, 0, 0, 7, 192, 0, 0},      {1, 0, 0, 39, 64, 0, 0},      {2, 0, 0, 707, 32, 0, 0},
+      {3, 0, 0, 472, 32, 0, 0},     {4, 0, 0, 570, 64, 0, 0},     {5, 64, 2, 7232, 96, 0, 4},
+      {6, 0, 0, 25, 32, 0, 0},      {7, 0, 0, 1639, 16, 0, 0},    {8, 0, 0, 885, 16, 0, 0},
+      {9, 0, 0, 322, 32, 2, 0},     {10, 0, 0, 3686, 16, 3, 0},   {11, 0, 0, 953, 16, 3, 0},
+      {12, 96, 3, 2143, 96, 3, 6},  {13, 32, 1, 5757, 96, 4, 2},  {14, 32, 1, 17258, 32, 0, 2},
+      {15, 0, 0, 5094, 16, 5, 0},   {16, 0, 0, 189, 16, 0, 0},    {17, 0, 0, 1388, 32, 2, 0},
       {18, 0, 0, 237, 24, 0, 0},    {19, 0, 0, 475, 24, 5, 0},    {20, 0, 0, 369, 32, 0, 0},
       {21, 16, 2, 18925, 12, 0, 8}, {22, 24, 3, 9085, 12, 3, 10}, {23, 8, 1, 20560, 12, 3, 4},
-      {24, 0, 0, 1746, 192, 2, 0},
+      {24, 0, 0, 1670, 192, 2, 0},
   };
   for (int workers : {0, 4}) {
     std::vector<TClassPin> measured;
@@ -72,11 +72,11 @@ TEST(CensusPins, OrderSevenClassByClass) {
 
 // Order 8, the transpose's class (an involution, with the partner
 // checks).  The whole census of order 8 is pinned in order8_test.cpp, with
-// the slow tests (its 62 million nodes take 10 to 20 s in the sanitizer
+// the slow tests (its 61 million nodes take 10 to 20 s in the sanitizer
 // builds).
 TEST(CensusPins, OrderEightTranspose) {
   const TCensusUnit unit{8, SchemeClassOf(TransposeScheme(8)), 0, 1};
-  const TClassPin expected{10, 1152, 8, 3088371, 768, 0, 26302};
+  const TClassPin expected{10, 1152, 8, 2515194, 768, 3, 29155};
   EXPECT_EQ(Measure(unit, kAllCores), expected);
 }
 
@@ -110,13 +110,12 @@ TCutPin MeasureCut(int order, int cls, int piece, int pieces, int workers) {
 
 TEST(CensusPins, TheTasksLieBelowTheNarrows) {
   // The transpose's class of order 9 keeps its first depth (22); class 27
-  // moves from depth 22 (29,661 states at depth 24, 4,449 at 25) to 26; the
-  // transpose's of order 10 from depth 16 (537,728 states at depth 19, 78
-  // at 20) to 24.
+  // moves from depth 22 to 26, past a narrows at depth 25; the transpose's
+  // of order 10 from depth 16 (537,728 states at depth 19, 78 at 20) to 24.
   const int transpose9 = SchemeClassOf(TransposeScheme(9));
   const int transpose10 = SchemeClassOf(TransposeScheme(10));
   const std::vector<TCutPin> expected = {
-      {9, transpose9, 34506}, {9, 27, 26694}, {10, transpose10, 60473}};
+      {9, transpose9, 34506}, {9, 27, 24142}, {10, transpose10, 60473}};
   for (const TCutPin& pin : expected) {
     EXPECT_EQ(MeasureCut(pin.Order, pin.Class, 3, PiecesOf(pin.Order), kAllCores), pin);
   }
