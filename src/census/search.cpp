@@ -65,8 +65,10 @@
 // on its lines holds alone: a third fewer nodes for the transpose of order
 // 9, the checks a few vector operations.  The second cell of a pair takes
 // none that the next cell on its lines holds alone either: 7.6% fewer
-// nodes on a piece of the transpose of order 9 and about 2% less time;
-// 2.2% fewer on the census of order 8 (60.6 million).
+// nodes for the transpose of order 9 (4.60e10), 2.2% fewer for the census
+// of order 8 (60.6 million), at a like time: a node costs more by about
+// as much (on the shared machine, a quarter of the transpose's pieces ran
+// 2 to 3% faster, the whole of it 4 to 8% slower, two runs each).
 #include "census/search.h"
 
 #include <array>
