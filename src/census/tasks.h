@@ -151,8 +151,10 @@ TSampleFigures SampleBelow(TSolverT& solver, typename TSolverT::TState& s, int d
 }
 
 // From this order on, the depth of the tasks looks ahead (TaskDepth):
-// below it a tree's walk dwarfs the lookahead's, which at order 8 would
-// add a tenth to the census.
+// from here a class comes in pieces, which the narrows would leave
+// empty, and a piece's walk dwarfs the count.  Below, a class is one
+// unit on the threads, the census of order 8 takes well under a second,
+// and its cut stays as it was measured (tests/census/pins_test.cpp).
 constexpr int kLookAheadOrder = 9;
 
 // The look ahead stops at the first depth with more states than this.
