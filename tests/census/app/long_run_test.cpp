@@ -39,14 +39,16 @@ bool Start(TTerminalRun& run, std::vector<std::string> args, rlim_t fileLimit = 
   return test::StartOnTerminal(run, Program(), std::move(args), fileLimit);
 }
 
-// "WHAT K/M units, M:SS elapsed[, about [H:]M:SS left]" and blanks.
-bool IsProgressLine(const std::string& line, const std::string& what, int& done, int& total) {
+// "WHAT K/M NOUN, M:SS elapsed[, about [H:]M:SS left]" and blanks.
+bool IsProgressLine(const std::string& line, const std::string& what, int& done, int& total,
+                    const std::string& noun = "units") {
   if (line.rfind(what, 0) != 0) return false;
   int minutes = 0;
   int seconds = 0;
   int used = 0;
-  if (std::sscanf(line.c_str() + what.size(), "%d/%d units, %d:%2d elapsed%n", &done, &total,
-                  &minutes, &seconds, &used) != 4) {
+  const std::string format = "%d/%d " + noun + ", %d:%2d elapsed%n";
+  if (std::sscanf(line.c_str() + what.size(), format.c_str(), &done, &total, &minutes, &seconds,
+                  &used) != 4) {
     return false;
   }
   std::string rest = line.substr(what.size() + static_cast<std::size_t>(used));
@@ -110,6 +112,37 @@ TEST(CensusLongRun, TheLineIsClearedBeforeTheProgramEnds) {
     EXPECT_EQ(lines[lines.size() - 2], std::string(longest, ' '));
     EXPECT_EQ(lines.back(), "");
   }
+}
+
+TEST(CensusLongRun, ASchemePartCountsItsPiecesOnTheLineAndClearsIt) {
+  // Half the pieces of an order-9 scheme on one thread: seconds, so the
+  // line comes; its pieces are the part's, never fewer than before.
+  TTerminalRun run;
+  ASSERT_TRUE(Start(run, {"--order", "9", "--scheme", "6", "--part", "0/2", "--threads", "1"}));
+  ReadUntil(run, 600, [](const TTerminalRun&) { return false; });
+  ASSERT_TRUE(run.Exited);
+  ASSERT_TRUE(WIFEXITED(run.Status));
+  EXPECT_EQ(WEXITSTATUS(run.Status), 0);
+  EXPECT_NE(run.Out.find("\npieces          32 of 64\n"), std::string::npos) << run.Out;
+  EXPECT_EQ(run.Error.find('\n'), std::string::npos) << run.Error;
+  if (run.Error.empty()) return;  // done within a second: no line at all
+  const std::vector<std::string> lines = Shown(run.Error);
+  ASSERT_GE(lines.size(), 3u) << run.Error;
+  int last = 0;
+  for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
+    int done = -1;
+    int total = -1;
+    EXPECT_TRUE(IsProgressLine(lines[i], "scheme 6: ", done, total, "pieces"))
+        << "'" << lines[i] << "'";
+    EXPECT_EQ(total, 32);
+    EXPECT_GE(done, last);
+    EXPECT_LE(done, total);
+    last = done;
+  }
+  std::size_t longest = 0;
+  for (const std::string& line : lines) longest = std::max(longest, line.size());
+  EXPECT_EQ(lines[lines.size() - 2], std::string(longest, ' '));
+  EXPECT_EQ(lines.back(), "");
 }
 
 std::string ReadFile(const std::string& path) {
