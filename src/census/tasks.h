@@ -199,6 +199,89 @@ int TaskDepth(const TSearchRun& run, std::vector<typename TSolverT::TState>& tas
   return depth < 0 ? split : depth;
 }
 
+// The tasks of a search: the states at the first depth with enough of
+// them (kTaskTarget), each depth walked from the one above; from order 9
+// on, that depth moved below the narrows ahead (TaskDepth).  The same for
+// any number of threads and for every piece.
+template <class TSolverT>
+struct TCut {
+  std::shared_ptr<const std::vector<typename TSolverT::TState>> Tasks;
+  int Depth = 0;                 // of the tasks
+  std::uint64_t NodesAbove = 0;  // the nodes of the walks down to Depth
+  double CpuSeconds = 0;         // the processor time the cut took on this thread
+};
+
+template <class TSolverT>
+TCut<TSolverT> CutTasks(const TSearchRun& run) {
+  using TState = typename TSolverT::TState;
+  const int cells = run.Shared.Plan->Cells;
+  const double start = platform::ThreadCpuSeconds();
+  TSolverT first(run.Shared, run.P);
+  TState seed;
+  first.Seed(seed);
+  auto tasks = std::make_shared<std::vector<TState>>(1, seed);
+  int split = 0;
+  while (!tasks->empty() && tasks->size() < kTaskTarget && split < cells) {
+    std::vector<TState> next;
+    for (TState& task : *tasks) first.Walk(task, split, split + 1, &next);
+    tasks->swap(next);
+    ++split;
+  }
+  if (run.Shared.Plan->N >= kLookAheadOrder) {
+    int depth = -1;
+    if (run.Pieces > 1) {
+      // Pieces that run side by side (--estimate) count once.
+      const std::lock_guard<std::mutex> hold(DepthsLock());
+      if (!ChosenDepth(run, depth)) {
+        depth = TaskDepth<TSolverT>(run, *tasks, split);
+        KeepDepth(run, depth);
+      }
+    } else {
+      depth = TaskDepth<TSolverT>(run, *tasks, split);
+    }
+    if (depth > split) {
+      std::vector<TState> next;
+      for (TState& task : *tasks) first.Walk(task, split, depth, &next);
+      tasks->swap(next);
+      split = depth;
+    }
+  }
+  // The walks place cells only: the tally holds no square.
+  ODLS_ASSERT(first.Tally().Squares == 0 && first.Tally().Classes.empty());
+  return {std::move(tasks), split, first.Tally().Nodes, platform::ThreadCpuSeconds() - start};
+}
+
+// The cut of run's search, kept for the next piece of the same search in
+// this process: walking down to the tasks is the caller's alone while the
+// other threads wait, and it took most of a piece's time where the
+// pieces are light (class 27 of order 9 cut at depth 26: about 2 s of
+// each piece's 2 s on 15 threads, in every one of its 64).  Only the last
+// search's cut is kept (24,142 states, 4 MB, for class 27; 12 MB for the
+// transpose's class of order 10), since the pieces of a class follow each
+// other in the census; the key is the plans (PlansOf keeps one object for
+// the pieces of a scheme, and the cut holds it, so that its address names
+// it) and the plan chosen among them.  Pieces side by side that miss it
+// each cut (the result is the same) and the last one keeps its own.
+template <class TSolverT>
+TCut<TSolverT> CutOf(const TSearchRun& run) {
+  if (run.Pieces == 1) return CutTasks<TSolverT>(run);
+  struct TKept {
+    std::shared_ptr<const std::vector<TPlan>> Plans;
+    const TPlan* Plan = nullptr;
+    TCut<TSolverT> Cut;
+  };
+  static std::mutex lock;
+  static TKept kept;
+  {
+    const std::lock_guard<std::mutex> hold(lock);
+    if (kept.Plans == run.Plans && kept.Plan == run.Shared.Plan) return kept.Cut;
+  }
+  TCut<TSolverT> cut = CutTasks<TSolverT>(run);
+  const std::lock_guard<std::mutex> hold(lock);
+  kept = {run.Plans, run.Shared.Plan, cut};
+  return cut;
+}
+
 // The search of run with the solver TSolverT (of the run's kind of scheme
 // and an order up to its kMaxN).
 template <class TSolverT>
@@ -234,44 +317,11 @@ void Solve(TSearchRun& run) {
   run.Shared.Plan = &plans[chosen];
   outcome.Plan = static_cast<int>(chosen);
   outcome.EstimatedNodes = estimate / kProbes;
-  // The tasks: the states at the first depth with enough of them, each
-  // depth walked from the one above (from order 9 on, that depth is moved
-  // below the narrows ahead: TaskDepth); the nodes above that depth are
-  // counted in the tally of `first`.
+  const TCut<TSolverT> cut = CutOf<TSolverT>(run);
+  const std::vector<TState>& tasks = *cut.Tasks;
+  const int split = cut.Depth;
   const int cells = run.Shared.Plan->Cells;
-  const double cutStart = platform::ThreadCpuSeconds();
-  auto first = std::make_unique<TSolverT>(run.Shared, run.P);
-  TState seed;
-  first->Seed(seed);
-  std::vector<TState> tasks{seed};
-  int split = 0;
-  while (!tasks.empty() && tasks.size() < kTaskTarget && split < cells) {
-    std::vector<TState> next;
-    for (TState& task : tasks) first->Walk(task, split, split + 1, &next);
-    tasks.swap(next);
-    ++split;
-  }
-  if (run.Shared.Plan->N >= kLookAheadOrder) {
-    int depth = -1;
-    if (run.Pieces > 1) {
-      // Pieces that run side by side (--estimate) count once.
-      const std::lock_guard<std::mutex> hold(DepthsLock());
-      if (!ChosenDepth(run, depth)) {
-        depth = TaskDepth<TSolverT>(run, tasks, split);
-        KeepDepth(run, depth);
-      }
-    } else {
-      depth = TaskDepth<TSolverT>(run, tasks, split);
-    }
-    if (depth > split) {
-      std::vector<TState> next;
-      for (TState& task : tasks) first->Walk(task, split, depth, &next);
-      tasks.swap(next);
-      split = depth;
-    }
-  }
   outcome.Tasks = tasks.size();
-  const double cutSeconds = platform::ThreadCpuSeconds() - cutStart;
   // The piece's tasks: every Pieces-th from Piece on.
   std::vector<std::size_t> mine;
   for (std::size_t k = static_cast<std::size_t>(run.Piece); k < tasks.size();
@@ -292,9 +342,9 @@ void Solve(TSearchRun& run) {
     });
     TSampleFigures& sample = outcome.Sample;
     if (run.Piece == 0) {
-      sample.Nodes = static_cast<double>(first->Tally().Nodes);
-      sample.Walked = first->Tally().Nodes;
-      sample.CpuSeconds = sample.CostSeconds = cutSeconds;
+      sample.Nodes = static_cast<double>(cut.NodesAbove);
+      sample.Walked = cut.NodesAbove;
+      sample.CpuSeconds = sample.CostSeconds = cut.CpuSeconds;
     }
     for (const TSampleFigures& task : figures) {
       sample.Nodes += task.Nodes;
@@ -313,7 +363,11 @@ void Solve(TSearchRun& run) {
     TState s = tasks[mine[k]];
     solvers[static_cast<std::size_t>(thread)]->Walk(s, split, cells, nullptr);
   });
-  if (run.Piece == 0) run.Tallies.push_back(std::move(first->Tally()));
+  if (run.Piece == 0) {
+    TTally above;
+    above.Nodes = cut.NodesAbove;
+    run.Tallies.push_back(std::move(above));
+  }
   for (auto& solver : solvers) run.Tallies.push_back(std::move(solver->Tally()));
 }
 

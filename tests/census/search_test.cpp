@@ -431,5 +431,41 @@ TEST(CensusPieces, OrderNineInPieces) {
   EXPECT_NE(error.find("is not a unit"), std::string::npos) << error;
 }
 
+// A process keeps the cut of the search it ran last for its next piece:
+// the pieces of two schemes of one kind (two involutions of order 9 with
+// 1^25 2^28), taken in turn, each add up to their own search, not to the
+// other's cut.
+TEST(CensusPieces, PiecesInTurnKeepTheirOwnCut) {
+  const int pieces = PiecesOf(9);
+  struct TRun {
+    int Class;
+    detail::TSearchOutcome Whole, Sum;
+  };
+  std::vector<TRun> runs = {{2, {}, {}}, {4, {}, {}}};
+  for (TRun& run : runs) {
+    detail::TSearchRequest request;
+    request.Scheme = SchemeClasses(9)[run.Class].Representative;
+    ASSERT_TRUE(detail::RunSearch(request, run.Whole));
+  }
+  ASSERT_NE(runs[0].Whole.Nodes, runs[1].Whole.Nodes);
+  for (int piece = 0; piece < pieces; ++piece) {
+    for (TRun& run : runs) {
+      detail::TSearchRequest request;
+      request.Scheme = SchemeClasses(9)[run.Class].Representative;
+      request.Piece = piece;
+      request.Pieces = pieces;
+      detail::TSearchOutcome outcome;
+      ASSERT_TRUE(detail::RunSearch(request, outcome));
+      EXPECT_EQ(outcome.Tasks, run.Whole.Tasks) << "class " << run.Class << " piece " << piece;
+      run.Sum.Nodes += outcome.Nodes;
+      run.Sum.Squares += outcome.Squares;
+    }
+  }
+  for (const TRun& run : runs) {
+    EXPECT_EQ(run.Sum.Nodes, run.Whole.Nodes) << "class " << run.Class;
+    EXPECT_EQ(run.Sum.Squares, run.Whole.Squares) << "class " << run.Class;
+  }
+}
+
 }  // namespace
 }  // namespace odls::census
