@@ -2,13 +2,17 @@
 // named), one unit after the other, each on the pool.
 //
 //   bench_census [--order N] [--workers W] [--classes K,K,...] [--unreduced]
+//                [--plans S]
 //
 // --order N: 1..10 (default 8).  --workers W: threads per unit (0: the
 // calling thread alone; default one per hardware thread).  --classes: only
 // these conjugacy classes (indices of the table), e.g. the transpose's for
 // the SODLS and DSODLS of order 9.  --unreduced: the whole tree of every
 // representative, without the centraliser's cut.  Any other argument
-// prints this usage and exits with 2 before any search.
+// prints this usage and exits with 2 before any search.  --plans S: in
+// place of the units, every candidate plan of each class (forced), on S of
+// its pieces evenly spaced (S dividing the pieces of the order), one line
+// per plan with its nodes and seconds scaled up to the whole class.
 //
 // Prints the compiler and flags, one line per class (index, cycle type,
 // centraliser, squares, main classes, nodes, seconds; then the plan the
@@ -36,7 +40,7 @@ namespace {
 [[noreturn]] void Usage() {
   std::fprintf(stderr,
                "usage: bench_census [--order N] [--workers W] [--classes K,K,...] "
-               "[--unreduced]\n");
+               "[--unreduced] [--plans S]\n");
   std::exit(2);
 }
 
@@ -50,6 +54,47 @@ bool ParseInt(const char* text, int& value) {
 
 unsigned long long U(std::uint64_t x) { return static_cast<unsigned long long>(x); }
 
+// --plans: every candidate plan of the classes, on `sample` of their pieces.
+int ComparePlans(int order, const odls::census::TSearchOptions& options,
+                 const std::vector<int>& only, int sample) {
+  using namespace odls::census;
+  const int pieces = PiecesOf(order);
+  if (pieces % sample != 0) Usage();
+  const auto& classes = SchemeClasses(order);
+  std::printf("%5s  %-24s %4s %14s %10s %6s  (%d of %d pieces, scaled)\n", "class", "cycle type",
+              "plan", "nodes", "seconds", "tasks", sample, pieces);
+  for (const TSchemeClass& cls : classes) {
+    if (!only.empty() && std::find(only.begin(), only.end(), cls.Index) == only.end()) continue;
+    detail::TSearchOutcome chosen;
+    detail::TSearchRequest request;
+    request.Scheme = cls.Representative;
+    request.Options = options;
+    request.Pieces = pieces;
+    detail::RunSearch(request, chosen);
+    for (int plan = 0;; ++plan) {
+      request.Plan = plan;
+      std::uint64_t nodes = 0, tasks = 0;
+      double seconds = 0;
+      bool ran = true;
+      for (int piece = 0; piece < pieces && ran; piece += pieces / sample) {
+        request.Piece = piece;
+        detail::TSearchOutcome outcome;
+        ran = detail::RunSearch(request, outcome);
+        nodes += outcome.Nodes;
+        seconds += outcome.Seconds;
+        tasks = outcome.Tasks;
+      }
+      if (!ran) break;
+      const double scale = static_cast<double>(pieces) / sample;
+      std::printf("%5d  %-24s %4d %14.4g %10.3f %6llu%s\n", cls.Index, cls.CycleType.c_str(), plan,
+                  static_cast<double>(nodes) * scale, seconds * scale, U(tasks),
+                  plan == chosen.Plan ? "  (chosen)" : "");
+      std::fflush(stdout);
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,6 +102,7 @@ int main(int argc, char** argv) {
   int order = 8;
   TSearchOptions options;
   std::vector<int> only;
+  int plansSample = 0;
   for (int k = 1; k < argc; ++k) {
     const std::string arg = argv[k];
     if (arg == "--order" && k + 1 < argc) {
@@ -72,6 +118,8 @@ int main(int argc, char** argv) {
         only.push_back(index);
         at = comma + 1;
       }
+    } else if (arg == "--plans" && k + 1 < argc) {
+      if (!ParseInt(argv[++k], plansSample) || plansSample < 1) Usage();
     } else if (arg == "--unreduced") {
       options.Reduce = false;
     } else {
@@ -83,6 +131,7 @@ int main(int argc, char** argv) {
     if (index >= static_cast<int>(classes.size())) Usage();
   }
   std::printf("compiler %s; flags %s\n", ODLS_BENCH_COMPILER, ODLS_BENCH_FLAGS);
+  if (plansSample > 0) return ComparePlans(order, options, only, plansSample);
   std::printf("order %d: %zu schemes in %zu classes; hardware_concurrency %u; workers %s%s\n",
               order, LineKeepingSchemes(order).size(), classes.size(),
               std::thread::hardware_concurrency(),

@@ -217,6 +217,8 @@ bool RunSearch(const TSearchRequest& request, TSearchOutcome& outcome, const TSq
   if (request.Pieces < 1 || request.Piece < 0 || request.Piece >= request.Pieces) return false;
   run.Piece = request.Piece;
   run.Pieces = request.Pieces;
+  if (request.Plan >= static_cast<int>(run.Plans->size())) return false;
+  run.Plan = request.Plan;
   if (request.Sample != nullptr && request.Sample->LeafNodes == 0) return false;
   run.Sample = request.Sample;
   run.Outcome = &outcome;

@@ -22,6 +22,10 @@ struct TSearchRequest {
   // the pieces of one search add up to it, nodes included.
   int Piece = 0;
   int Pieces = 1;
+  // The candidate plan searched (an index in CandidatePlans, plan.h), for
+  // the benchmark; -1, the default, for the one of the smallest estimated
+  // tree.  A plan given takes no choice or depth kept for the scheme.
+  int Plan = -1;
   // When set, the piece is sampled rather than walked (TSampleRequest):
   // the outcome's Sample holds its figures, and its counts and classes
   // stay empty.

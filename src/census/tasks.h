@@ -61,6 +61,7 @@ struct TSearchRun {
   TScheme P;  // the scheme (the identity for the Latin squares)
   int Threads = 1;
   int Piece = 0, Pieces = 1;               // TSearchRequest's
+  int Plan = -1;                           // TSearchRequest's
   const TSampleRequest* Sample = nullptr;  // TSearchRequest's
   TSearchOutcome* Outcome = nullptr;       // Plan, EstimatedNodes and Tasks set by Solve
   std::vector<TTally> Tallies;             // every solver's, the nodes above the tasks included
@@ -150,6 +151,134 @@ TSampleFigures SampleBelow(TSolverT& solver, typename TSolverT::TState& s, int d
   return figures;
 }
 
+// The states at the first depth with at least kTaskTarget of them (or
+// the last depth, or none), walked depth by depth from the root by
+// `solver`, whose tally takes the nodes; returns that depth.
+template <class TSolverT>
+int FirstCut(TSolverT& solver, std::vector<typename TSolverT::TState>& tasks, int cells) {
+  using TState = typename TSolverT::TState;
+  TState seed;
+  solver.Seed(seed);
+  tasks.assign(1, seed);
+  int split = 0;
+  while (!tasks.empty() && tasks.size() < kTaskTarget && split < cells) {
+    std::vector<TState> next;
+    for (TState& task : tasks) solver.Walk(task, split, split + 1, &next);
+    tasks.swap(next);
+    ++split;
+  }
+  return split;
+}
+
+// From this order on, the plan is chosen by its sampled tree
+// (SampledTree) rather than by random paths: at order 9 the random paths
+// chose, for class 27 and class 39, plans of 1.03e11 and 1.79e10 nodes
+// where the candidates held plans of 2.7e9 and 5.5e9.  Below, the whole
+// census of order 8 walks 60 million nodes, less than the samples of its
+// candidates would (tests/census/pins_test.cpp pins its choices).
+constexpr int kSampledChoiceOrder = 9;
+
+// The sampled walks of the choice are whole within this many nodes.
+constexpr std::uint64_t kChoiceLeaf = 1024;
+
+// The nodes of the tree below s, a state at depth `depth` whose prefix
+// test is passed, sampled as SampleBelow samples them, in integers that
+// saturate, so that every build and every count of threads gets the same
+// figure.  The solver's tally keeps the nodes walked; its squares and
+// classes are cleared.
+template <class TSolverT>
+std::uint64_t SampledNodes(TSolverT& solver, typename TSolverT::TState s, int depth, int cells,
+                           std::uint64_t leaf, std::uint64_t draws) {
+  using TState = typename TSolverT::TState;
+  TTally& tally = solver.Tally();
+  std::uint64_t nodes = 0, weight = 1;
+  const auto whole = [&](TState& t, int k) {
+    const std::uint64_t before = tally.Nodes;
+    const bool ended = solver.template Walk<true>(t, k, cells, nullptr, leaf);
+    if (ended) nodes = SaturatingAdd(nodes, SaturatingMultiply(weight, tally.Nodes - before));
+    tally.Squares = tally.Second = 0;
+    tally.Classes.clear();
+    return ended;
+  };
+  if (whole(s, depth)) return nodes;
+  std::vector<TState> next, heavy;
+  for (;;) {
+    next.clear();
+    const std::uint64_t above = tally.Nodes;
+    solver.Walk(s, depth, depth + 1, &next);
+    nodes = SaturatingAdd(nodes, SaturatingMultiply(weight, tally.Nodes - above));
+    heavy.clear();
+    for (TState& child : next) {
+      if (!whole(child, depth + 1)) heavy.push_back(child);
+    }
+    if (heavy.empty()) return nodes;
+    weight = SaturatingMultiply(weight, heavy.size());
+    s = heavy[NextDraw(draws) % heavy.size()];
+    ++depth;
+  }
+}
+
+// The heavy states of the choice sampled at most: every m-th of them,
+// the fewest m that leaves no more than this many.
+constexpr std::size_t kChoiceHeavy = 512;
+
+// The estimated nodes of the search of run with `plan`: the walks down to
+// the first cut (FirstCut) exactly, and below it each state's subtree
+// walked whole within kChoiceLeaf nodes; of the heavy states, whose
+// subtrees do not end within it, every m-th (kChoiceHeavy) is sampled
+// (SampledNodes) and stands for m of them.  So a tree whose weight lies
+// in a few rare subtrees is not taken for a light one, as random paths
+// take it: the light subtrees are counted, and a heavy one is followed
+// down to its heavy children.  At order 9, class 5's eight candidates
+// (2.2e10 to 1.0e12 nodes) came within 15% of their trees, each at a few
+// tenths of a second of CPU.  The squares met are not classified (no
+// canonical form, no sink).
+template <class TSolverT>
+std::uint64_t SampledTree(const TSearchRun& run, const TPlan& plan) {
+  using TState = typename TSolverT::TState;
+  static const TLeastVisitor kIgnore = [](const std::uint8_t*, std::uint64_t, TTally&) {};
+  static const TSquareSink kNoSink;
+  TShared view = run.Shared;
+  view.Plan = &plan;
+  view.Visit = &kIgnore;
+  view.Sink = &kNoSink;
+  view.CountSecond = false;
+  TSolverT first(view, run.P);
+  std::vector<TState> tasks;
+  const int split = FirstCut(first, tasks, plan.Cells);
+  std::vector<std::unique_ptr<TSolverT>> solvers(static_cast<std::size_t>(run.Threads));
+  for (auto& solver : solvers) solver = std::make_unique<TSolverT>(view, run.P);
+  // 0 for a heavy state.
+  std::vector<std::uint64_t> light(tasks.size(), 0);
+  RunTasks(run.Threads, tasks.size(), [&](std::size_t k, int thread) {
+    TSolverT& solver = *solvers[static_cast<std::size_t>(thread)];
+    TState s = tasks[k];
+    const std::uint64_t before = solver.Tally().Nodes;
+    if (solver.template Walk<true>(s, split, plan.Cells, nullptr, kChoiceLeaf)) {
+      light[k] = std::max<std::uint64_t>(solver.Tally().Nodes - before, 1);
+    }
+  });
+  std::uint64_t total = first.Tally().Nodes;
+  std::vector<std::size_t> heavy;
+  for (std::size_t k = 0; k < tasks.size(); ++k) {
+    if (light[k] == 0) heavy.push_back(k);
+    total = SaturatingAdd(total, light[k]);
+  }
+  if (heavy.empty()) return total;
+  const std::size_t every = (heavy.size() + kChoiceHeavy - 1) / kChoiceHeavy;
+  const std::size_t drawn = (heavy.size() + every - 1) / every;
+  std::vector<std::uint64_t> nodes(drawn, 0);
+  RunTasks(run.Threads, drawn, [&](std::size_t q, int thread) {
+    const std::size_t k = heavy[q * every];
+    std::uint64_t draws = 0x5851F42D4C957F2Dull * (k + 1);
+    nodes[q] = SampledNodes(*solvers[static_cast<std::size_t>(thread)], tasks[k], split,
+                            plan.Cells, kChoiceLeaf, NextDraw(draws));
+  });
+  std::uint64_t sampled = 0;
+  for (std::uint64_t n : nodes) sampled = SaturatingAdd(sampled, n);
+  return SaturatingAdd(total, SaturatingMultiply(sampled / drawn, heavy.size()));
+}
+
 // From this order on, the depth of the tasks looks ahead (TaskDepth):
 // from here a class comes in pieces, which the narrows would leave
 // empty, and a piece's walk dwarfs the count.  Below, a class is one
@@ -217,19 +346,11 @@ TCut<TSolverT> CutTasks(const TSearchRun& run) {
   const int cells = run.Shared.Plan->Cells;
   const double start = platform::ThreadCpuSeconds();
   TSolverT first(run.Shared, run.P);
-  TState seed;
-  first.Seed(seed);
-  auto tasks = std::make_shared<std::vector<TState>>(1, seed);
-  int split = 0;
-  while (!tasks->empty() && tasks->size() < kTaskTarget && split < cells) {
-    std::vector<TState> next;
-    for (TState& task : *tasks) first.Walk(task, split, split + 1, &next);
-    tasks->swap(next);
-    ++split;
-  }
+  auto tasks = std::make_shared<std::vector<TState>>();
+  int split = FirstCut(first, *tasks, cells);
   if (run.Shared.Plan->N >= kLookAheadOrder) {
     int depth = -1;
-    if (run.Pieces > 1) {
+    if (run.Pieces > 1 && run.Plan < 0) {
       // Pieces that run side by side (--estimate) count once.
       const std::lock_guard<std::mutex> hold(DepthsLock());
       if (!ChosenDepth(run, depth)) {
@@ -295,9 +416,13 @@ void Solve(TSearchRun& run) {
   // choice is kept for the next piece of the scheme (ChosenPlan).
   std::size_t chosen = 0;
   std::uint64_t estimate = 0;
-  if (!(run.Pieces > 1 && ChosenPlan(run, chosen, estimate))) {
+  if (run.Plan >= 0) {
+    chosen = static_cast<std::size_t>(run.Plan);
+  } else if (!(run.Pieces > 1 && ChosenPlan(run, chosen, estimate))) {
     std::vector<std::uint64_t> estimates(plans.size(), 0);
-    if (plans.size() > 1) {
+    if (plans.size() > 1 && plans[0].N >= kSampledChoiceOrder) {
+      for (std::size_t k = 0; k < plans.size(); ++k) estimates[k] = SampledTree<TSolverT>(run, plans[k]);
+    } else if (plans.size() > 1) {
       std::vector<TShared> views(plans.size(), run.Shared);
       RunTasks(run.Threads, plans.size(), [&](std::size_t k, int) {
         views[k].Plan = &plans[k];
@@ -311,12 +436,13 @@ void Solve(TSearchRun& run) {
     }
     chosen = static_cast<std::size_t>(std::min_element(estimates.begin(), estimates.end()) -
                                       estimates.begin());
-    estimate = estimates[chosen];
+    // The tree's estimate: the random paths' sum is over kProbes paths.
+    estimate = plans[0].N >= kSampledChoiceOrder ? estimates[chosen] : estimates[chosen] / kProbes;
     if (run.Pieces > 1) KeepPlan(run, chosen, estimate);
   }
   run.Shared.Plan = &plans[chosen];
   outcome.Plan = static_cast<int>(chosen);
-  outcome.EstimatedNodes = estimate / kProbes;
+  outcome.EstimatedNodes = estimate;
   const TCut<TSolverT> cut = CutOf<TSolverT>(run);
   const std::vector<TState>& tasks = *cut.Tasks;
   const int split = cut.Depth;
