@@ -74,6 +74,7 @@ struct TSearchOutcome {
   int Plan = 0;                      // the plan chosen, an index in CandidatePlans (plan.h)
   std::uint64_t EstimatedNodes = 0;  // its tree, from random paths (0: one plan, none estimated)
   std::uint64_t Tasks = 0;           // subtrees handed to the threads
+  int TaskDepth = 0;                 // the depth they start at
   TSampleFigures Sample;             // TSearchRequest::Sample's figures
 };
 

@@ -172,14 +172,22 @@ int FirstCut(TSolverT& solver, std::vector<typename TSolverT::TState>& tasks, in
 
 // From this order on, the plan is chosen by its sampled tree
 // (SampledTree) rather than by random paths: at order 9 the random paths
-// chose, for class 27 and class 39, plans of 1.03e11 and 1.79e10 nodes
-// where the candidates held plans of 2.7e9 and 5.5e9.  Below, the whole
-// census of order 8 walks 60 million nodes, less than the samples of its
-// candidates would (tests/census/pins_test.cpp pins its choices).
+// chose, for classes 15 and 39, plans of 1.94e10 and 1.79e10 nodes where
+// the candidates held plans of 2.5e9 and 5.5e9; the census of order 9 took
+// 5:01 on 15 threads, 1.93e11 nodes, against 7:50 and 2.89e11.
+// Below, the trees are too small for it: the census of order 8 chose so
+// walked 47.7 million nodes in place of 60.6 million, but took 3.5 to 4.6 s
+// on 15 threads in place of 0.7 to 0.85 s (tests/census/pins_test.cpp
+// pins its choices).
 constexpr int kSampledChoiceOrder = 9;
 
-// The sampled walks of the choice are whole within this many nodes.
-constexpr std::uint64_t kChoiceLeaf = 1024;
+// The sampled walks of the choice are whole within this many nodes, and
+// (kChoiceHeavy, below) so many heavy states are sampled at most.  With
+// 1024 and 512 a candidate at order 9 took 0.06 to 0.2 s on 15 threads,
+// with 64 and 128 0.01 to 0.04 s, as close to the trees (class 5's eight
+// candidates, walked in part: within 25% with these, 15% with those), and
+// the choice is paid by every process that runs a piece of the class.
+constexpr std::uint64_t kChoiceLeaf = 64;
 
 // The nodes of the tree below s, a state at depth `depth` whose prefix
 // test is passed, sampled as SampleBelow samples them, in integers that
@@ -220,7 +228,7 @@ std::uint64_t SampledNodes(TSolverT& solver, typename TSolverT::TState s, int de
 
 // The heavy states of the choice sampled at most: every m-th of them,
 // the fewest m that leaves no more than this many.
-constexpr std::size_t kChoiceHeavy = 512;
+constexpr std::size_t kChoiceHeavy = 128;
 
 // The estimated nodes of the search of run with `plan`: the walks down to
 // the first cut (FirstCut) exactly, and below it each state's subtree
@@ -230,9 +238,8 @@ constexpr std::size_t kChoiceHeavy = 512;
 // in a few rare subtrees is not taken for a light one, as random paths
 // take it: the light subtrees are counted, and a heavy one is followed
 // down to its heavy children.  At order 9, class 5's eight candidates
-// (2.2e10 to 1.0e12 nodes) came within 15% of their trees, each at a few
-// tenths of a second of CPU.  The squares met are not classified (no
-// canonical form, no sink).
+// (2.2e10 to 1.0e12 nodes) came within 25% of their trees.  The squares
+// met are not classified (no canonical form, no sink).
 template <class TSolverT>
 std::uint64_t SampledTree(const TSearchRun& run, const TPlan& plan) {
   using TState = typename TSolverT::TState;
@@ -448,6 +455,7 @@ void Solve(TSearchRun& run) {
   const int split = cut.Depth;
   const int cells = run.Shared.Plan->Cells;
   outcome.Tasks = tasks.size();
+  outcome.TaskDepth = split;
   // The piece's tasks: every Pieces-th from Piece on.
   std::vector<std::size_t> mine;
   for (std::size_t k = static_cast<std::size_t>(run.Piece); k < tasks.size();

@@ -80,19 +80,23 @@ TEST(CensusPins, OrderEightTranspose) {
   EXPECT_EQ(Measure(unit, kAllCores), expected);
 }
 
-// From order 9 on, the tasks lie below the narrows ahead of the first depth
-// with enough of them.  The cut's figures alone, from a sample of one
-// piece that follows a single child wherever a subtree has a node (leaf 1):
-// the depth chosen is the same for every piece and every number of threads.
+// From order 9 on, the plan is chosen by sampled trees, and the tasks lie
+// below the narrows ahead of the first depth with enough of them.  The
+// choice and the cut alone, from a sample of one piece that follows a
+// single child wherever a subtree has a node (leaf 1): both are the same
+// for every piece and every number of threads.
 struct TCutPin {
   int Order;
   int Class;
+  int Plan;
+  int Depth;
   std::uint64_t Tasks;
   friend bool operator==(const TCutPin&, const TCutPin&) = default;
 };
 
 void PrintTo(const TCutPin& pin, std::ostream* out) {
-  *out << "{" << pin.Order << ", " << pin.Class << ", " << pin.Tasks << "}";
+  *out << "{" << pin.Order << ", " << pin.Class << ", " << pin.Plan << ", " << pin.Depth << ", "
+       << pin.Tasks << "}";
 }
 
 TCutPin MeasureCut(int order, int cls, int piece, int pieces, int workers) {
@@ -105,24 +109,29 @@ TCutPin MeasureCut(int order, int cls, int piece, int pieces, int workers) {
   request.Sample = &sample;
   detail::TSearchOutcome outcome;
   EXPECT_TRUE(detail::RunSearch(request, outcome));
-  return {order, cls, outcome.Tasks};
+  return {order, cls, outcome.Plan, outcome.TaskDepth, outcome.Tasks};
 }
 
-TEST(CensusPins, TheTasksLieBelowTheNarrows) {
-  // The transpose's class of order 9 keeps its first depth (22); class 27
-  // moves from depth 22 to 26, past a narrows at depth 25; the transpose's
-  // of order 10 from depth 16 (537,728 states at depth 19, 78 at 20) to 24.
+TEST(CensusPins, ThePlansAndTheTasksFromOrderNineOn) {
   const int transpose9 = SchemeClassOf(TransposeScheme(9));
   const int transpose10 = SchemeClassOf(TransposeScheme(10));
-  const std::vector<TCutPin> expected = {
-      {9, transpose9, 34506}, {9, 27, 24142}, {10, transpose10, 60473}};
+  // {order, class, plan, depth, tasks}.  The transpose's class and classes
+  // 15 and 39 of order 9 took 4.60e10, 1.94e10 and 1.79e10 nodes with the
+  // plans of the random paths, 3.89e10, 2.53e9 and 5.46e9 with these.  Class
+  // 27's tasks move from depth 22 to 26, past a narrows at depth 25; the
+  // transpose's of order 10 from the first depth with enough states to 24.
+  const std::vector<TCutPin> expected = {{9, transpose9, 0, 22, 27643},
+                                         {9, 15, 0, 23, 40272},
+                                         {9, 27, 3, 26, 24142},
+                                         {9, 39, 3, 22, 38080},
+                                         {10, transpose10, 3, 24, 51193}};
   for (const TCutPin& pin : expected) {
     EXPECT_EQ(MeasureCut(pin.Order, pin.Class, 3, PiecesOf(pin.Order), kAllCores), pin);
   }
-  // The depth kept for the next piece in this process, and the depth of
-  // the search in one piece, counted again on one thread, agree.
-  EXPECT_EQ(MeasureCut(9, 27, 5, PiecesOf(9), 1), expected[1]);
-  EXPECT_EQ(MeasureCut(9, 27, 0, 1, 1), expected[1]);
+  // The choice and the depth kept for the next piece in this process, and
+  // those of the search in one piece, made again on one thread, agree.
+  EXPECT_EQ(MeasureCut(9, 27, 5, PiecesOf(9), 1), expected[2]);
+  EXPECT_EQ(MeasureCut(9, 27, 0, 1, 1), expected[2]);
 }
 
 }  // namespace
