@@ -16,8 +16,8 @@
 //
 // Prints the compiler and flags, one line per class (index, cycle type,
 // centraliser, squares, main classes, nodes, seconds; then the plan the
-// search chose, its estimated nodes, from the random paths it chose by,
-// and the tasks it was cut into), then the totals of the classes run
+// search chose, its estimated nodes, from the random paths or the sample
+// it chose by, and the tasks it was cut into), then the totals of the classes run
 // (complete only when all ran), the wall time and the peak resident
 // memory.
 #include <sys/resource.h>

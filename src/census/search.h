@@ -70,12 +70,14 @@ struct TSearchOutcome {
   double Seconds = 0;
   std::vector<TClassTally> Classes;  // sorted by canonical form
   // What the reduction used (for the benchmark and the tests).
-  std::uint64_t Symmetries = 1;      // the centraliser searched by (1 unreduced)
-  int Plan = 0;                      // the plan chosen, an index in CandidatePlans (plan.h)
-  std::uint64_t EstimatedNodes = 0;  // its tree, from random paths (0: one plan, none estimated)
-  std::uint64_t Tasks = 0;           // subtrees handed to the threads
-  int TaskDepth = 0;                 // the depth they start at
-  TSampleFigures Sample;             // TSearchRequest::Sample's figures
+  std::uint64_t Symmetries = 1;  // the centraliser searched by (1 unreduced)
+  int Plan = 0;                  // the plan chosen, an index in CandidatePlans (plan.h)
+  // Its tree as the choice estimated it: from random paths, or from order 9
+  // on from a sample of it (tasks.h); 0 for one plan, or a plan given.
+  std::uint64_t EstimatedNodes = 0;
+  std::uint64_t Tasks = 0;  // subtrees handed to the threads
+  int TaskDepth = 0;        // the depth they start at
+  TSampleFigures Sample;    // TSearchRequest::Sample's figures
 };
 
 // False for a scheme that is not a permutation of a valid order, and for a

@@ -63,7 +63,7 @@ struct TSearchRun {
   int Piece = 0, Pieces = 1;               // TSearchRequest's
   int Plan = -1;                           // TSearchRequest's
   const TSampleRequest* Sample = nullptr;  // TSearchRequest's
-  TSearchOutcome* Outcome = nullptr;       // Plan, EstimatedNodes and Tasks set by Solve
+  TSearchOutcome* Outcome = nullptr;       // Plan, EstimatedNodes, Tasks, TaskDepth set by Solve
   std::vector<TTally> Tallies;             // every solver's, the nodes above the tasks included
 };
 
@@ -174,7 +174,7 @@ int FirstCut(TSolverT& solver, std::vector<typename TSolverT::TState>& tasks, in
 // (SampledTree) rather than by random paths: at order 9 the random paths
 // chose, for classes 15 and 39, plans of 1.94e10 and 1.79e10 nodes where
 // the candidates held plans of 2.5e9 and 5.5e9; the census of order 9 took
-// 5:01 on 15 threads, 1.93e11 nodes, against 7:50 and 2.89e11.
+// 4:57 on 15 threads, 1.94e11 nodes, against 7:50 and 2.89e11.
 // Below, the trees are too small for it: the census of order 8 chose so
 // walked 47.7 million nodes in place of 60.6 million, but took 3.5 to 4.6 s
 // on 15 threads in place of 0.7 to 0.85 s (tests/census/pins_test.cpp
@@ -255,7 +255,7 @@ std::uint64_t SampledTree(const TSearchRun& run, const TPlan& plan) {
   const int split = FirstCut(first, tasks, plan.Cells);
   std::vector<std::unique_ptr<TSolverT>> solvers(static_cast<std::size_t>(run.Threads));
   for (auto& solver : solvers) solver = std::make_unique<TSolverT>(view, run.P);
-  // 0 for a heavy state.
+  // The nodes of a light state's subtree (at least 1), 0 for a heavy one.
   std::vector<std::uint64_t> light(tasks.size(), 0);
   RunTasks(run.Threads, tasks.size(), [&](std::size_t k, int thread) {
     TSolverT& solver = *solvers[static_cast<std::size_t>(thread)];
@@ -278,8 +278,8 @@ std::uint64_t SampledTree(const TSearchRun& run, const TPlan& plan) {
   RunTasks(run.Threads, drawn, [&](std::size_t q, int thread) {
     const std::size_t k = heavy[q * every];
     std::uint64_t draws = 0x5851F42D4C957F2Dull * (k + 1);
-    nodes[q] = SampledNodes(*solvers[static_cast<std::size_t>(thread)], tasks[k], split,
-                            plan.Cells, kChoiceLeaf, NextDraw(draws));
+    nodes[q] = SampledNodes(*solvers[static_cast<std::size_t>(thread)], tasks[k], split, plan.Cells,
+                            kChoiceLeaf, NextDraw(draws));
   });
   std::uint64_t sampled = 0;
   for (std::uint64_t n : nodes) sampled = SaturatingAdd(sampled, n);
@@ -382,8 +382,8 @@ TCut<TSolverT> CutTasks(const TSearchRun& run) {
 // The cut of run's search, kept for the next piece of the same search in
 // this process: walking down to the tasks is the caller's alone while the
 // other threads wait, and it took most of a piece's time where the
-// pieces are light (class 27 of order 9 cut at depth 26: about 2 s of
-// each piece's 2 s on 15 threads, in every one of its 64).  Only the last
+// pieces are light (class 27 of order 9, cut at depth 26: its 64 pieces
+// took 9.3 s on 15 threads, 4.8 s with the cut kept).  Only the last
 // search's cut is kept (24,142 states, 4 MB, for class 27; 12 MB for the
 // transpose's class of order 10), since the pieces of a class follow each
 // other in the census; the key is the plans (PlansOf keeps one object for
@@ -428,7 +428,8 @@ void Solve(TSearchRun& run) {
   } else if (!(run.Pieces > 1 && ChosenPlan(run, chosen, estimate))) {
     std::vector<std::uint64_t> estimates(plans.size(), 0);
     if (plans.size() > 1 && plans[0].N >= kSampledChoiceOrder) {
-      for (std::size_t k = 0; k < plans.size(); ++k) estimates[k] = SampledTree<TSolverT>(run, plans[k]);
+      for (std::size_t k = 0; k < plans.size(); ++k)
+        estimates[k] = SampledTree<TSolverT>(run, plans[k]);
     } else if (plans.size() > 1) {
       std::vector<TShared> views(plans.size(), run.Shared);
       RunTasks(run.Threads, plans.size(), [&](std::size_t k, int) {
