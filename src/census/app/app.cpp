@@ -268,12 +268,24 @@ TOutcome RunSchema(const TOptions& options) {
 
 // ---- --estimate -------------------------------------------------------------
 
-// The subtrees a sampled piece walks whole: 2^24 nodes, about a fifth of
-// a second of a core.  At order 9 nearly every task ends within it, so its
-// pieces are walked whole; at order 10 a piece of the transpose's class
-// ran for more than 30 minutes of CPU whole, and its estimate needs the
-// largest subtrees sampled.
-constexpr std::uint64_t kLeafNodes = std::uint64_t{1} << 24;
+// The subtrees a sampled piece walks whole.  A heavy subtree costs the
+// sample about its depths times its heavy children times the limit (each
+// child is walked within it to be told light or heavy), so the limit sets
+// the cost of a piece.
+// - Up to order 9, 2^24 nodes, about a fifth of a second of a core: nearly
+//   every task ends within it, so the pieces are walked whole.
+// - At order 10, 2^20: with 2^24 a piece took 380 s of CPU for the
+//   transpose's class and 680 s for class 88 (5e10 nodes walked), and the
+//   census's three pieces a class were stopped after 33 minutes and 8
+//   hours of CPU on 15 cores.  With 2^20 a piece took 31 s and 52 s, the
+//   census's 270 pieces 4 minutes (1 hour of CPU), and the figures kept
+//   within their intervals:
+//   the transpose's class from 16 pieces 1.48e15 nodes (1.23e15 to
+//   1.72e15) against 1.40e15 (1.25e15 to 1.55e15) with 2^24; class 88 from
+//   three pieces 5.3e20 against 4.9e20.
+std::uint64_t LeafNodesOf(int n) {
+  return n >= 10 ? std::uint64_t{1} << 20 : std::uint64_t{1} << 24;
+}
 
 // The draws of a piece's subtrees: the seed, the stratum and the piece.
 std::uint64_t PieceSeed(std::uint64_t seed, std::size_t stratum, int piece) {
@@ -287,7 +299,7 @@ TOutcome RunEstimate(const TOptions& options) {
   TEstimateRun run;
   run.Order = n;
   run.Seed = static_cast<std::uint64_t>(options.Seed);
-  run.LeafNodes = kLeafNodes;
+  run.LeafNodes = LeafNodesOf(n);
   TSchemeRun scheme;
   // Each class's piece 0 is a stratum of its own, always drawn: it alone
   // holds the nodes above the tasks, which in a small tree are all of
