@@ -198,8 +198,7 @@ void DrawSample(std::vector<TStratum>& strata, std::size_t wanted, std::uint64_t
     // The threads shared among the pieces at once, rounded up: with every
     // piece on all of them, the order-10 census ran 225 threads on 15
     // cores, and the processor time of a walk, which the projection
-    // reads, grew with the switching (its 270 pieces: 3,483 s of CPU, and
-    // 2,834 s shared, the same nodes).  A piece that runs last on its few
+    // reads, grew with the switching.  A piece that runs last on its few
     // threads takes at most about a minute of CPU: at order 9 the pieces
     // are walked whole and the heaviest (the transpose's class) hold 6e8
     // nodes each, and at order 10 the subtrees are cut at 2^20 nodes.
