@@ -195,14 +195,10 @@ void DrawSample(std::vector<TStratum>& strata, std::size_t wanted, std::uint64_t
     std::vector<TPieceEstimate> estimates(pieces.size());
     const int side = static_cast<int>(
         std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), pieces.size()));
-    // The threads shared among the pieces at once, rounded up: with every
-    // piece on all of them, the order-10 census ran 225 threads on 15
-    // cores, and the processor time of a walk, which the projection
-    // reads, grew with the switching.  A piece that runs last on its few
-    // threads takes at most about a minute of CPU: at order 9 the pieces
-    // are walked whole and the heaviest (the transpose's class) hold 6e8
-    // nodes each, and at order 10 the subtrees are cut at 2^20 nodes.
-    const int workers = (std::max(threads, 1) + side - 1) / side;
+    // Each piece on all the threads: pieces at once share the cores, and
+    // the last of a round, often the heaviest (a piece of class 27 of
+    // order 9 takes minutes on one thread), still has every core.
+    const int workers = std::max(threads, 1);
     RunTaskList(
         side, pieces.size(),
         [&](std::size_t k, int) { estimates[k] = run(pieces[k].first, pieces[k].second, workers); },
