@@ -196,8 +196,14 @@ void DrawSample(std::vector<TStratum>& strata, std::size_t wanted, std::uint64_t
     const int side = static_cast<int>(
         std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), pieces.size()));
     // Each piece on all the threads: pieces at once share the cores, and
-    // the last of a round, often the heaviest (a piece of class 27 of
-    // order 9 takes minutes on one thread), still has every core.
+    // the last of a round, often the heaviest, still has every core.  The
+    // threads shared among the pieces instead (at most the run's, rounded
+    // up) were measured at order 10 and did no better: the census's 270
+    // pieces took 216 and 260 s (2,872 and 3,506 s of CPU) against 243 and
+    // 245 s (3,610 and 3,634), its 400 pieces 724 s against 644, and 160
+    // pieces of the transpose's class 335 s against 306, the nodes the
+    // same.  So the processor time per node that the projection reads is
+    // not inflated by the threads that wait.
     const int workers = std::max(threads, 1);
     RunTaskList(
         side, pieces.size(),
