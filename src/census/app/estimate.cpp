@@ -202,8 +202,8 @@ void DrawSample(std::vector<TStratum>& strata, std::size_t wanted, std::uint64_t
     // pieces took 216 and 260 s (2,872 and 3,506 s of CPU) against 243 and
     // 245 s (3,610 and 3,634), its 400 pieces 724 s against 644, and 160
     // pieces of the transpose's class 335 s against 306, the nodes the
-    // same.  So the processor time per node that the projection reads is
-    // not inflated by the threads that wait.
+    // same.  So the threads that wait do not measurably inflate the
+    // processor time per node that the projection reads.
     const int workers = std::max(threads, 1);
     RunTaskList(
         side, pieces.size(),
