@@ -279,10 +279,9 @@ TOutcome RunSchema(const TOptions& options) {
 //   census's three pieces a class were stopped after 33 minutes and 8
 //   hours of CPU on 15 cores.  With 2^20 a piece took 31 s and 52 s, the
 //   census's 270 pieces 4 minutes (1 hour of CPU), and the figures kept
-//   within their intervals:
-//   the transpose's class from 16 pieces 1.48e15 nodes (1.23e15 to
-//   1.72e15) against 1.40e15 (1.25e15 to 1.55e15) with 2^24; class 88 from
-//   three pieces 5.3e20 against 4.9e20.
+//   within their intervals: the transpose's class from 16 pieces 1.48e15
+//   nodes (1.23e15 to 1.72e15) against 1.40e15 (1.25e15 to 1.55e15) with
+//   2^24; class 88 from three pieces 5.3e20 against 4.9e20.
 std::uint64_t LeafNodesOf(int n) {
   return n >= 10 ? std::uint64_t{1} << 20 : std::uint64_t{1} << 24;
 }
