@@ -25,11 +25,18 @@ inline const bool kProgramChosen = [] {
   return true;
 }();
 
-// One run with `args`, stopped as a failure after `timeoutSeconds`.
+// One run with `args`, stopped as a failure after `timeoutSeconds` in a
+// Release build, scaled as the test cases' bounds are (ODLS_TEST_TIME_SCALE):
+// a guard against a hang, no measure of speed.  Under ThreadSanitizer, with
+// the suite's tests side by side, one order-9 run of the scheme-part tests
+// outlasted 120 s.
 inline test::TRunResult RunCensus(std::vector<std::string> args, int timeoutSeconds) {
+#ifndef ODLS_TEST_TIME_SCALE
+#define ODLS_TEST_TIME_SCALE 1
+#endif
   test::TRunSetup setup;
   setup.args = std::move(args);
-  setup.timeoutSeconds = timeoutSeconds;
+  setup.timeoutSeconds = timeoutSeconds * ODLS_TEST_TIME_SCALE;
   test::TRunResult result = test::RunOdls(setup);
   EXPECT_EQ(result.error, "");
   EXPECT_FALSE(result.timedOut);
