@@ -69,6 +69,19 @@
 // of order 8 (60.6 million), at a like time: a node costs more by about
 // as much (on the shared machine, a quarter of the transpose's pieces ran
 // 2 to 3% faster, the whole of it 4 to 8% slower, two runs each).
+//
+// The pair cover (from order 9 on; solver.h).  Every pair {a, b} of values
+// not yet held must still fit a pair of cells not yet filled, and every
+// such pair of cells must still take one: tested at every third depth, it
+// left the transpose of order 9 3.5 times fewer nodes than the partner
+// checks alone (1.15e10 in place of 3.89e10), and 28 to 32 s on 15 threads
+// in place of 52; at every depth 5.5e9 nodes, but a node cost 95 ns, and
+// at every second, fourth and fifth depth 38, 32 and 29 s (a sixteenth of
+// it, at every first to sixth depth: 53, 41, 37, 37, 34 and 37 s of CPU,
+// against 50 s without).  Order 9's class 27, the heaviest involution of
+// the census, went from 2.74e9 nodes to 3.5e8 (4.1 s to 1.6 s).  At order
+// 8 it does not pay: the census walked 54.3 million nodes in place of 60.6
+// million, but took 2.56 s on one thread in place of 1.90 s.
 #include "census/search.h"
 
 #include <array>

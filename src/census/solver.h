@@ -149,7 +149,10 @@ class TSolver {
     for (int k = 0; k <= cells_; ++k) {
       testAt_[k] = &plan.TestAt[k];
       test_[k] = k < cells_ && !plan.TestAt[k].empty();
+      coverAt_[k] = false;
+      coverPairs_[k] = 0;
     }
+    if (kCover) PlanCover(plan);
   }
 
   // Below depth `from`, the prefix tests read only the members of TestAt
@@ -274,7 +277,7 @@ class TSolver {
       }
       Toggle(s, step, v, wAt[k], uAt[k]);
       s.A[step.Cell] = static_cast<std::uint8_t>(v);
-      if (test_[k + 1] && !Least(s, k + 1)) {
+      if ((test_[k + 1] && !Least(s, k + 1)) || (kCover && coverAt_[k + 1] && !Covered(s, k + 1))) {
         Toggle(s, step, v, wAt[k], uAt[k]);
         enter = false;
         continue;
@@ -311,7 +314,10 @@ class TSolver {
       ForEachBit(free, [&](int v) {
         Toggle(s, step, v, w, u);
         s.A[step.Cell] = static_cast<std::uint8_t>(v);
-        if (!test_[k + 1] || Least(s, k + 1)) children[count++] = v;
+        if ((!test_[k + 1] || Least(s, k + 1)) &&
+            (!kCover || !coverAt_[k + 1] || Covered(s, k + 1))) {
+          children[count++] = v;
+        }
         Toggle(s, step, v, w, u);
       });
       estimate = SaturatingAdd(
@@ -472,6 +478,100 @@ class TSolver {
     if (!kInvolution) s.UsedBy[b] ^= static_cast<TMask>(1u << a);
   }
 
+  // The pair cover (kInvolution).  Each pair {a, b} of values a != b comes
+  // from exactly one pair of cells {z, p(z)}, z != p(z): (a, b) and (b, a)
+  // come once each in A and A o p, and such a pair of cells gives both.  So
+  // at depth k every pair {a, b} not yet held must still fit one pair of
+  // cells not yet filled, a in z's values and b in p(z)'s; and every such
+  // pair of cells must still take a pair not yet held.  A cell's values
+  // here are those free in its row and column, more than it may take (its
+  // diagonals and its partner's pairs are left out), so the test cuts only
+  // states without a square.  The pairs of cells, by the depth of their
+  // later cell from the last, are cover_'s first coverPairs_[k] at depth k;
+  // where only the earlier one is placed (holding a), z stands for a alone
+  // and p(z) for its values not paired with a yet.  So too the pairs (a, a):
+  // they come from the cells that p keeps alone, one each, so as many are
+  // left to come as such cells are left (p has squares only where it keeps
+  // n cells: those of two classes of order 9, 1 2^40, keep one).
+  //
+  // The held and the fitting pairs are relations on the values, held as bit
+  // matrices: row a of a value relation in bits 12 a' .. 12 a' + 11 of word
+  // a / 5 (a' = a % 5), so that a cell pair's Dz x Dy is Spread(Dz) * Dy,
+  // no carry crossing a row.
+  struct TCoverPair {
+    std::uint8_t Z, Earlier;  // the earlier cell and its depth
+    std::uint8_t RowZ, ColumnZ, RowY, ColumnY;
+  };
+  static constexpr int kCoverRowBits = 12;
+  static_assert(kMaxN <= 10 && kMaxN < kCoverRowBits, "the rows of two words hold the values");
+  static constexpr std::array<std::uint64_t, 32> kSpread = [] {
+    std::array<std::uint64_t, 32> spread{};
+    for (unsigned m = 0; m < 32; ++m) {
+      for (int a = 0; a < 5; ++a) {
+        if ((m >> a) & 1) spread[m] |= std::uint64_t{1} << (kCoverRowBits * a);
+      }
+    }
+    return spread;
+  }();
+
+  // The cover is tested at every kCoverEvery'th depth, from order
+  // kCoverOrder on (figures in search.cpp).
+  static constexpr int kCoverEvery = 3;
+  static constexpr int kCoverOrder = 9;
+  static constexpr bool kCover = kInvolution && kMaxN >= kCoverOrder;
+
+  // cover_, coverPairs_, coverAt_ and fixedLeft_ for the plan's order.
+  void PlanCover(const TPlan& plan) {
+    int pairs = 0;
+    for (int j = cells_ - 1; j >= 0; --j) {
+      const int y = plan.Cell[j], z = p_.To[y];
+      if (z == y || plan.Position[z] > j) continue;  // y is not the later cell of its pair
+      TCoverPair& pair = cover_[pairs++];
+      pair.Z = static_cast<std::uint8_t>(z);
+      pair.Earlier = static_cast<std::uint8_t>(plan.Position[z]);
+      pair.RowZ = static_cast<std::uint8_t>(z / n_);
+      pair.ColumnZ = static_cast<std::uint8_t>(kMaxN + z % n_);
+      pair.RowY = static_cast<std::uint8_t>(y / n_);
+      pair.ColumnY = static_cast<std::uint8_t>(kMaxN + y % n_);
+    }
+    for (int k = 0; k <= cells_; ++k) {
+      int count = 0;
+      while (count < pairs && plan.Position[p_.To[cover_[count].Z]] >= k) ++count;
+      coverPairs_[k] = static_cast<std::uint8_t>(count);
+      coverAt_[k] = count > 0 && k % kCoverEvery == 0;
+      fixedLeft_[k] = 0;
+      for (int j = k; j < cells_; ++j) fixedLeft_[k] += p_.To[plan.Cell[j]] == plan.Cell[j];
+    }
+  }
+
+  // False when s, at depth k, fails the cover: then no square lies below.
+  bool Covered(const TState& s, int k) const {
+    if (CountBits(static_cast<TMask>(~s.SelfUsed & all_)) != fixedLeft_[k]) return false;
+    std::uint64_t open[2] = {0, 0};  // the pairs not yet held
+    for (int a = 0; a < n_; ++a) {
+      open[a / 5] |= static_cast<std::uint64_t>(static_cast<TMask>(~s.Used[a] & all_))
+                     << (kCoverRowBits * (a % 5));
+    }
+    std::uint64_t fit0 = 0, fit1 = 0;
+    bool stuck = false;
+    const int pairs = coverPairs_[k];
+    for (int j = 0; j < pairs; ++j) {
+      const TCoverPair& pair = cover_[j];
+      TMask dz = s.Line[pair.RowZ] & s.Line[pair.ColumnZ];
+      TMask dy = s.Line[pair.RowY] & s.Line[pair.ColumnY];
+      if (pair.Earlier < k) {
+        const int a = s.A[pair.Z];
+        dz = static_cast<TMask>(1u << a);
+        dy &= static_cast<TMask>(~s.Used[a]);
+      }
+      const std::uint64_t zy0 = kSpread[dz & 31] * dy, zy1 = kSpread[dz >> 5] * dy;
+      fit0 |= zy0 | kSpread[dy & 31] * dz;
+      fit1 |= zy1 | kSpread[dy >> 5] * dz;
+      stuck |= ((zy0 & open[0]) | (zy1 & open[1])) == 0;
+    }
+    return !stuck && ((open[0] & ~fit0) | (open[1] & ~fit1)) == 0;
+  }
+
   // The prefix test at depth k: no member of H_k gives the first k cells a
   // smaller image.
   bool Least(const TState& s, int k) const {
@@ -565,6 +665,11 @@ class TSolver {
   const TMask all_;            // the order's values
   TStep steps_[kMaxCellsN];    // by depth
   bool test_[kMaxCellsN + 1];  // a prefix test at this depth
+  // The pair cover (kInvolution): tested at this depth, over so many pairs.
+  bool coverAt_[kMaxCellsN + 1];
+  std::uint8_t coverPairs_[kMaxCellsN + 1];
+  std::uint8_t fixedLeft_[kMaxCellsN + 1];  // the cells p keeps, at this depth or later
+  TCoverPair cover_[kMaxCellsN / 2];
   // The members each depth's test reads: the plan's TestAt, or those of
   // RestrictTests, held in restricted_.
   const std::vector<int>* testAt_[kMaxCellsN + 1];

@@ -80,6 +80,27 @@ TEST(CensusPins, OrderEightTranspose) {
   EXPECT_EQ(Measure(unit, kAllCores), expected);
 }
 
+// Order 9's involutions under the pair cover, whole.  With the partner
+// checks alone, class 14 (1^9 2^36, its 11,136 squares those of the census
+// measured then) took 267,965,111 nodes, and class 41 (1 2^40, no square:
+// p keeps one cell, so only one pair (a, a) can come) 1,159,405,945; the
+// cover's count of the pairs (a, a) stops it at the first depth tested.
+TEST(CensusPins, OrderNineInvolutionsUnderThePairCover) {
+  struct TPin {
+    int Class;
+    std::uint64_t Squares, Nodes;
+  };
+  for (const TPin& pin : {TPin{14, 11136, 115707326}, TPin{41, 0, 3}}) {
+    detail::TSearchRequest request;
+    request.Scheme = SchemeClasses(9)[static_cast<std::size_t>(pin.Class)].Representative;
+    request.Options.Workers = kAllCores;
+    detail::TSearchOutcome outcome;
+    ASSERT_TRUE(detail::RunSearch(request, outcome));
+    EXPECT_EQ(outcome.Squares, pin.Squares) << "class " << pin.Class;
+    EXPECT_EQ(outcome.Nodes, pin.Nodes) << "class " << pin.Class;
+  }
+}
+
 // From order 9 on, the plan is chosen by sampled trees, and the tasks lie
 // below the narrows ahead of the first depth with enough of them.  The
 // choice and the cut alone, from a sample of one piece that follows a
@@ -120,10 +141,12 @@ TEST(CensusPins, ThePlansAndTheTasksFromOrderNineOn) {
   // plans of the random paths, 3.89e10, 2.53e9 and 5.46e9 with these.  Class
   // 27's tasks move from depth 22 to 26, past a narrows at depth 25; the
   // transpose's of order 10 from the first depth with enough states to 24.
+  // Class 39 (1 2^40) keeps one cell: the pair cover ends its tree at depth
+  // 3, so it has no tasks, and its candidates tie.
   const std::vector<TCutPin> expected = {{9, transpose9, 0, 22, 27643},
                                          {9, 15, 0, 23, 40272},
                                          {9, 27, 3, 26, 24142},
-                                         {9, 39, 3, 22, 38080},
+                                         {9, 39, 0, 3, 0},
                                          {10, transpose10, 3, 24, 51193}};
   for (const TCutPin& pin : expected) {
     EXPECT_EQ(MeasureCut(pin.Order, pin.Class, 3, PiecesOf(pin.Order), kAllCores), pin);
