@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -65,6 +66,17 @@ class TSolver {
   // The sentinel cell (kInvolution): A[kSentinel] = kMaxN, the value read
   // where the partner comes later.
   static constexpr int kSentinel = kMaxCellsN;
+  // The pair cover (Covered) with kInvolution, from this order on.
+  static constexpr int kCoverOrder = 9;
+  static constexpr bool kCover = kInvolution && kMaxN >= kCoverOrder;
+
+  // The pairs {a, b} of values a < b, as bits of a word: PairBit(a, b).
+  static constexpr int PairBit(int a, int b) { return a * (2 * kMaxN - a - 1) / 2 + b - a - 1; }
+  static_assert(PairBit(kMaxN - 2, kMaxN - 1) < 64, "a word holds the pairs");
+  struct TOpenPairs {
+    std::uint64_t Open;  // bit PairBit(a, b): {a, b} is not held yet
+  };
+  struct TNoPairs {};
 
   // Bit v set where base & ~used[v] is empty, v < 16.
   [[gnu::always_inline]] static unsigned NoRoom(const TMask* used, TMask base) {
@@ -97,6 +109,7 @@ class TSolver {
     TMask UsedBy[kInvolution ? 1 : kMaxN];  // bit a of UsedBy[b]: the pair (a, b) is held
     TMask SelfUsed;                         // bit a: (a, a) is held
     std::uint8_t A[kInvolution ? kMaxCellsN + 1 : kMaxCellsN];  // the cells placed
+    [[no_unique_address]] std::conditional_t<kCover, TOpenPairs, TNoPairs> Pairs;  // kCover
   };
 
   // shared.Plan is the plan searched, of an order up to kMaxN.
@@ -186,6 +199,7 @@ class TSolver {
       for (int v = 0; v < n_; ++v) s.Used[v] = static_cast<TMask>(1u << v);
       s.A[kSentinel] = kMaxN;
     }
+    if constexpr (kCover) s.Pairs.Open = kBoth[all_];
     CheckState(s, 0);
   }
 
@@ -463,6 +477,7 @@ class TSolver {
       const auto other = static_cast<TMask>((1u << w) & kAll);
       s.Used[v] ^= other;
       s.Used[w] ^= static_cast<TMask>(other != 0 ? bit : 0);
+      if constexpr (kCover) s.Pairs.Open ^= kPairs[v][w];
       return;
     }
     if (w >= 0) TogglePair(s, v, w);
@@ -494,31 +509,40 @@ class TSolver {
   // left to come as such cells are left (p has squares only where it keeps
   // n cells: those of two classes of order 9, 1 2^40, keep one).
   //
-  // The held and the fitting pairs are relations on the values, held as bit
-  // matrices: row a of a value relation in bits 12 a' .. 12 a' + 11 of word
-  // a / 5 (a' = a % 5), so that a cell pair's Dz x Dy is Spread(Dz) * Dy,
-  // no carry crossing a row.
+  // The pairs a cell pair fits are those of Dz | Dy that lie neither in Dz
+  // alone nor in Dy alone: kBoth of each, three loads (with products of bit
+  // matrices in their place, a node cost a fifth more).
   struct TCoverPair {
     std::uint8_t Z, Earlier;  // the earlier cell and its depth
     std::uint8_t RowZ, ColumnZ, RowY, ColumnY;
   };
-  static constexpr int kCoverRowBits = 12;
-  static_assert(kMaxN <= 10 && kMaxN < kCoverRowBits, "the rows of two words hold the values");
-  static constexpr std::array<std::uint64_t, 32> kSpread = [] {
-    std::array<std::uint64_t, 32> spread{};
-    for (unsigned m = 0; m < 32; ++m) {
-      for (int a = 0; a < 5; ++a) {
-        if ((m >> a) & 1) spread[m] |= std::uint64_t{1} << (kCoverRowBits * a);
+  // kBoth[m]: the pairs of values both in m.
+  static constexpr std::array<std::uint64_t, std::size_t{1} << kMaxN> kBoth = [] {
+    std::array<std::uint64_t, std::size_t{1} << kMaxN> both{};
+    for (std::size_t m = 0; m < both.size(); ++m) {
+      for (int a = 0; a < kMaxN; ++a) {
+        for (int b = a + 1; b < kMaxN; ++b) {
+          if ((m >> a) & (m >> b) & 1) both[m] |= std::uint64_t{1} << PairBit(a, b);
+        }
       }
     }
-    return spread;
+    return both;
+  }();
+  // kPairs[v][w]: the bit of {v, w}, 0 for v = w or a value not below kMaxN
+  // (the sentinel).
+  static constexpr std::array<std::array<std::uint64_t, 16>, 16> kPairs = [] {
+    std::array<std::array<std::uint64_t, 16>, 16> pairs{};
+    for (int a = 0; a < kMaxN; ++a) {
+      for (int b = a + 1; b < kMaxN; ++b) {
+        pairs[a][b] = pairs[b][a] = std::uint64_t{1} << PairBit(a, b);
+      }
+    }
+    return pairs;
   }();
 
-  // The cover is tested at every kCoverEvery'th depth, from order
-  // kCoverOrder on (figures in search.cpp).
+  // The cover is tested at every kCoverEvery'th depth (figures in
+  // search.cpp).
   static constexpr int kCoverEvery = 3;
-  static constexpr int kCoverOrder = 9;
-  static constexpr bool kCover = kInvolution && kMaxN >= kCoverOrder;
 
   // cover_, coverPairs_, coverAt_ and fixedLeft_ for the plan's order.
   void PlanCover(const TPlan& plan) {
@@ -546,30 +570,27 @@ class TSolver {
 
   // False when s, at depth k, fails the cover: then no square lies below.
   bool Covered(const TState& s, int k) const {
-    if (CountBits(static_cast<TMask>(~s.SelfUsed & all_)) != fixedLeft_[k]) return false;
-    std::uint64_t open[2] = {0, 0};  // the pairs not yet held
-    for (int a = 0; a < n_; ++a) {
-      open[a / 5] |= static_cast<std::uint64_t>(static_cast<TMask>(~s.Used[a] & all_))
-                     << (kCoverRowBits * (a % 5));
-    }
-    std::uint64_t fit0 = 0, fit1 = 0;
-    bool stuck = false;
-    const int pairs = coverPairs_[k];
-    for (int j = 0; j < pairs; ++j) {
-      const TCoverPair& pair = cover_[j];
-      TMask dz = s.Line[pair.RowZ] & s.Line[pair.ColumnZ];
-      TMask dy = s.Line[pair.RowY] & s.Line[pair.ColumnY];
-      if (pair.Earlier < k) {
-        const int a = s.A[pair.Z];
-        dz = static_cast<TMask>(1u << a);
-        dy &= static_cast<TMask>(~s.Used[a]);
+    if constexpr (!kCover) {
+      return true;
+    } else {
+      if (CountBits(static_cast<TMask>(~s.SelfUsed & all_)) != fixedLeft_[k]) return false;
+      const std::uint64_t open = s.Pairs.Open;
+      std::uint64_t fit = 0;
+      for (int j = coverPairs_[k] - 1; j >= 0; --j) {
+        const TCoverPair& pair = cover_[j];
+        TMask dz = s.Line[pair.RowZ] & s.Line[pair.ColumnZ];
+        TMask dy = s.Line[pair.RowY] & s.Line[pair.ColumnY];
+        if (pair.Earlier < k) {
+          const int a = s.A[pair.Z];
+          dz = static_cast<TMask>(1u << a);
+          dy &= static_cast<TMask>(~s.Used[a]);
+        }
+        const std::uint64_t fits = kBoth[dz | dy] & ~kBoth[dz & ~dy] & ~kBoth[dy & ~dz];
+        if ((fits & open) == 0) return false;
+        fit |= fits;
       }
-      const std::uint64_t zy0 = kSpread[dz & 31] * dy, zy1 = kSpread[dz >> 5] * dy;
-      fit0 |= zy0 | kSpread[dy & 31] * dz;
-      fit1 |= zy1 | kSpread[dy >> 5] * dz;
-      stuck |= ((zy0 & open[0]) | (zy1 & open[1])) == 0;
+      return (open & ~fit) == 0;
     }
-    return !stuck && ((open[0] & ~fit0) | (open[1] & ~fit1)) == 0;
   }
 
   // The prefix test at depth k: no member of H_k gives the first k cells a
@@ -651,6 +672,15 @@ class TSolver {
           ODLS_ASSERT(kInvolution || s.UsedBy[v] == t.UsedBy[v]);
         }
         ODLS_ASSERT(s.SelfUsed == t.SelfUsed);
+        if constexpr (kCover) {
+          std::uint64_t open = 0;
+          for (int a = 0; a < n_; ++a) {
+            for (int b = a + 1; b < n_; ++b) {
+              if (((t.Used[a] >> b) & 1) == 0) open |= std::uint64_t{1} << PairBit(a, b);
+            }
+          }
+          ODLS_ASSERT(s.Pairs.Open == open);
+        }
       }
     } else {
       static_cast<void>(s);

@@ -433,15 +433,15 @@ TEST(CensusPieces, OrderNineInPieces) {
 
 // A process keeps the cut of the search it ran last for its next piece:
 // the pieces of two schemes of one kind (two involutions of order 9 with
-// 1^25 2^28), taken in turn, each add up to their own search, not to the
-// other's cut.
+// 1^9 2^36, of 195 and 115,707,326 nodes), taken in turn, each add up to
+// their own search, not to the other's cut.
 TEST(CensusPieces, PiecesInTurnKeepTheirOwnCut) {
   const int pieces = PiecesOf(9);
   struct TRun {
     int Class;
     detail::TSearchOutcome Whole, Sum;
   };
-  std::vector<TRun> runs = {{2, {}, {}}, {4, {}, {}}};
+  std::vector<TRun> runs = {{11, {}, {}}, {14, {}, {}}};
   for (TRun& run : runs) {
     detail::TSearchRequest request;
     request.Scheme = SchemeClasses(9)[run.Class].Representative;
