@@ -72,14 +72,17 @@
 //
 // The pair cover (from order 9 on; solver.h).  Every pair {a, b} of values
 // not yet held must still fit a pair of cells not yet filled, and every
-// such pair of cells must still take one: tested at every third depth, it
-// left the transpose of order 9 3.5 times fewer nodes than the partner
-// checks alone (1.15e10 in place of 3.89e10), and 28 to 32 s on 15 threads
-// in place of 52; at every depth 5.5e9 nodes, but a node cost 95 ns, and
-// at every second, fourth and fifth depth 38, 32 and 29 s (a sixteenth of
-// it, at every first to sixth depth: 53, 41, 37, 37, 34 and 37 s of CPU,
-// against 50 s without).  Order 9's class 27, the heaviest involution of
-// the census, went from 2.74e9 nodes to 3.5e8 (4.1 s to 1.6 s).  At order
+// such pair of cells must still take one; and as many pairs (a, a) must be
+// left as cells that p keeps.  Tested at every third depth, it left the
+// transpose of order 9 3.4 times fewer nodes than the partner checks alone
+// (1.15e10 in place of 3.89e10), and 27 to 29 s on 15 threads in place of
+// 52 to 54.  How often: a sixteenth of that class (2.47e9 nodes, 50 s of
+// CPU without the test) tested at every first to sixth depth walked 5.5e8,
+// 6.5e8, 7.3e8, 8.2e8, 9.3e8 and 9.3e8 nodes in 53, 41, 37, 37, 34 and 37 s
+// (the test's first version; at every depth a node cost about 95 ns).
+// Order 9's class 27, the heaviest involution of the census, went from
+// 2.74e9 nodes to 3.5e8 (4.1 s to 1.6 s), and the four classes whose p
+// keeps one cell (1 2^40), 9.8e9 nodes in all, to 3 nodes each.  At order
 // 8 it does not pay: the census walked 54.3 million nodes in place of 60.6
 // million, but took 2.56 s on one thread in place of 1.90 s.
 #include "census/search.h"

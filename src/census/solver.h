@@ -507,11 +507,16 @@ class TSolver {
   // and p(z) for its values not paired with a yet.  So too the pairs (a, a):
   // they come from the cells that p keeps alone, one each, so as many are
   // left to come as such cells are left (p has squares only where it keeps
-  // n cells: those of two classes of order 9, 1 2^40, keep one).
+  // n cells: those of four classes of order 9, 1 2^40, keep one).
   //
   // The pairs a cell pair fits are those of Dz | Dy that lie neither in Dz
-  // alone nor in Dy alone: kBoth of each, three loads (with products of bit
-  // matrices in their place, a node cost a fifth more).
+  // alone nor in Dy alone: kBoth of each, three loads.  The pairs are read
+  // from the nearest depth back, and the first that fits no open pair ends
+  // the test: of the states tested on the transpose of order 9, 38% are
+  // cut so and 19% by a pair that fits nowhere.  A sixteenth of that class
+  // took 31 s of CPU so, 35 to 37 s read from the farthest to the end, and
+  // 39 to 44 s with the pairs as bit-matrix products (two rows of values
+  // per word, four multiplications a cell pair) in place of kBoth.
   struct TCoverPair {
     std::uint8_t Z, Earlier;  // the earlier cell and its depth
     std::uint8_t RowZ, ColumnZ, RowY, ColumnY;
