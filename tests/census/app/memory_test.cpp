@@ -41,15 +41,20 @@ std::string WithoutSecondsLine(const std::string& table) {
 const std::vector<std::string> kCensus = {"-n", "8", "-t", "15"};
 
 // Limits in KiB, as `ulimit -v` takes them.  Below about 63000 the census
-// runs out of memory whatever the threads; at 80000 it runs on those whose
-// stacks fit.  Just above the limits at which 12, 13 and 14 of the
-// threads' stacks fit, windows of a few hundred KiB (about 103600-104250,
-// 111750-112050 and 119500-120000 on x86-64 Debian) leave the stacks no
-// room for the search's allocations on the threads.  Measured there, a
-// census without the hand-off of a thread's exception aborted at 2 to 7 of
-// the ten window limits below in each of 11 sweeps.
-constexpr rlim_t kLimitsKiB[] = {56000,  80000,  103600, 103700, 103800, 103950,
-                                 104000, 111800, 111900, 112000, 119500, 120000};
+// runs out of memory whatever the threads; from 72000 to 88000 it runs on
+// those whose stacks fit (kFewerThreads), but for windows of a few hundred
+// KiB, where the stacks leave no room for the search's allocations.  They
+// move with the program's layout: one build failed at 78750, 84750 and
+// 87500-88000 of a sweep by 250 KiB, the next (47 KB more code) at 71250,
+// 77250 and 79500-80000.  So of five limits 4000 KiB apart, most must end
+// with the whole table.  Just above the limits at which 12, 13 and 14 of
+// the threads' stacks fit, such windows (about 103600-104250, 111750-112050
+// and 119500-120000 on x86-64 Debian) were measured: there a census
+// without the hand-off of a thread's exception aborted at 2 to 7 of the
+// ten window limits below in each of 11 sweeps.
+constexpr std::size_t kFewerThreads = 5;  // kLimitsKiB[1 .. 5]
+constexpr rlim_t kLimitsKiB[] = {56000,  72000,  76000,  80000,  84000,  88000,  103600, 103700,
+                                 103800, 103950, 104000, 111800, 111900, 112000, 119500, 120000};
 #endif
 
 TEST(CensusMemory, ACensusShortOfMemoryEndsWithExit3OrTheWholeTable) {
@@ -95,10 +100,12 @@ TEST(CensusMemory, ACensusShortOfMemoryEndsWithExit3OrTheWholeTable) {
       EXPECT_EQ(WithoutSecondsLine(r.output), table) << what;
     }
   }
-  // The lowest limit leaves no room for the search, the second room for it
-  // on fewer threads.
+  // The lowest limit leaves no room for the search; the next ones room for
+  // it on fewer threads, but for the windows.
   EXPECT_EQ(results[0].exitCode, 3);
-  EXPECT_EQ(results[1].exitCode, 0);
+  std::size_t fewer = 0;
+  for (std::size_t k = 1; k <= kFewerThreads; ++k) fewer += results[k].exitCode == 0;
+  EXPECT_GE(fewer, 3u) << "of the limits " << kLimitsKiB[1] << " to " << kLimitsKiB[kFewerThreads];
   EXPECT_LT(shortOfMemory, static_cast<int>(kRuns));
 #endif
 }
