@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "census/app/schema_reader.h"
-#include "census/app/square_reader.h"
+#include "io/schema_reader.h"
+#include "io/square_reader.h"
 
 namespace {
 

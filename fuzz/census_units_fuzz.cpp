@@ -1,5 +1,5 @@
 // Fuzz target: odls-census's reader of unit lines (checkpoints and part
-// files, src/census/app/unit_file.h) and the part reader of --merge on any
+// files, src/odls-census/unit_file.h) and the part reader of --merge on any
 // bytes.
 //
 // Byte 0 chooses how the last line is taken (bit 0: may be cut short) and
@@ -19,9 +19,9 @@
 #include <string_view>
 #include <vector>
 
-#include "census/app/merge.h"
-#include "census/app/unit_file.h"
 #include "census/census.h"
+#include "odls-census/merge.h"
+#include "odls-census/unit_file.h"
 
 namespace {
 

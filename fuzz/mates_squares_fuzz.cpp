@@ -21,10 +21,10 @@
 #include <string_view>
 #include <vector>
 
-#include "census/app/square_reader.h"
-#include "census/squares.h"
+#include "io/square_reader.h"
 #include "mates/mates.h"
 #include "mates/plain/plain.h"
+#include "squares/squares.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Fuzz target: odls-mates's reader of the unit lines of the census of
-// pairs (part files and checkpoints, src/mates/app/pairs_file.h) on any
+// pairs (part files and checkpoints, src/odls-mates/pairs_file.h) on any
 // bytes.
 //
 // Byte 0 chooses the order of the run (byte % 8 + 1, of 64 units); the rest
@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "mates/app/pairs_file.h"
+#include "odls-mates/pairs_file.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/runtime/console.h"
 #include "models/read_model.h"
+#include "runtime/console.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include <cstring>
 #include <string>
 
-#include "driver/runtime/real_text.h"
 #include "models/real_model.h"
+#include "runtime/real_text.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <map>
 #include <set>
 
-#include "census/group.h"
 #include "census/search.h"
+#include "squares/group.h"
 
 namespace odls::census {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "census/squares.h"
+#include "squares/squares.h"
 
 namespace odls::census {
 

@@ -7,12 +7,12 @@
 #include <algorithm>
 
 #include "base/contract.h"
-#include "census/group.h"
 #include "census/plan.h"
 #include "census/pool.h"
 #include "census/solver.h"
 #include "census/tally.h"
 #include "census/tasks.h"
+#include "squares/group.h"
 
 namespace odls::census {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "census/group.h"
+#include "squares/group.h"
 
 namespace odls::census::detail {
 

@@ -95,10 +95,10 @@
 #include <tuple>
 #include <type_traits>
 
-#include "census/group.h"
 #include "census/plan.h"
 #include "census/tally.h"
 #include "census/tasks.h"
+#include "squares/group.h"
 
 namespace odls::census::detail {
 

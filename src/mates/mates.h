@@ -34,7 +34,7 @@
 #include <memory>
 #include <vector>
 
-#include "census/squares.h"
+#include "squares/squares.h"
 
 namespace odls::mates {
 

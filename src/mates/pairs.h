@@ -23,7 +23,7 @@
 #include <memory>
 #include <vector>
 
-#include "census/squares.h"
+#include "squares/squares.h"
 
 namespace odls::census {
 class TLatinClasses;

@@ -1,8 +1,8 @@
 #include "schema/sources.h"
 
-#include "driver/runtime/random.h"
-#include "driver/runtime/run_error.h"
-#include "driver/runtime/run_errors.h"
+#include "runtime/random.h"
+#include "runtime/run_error.h"
+#include "runtime/run_errors.h"
 
 namespace odls {
 

@@ -2,9 +2,9 @@
 // prints it, with the count and the pace taken at the moment of printing.
 #include <thread>
 
-#include "driver/runtime/clock.h"
-#include "driver/runtime/console.h"
-#include "driver/runtime/run_errors.h"
+#include "runtime/clock.h"
+#include "runtime/console.h"
+#include "runtime/run_errors.h"
 #include "search/engine.h"
 #include "search/report.h"
 

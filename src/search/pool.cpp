@@ -11,8 +11,8 @@
 
 #include "base/contract.h"
 #include "base/threads.h"
-#include "driver/runtime/console.h"
-#include "driver/runtime/run_errors.h"
+#include "runtime/console.h"
+#include "runtime/run_errors.h"
 
 namespace odls::engine {
 namespace {

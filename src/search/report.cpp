@@ -1,8 +1,8 @@
 #include "search/report.h"
 
-#include "driver/runtime/clock.h"
-#include "driver/runtime/console.h"
-#include "driver/runtime/real.h"
+#include "runtime/clock.h"
+#include "runtime/console.h"
+#include "runtime/real.h"
 
 namespace odls {
 

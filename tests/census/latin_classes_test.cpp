@@ -12,7 +12,7 @@
 #include <set>
 #include <vector>
 
-#include "../mates/all_squares.h"
+#include "mates/all_squares.h"
 
 namespace odls::census {
 namespace {

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/program_runner.h"
-#include "driver/text_match.h"
+#include "support/program_runner.h"
+#include "support/text_match.h"
 
 namespace odls {
 namespace {

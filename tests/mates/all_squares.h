@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "census/squares.h"
+#include "squares/squares.h"
 
 namespace odls::test {
 

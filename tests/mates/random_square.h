@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "census/squares.h"
+#include "squares/squares.h"
 
 namespace odls::mates::test_squares {
 

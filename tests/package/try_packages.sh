@@ -9,7 +9,7 @@
 # session tests of RELEASE_BUILD (ODLS_TEST_PROGRAM points them at it), and
 # the package is removed again.  The zip is unpacked: the README and the licence as text
 # files with CR LF line ends, and odls.exe, which must be a static 32-bit
-# program and pass tests/driver/windows_end_to_end.sh under Wine
+# program and pass tests/odls/windows_end_to_end.sh under Wine
 # (WINEPREFIX set by the caller, the prefix of WINDOWS_BUILD, whose
 # null_handle_launcher.exe is used), with its runs of choices 2 and 3
 # compared with RELEASE_BUILD's odls.  odls-census comes with both: in the
@@ -82,10 +82,10 @@ one() {  # the single file matching a pattern in $packages
   fi
   echo "${matches[0]}"
 }
-suites=(driver/driver_e2e_test driver/driver_pty_test docs/docs_session_test)
+suites=(odls/driver_e2e_test odls/driver_pty_test docs/docs_session_test)
 for needed in "$release/odls" "${suites[@]/#/$release/tests/}" \
-              "$release/odls-census" "$release/tests/census/app/census_app_e2e_test" "$release/odls-mates" \
-              "$windows/tests/driver/null_handle_launcher.exe"; do
+              "$release/odls-census" "$release/tests/odls-census/census_app_e2e_test" "$release/odls-mates" \
+              "$windows/tests/odls/null_handle_launcher.exe"; do
   [ -x "$needed" ] || { echo "$needed is missing: build it first (make test-release test-windows)" >&2; exit 1; }
 done
 deb=$(one 'odls_*_amd64.deb') || exit 1
@@ -169,7 +169,7 @@ if [ "$installed" -eq 1 ]; then
   man_warnings=$(zcat /usr/share/man/man1/odls-census.1.gz | groff -ww -man -z 2>&1)
   [ -z "$man_warnings" ] || fail "the installed manual page of odls-census: $man_warnings"
   suite=census_app_e2e_test
-  if ODLS_CENSUS_TEST_PROGRAM=/usr/bin/odls-census "$release/tests/census/app/$suite" >"$work/$suite" 2>&1; then
+  if ODLS_CENSUS_TEST_PROGRAM=/usr/bin/odls-census "$release/tests/odls-census/$suite" >"$work/$suite" 2>&1; then
     ok "/usr/bin/odls-census: $suite ($(grep -c '^\[       OK \]' "$work/$suite") tests)"
   else
     fail "/usr/bin/odls-census: $suite"
@@ -227,8 +227,8 @@ if grep -vqxE 'kernel32\.dll|msvcrt\.dll|advapi32\.dll|user32\.dll|api-ms-win-.*
 else
   ok "odls.exe: a static 32-bit console program ($(tr '\n' ' ' <<<"$dlls"))"
 fi
-if bash "$source_dir/tests/driver/windows_end_to_end.sh" "$source_dir/cmake/wine-run.sh" "$exe" \
-     "$windows/tests/driver/null_handle_launcher.exe" "$source_dir/tests/search/data/transpose_order.txt" \
+if bash "$source_dir/tests/odls/windows_end_to_end.sh" "$source_dir/cmake/wine-run.sh" "$exe" \
+     "$windows/tests/odls/null_handle_launcher.exe" "$source_dir/tests/search/data/transpose_order.txt" \
      "$release/odls" >"$work/wine" 2>&1; then
   ok "odls.exe under Wine: $(tail -n 1 "$work/wine")"
 else

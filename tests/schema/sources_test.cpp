@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/runtime/console.h"
-#include "driver/runtime/console_harness.h"
-#include "driver/runtime/random.h"
-#include "driver/text_match.h"
+#include "runtime/console.h"
+#include "runtime/console_harness.h"
+#include "runtime/random.h"
 #include "schema/cells.h"
+#include "support/text_match.h"
 
 namespace {
 

@@ -15,7 +15,6 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/text_match.h"
 #include "schema/cells.h"
 #include "schema/sources.h"
 #include "schema/symmetry.h"
@@ -24,6 +23,7 @@
 #include "search/mate_checker.h"
 #include "search/search_support.h"
 #include "search/state.h"
+#include "support/text_match.h"
 
 namespace odls::test {
 

@@ -18,10 +18,9 @@
 #include <vector>
 
 #include "base/threads.h"
-#include "driver/runtime/clock.h"
-#include "driver/runtime/console.h"
-#include "driver/runtime/console_harness.h"
-#include "driver/text_match.h"
+#include "runtime/clock.h"
+#include "runtime/console.h"
+#include "runtime/console_harness.h"
 #include "schema/cells.h"
 #include "schema/sources.h"
 #include "search/bad_schemas.h"
@@ -37,6 +36,7 @@
 #include "search/state.h"
 #include "search/symmetric.h"
 #include "search/transpose_order.h"
+#include "support/text_match.h"
 
 // The run-time error stop ends the process at once, with the pool's other
 // workers still running (the death tests below stop so on purpose): under

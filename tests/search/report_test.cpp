@@ -9,12 +9,12 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/runtime/clock.h"
-#include "driver/runtime/console_harness.h"
-#include "driver/text_match.h"
+#include "runtime/clock.h"
+#include "runtime/console_harness.h"
 #include "search/known_squares.h"
 #include "search/reference/report.h"
 #include "search/reference/state.h"
+#include "support/text_match.h"
 
 namespace {
 

@@ -12,9 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/runtime/clock.h"
-#include "driver/runtime/console_harness.h"
-#include "driver/text_match.h"
+#include "runtime/clock.h"
+#include "runtime/console_harness.h"
 #include "schema/cells.h"
 #include "schema/sources.h"
 #include "search/bad_schemas.h"
@@ -23,6 +22,7 @@
 #include "search/naive_mates.h"
 #include "search/report.h"
 #include "search/search_support.h"
+#include "support/text_match.h"
 
 namespace {
 

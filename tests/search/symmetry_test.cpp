@@ -17,10 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/runtime/clock.h"
-#include "driver/runtime/console.h"
-#include "driver/runtime/console_harness.h"
-#include "driver/text_match.h"
+#include "runtime/clock.h"
+#include "runtime/console.h"
+#include "runtime/console_harness.h"
 #include "schema/cells.h"
 #include "schema/sources.h"
 #include "search/engine.h"
@@ -33,6 +32,7 @@
 #include "search/state.h"
 #include "search/symmetric.h"
 #include "search/transpose_order.h"
+#include "support/text_match.h"
 
 namespace odls {
 namespace {

@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-#include "census/squares.h"
+#include "squares/squares.h"
 
 namespace odls::mates::plain {
 

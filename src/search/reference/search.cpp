@@ -1,9 +1,9 @@
 #include "search/reference/search.h"
 
-#include "driver/runtime/clock.h"
-#include "driver/runtime/console.h"
-#include "driver/runtime/run_errors.h"
-#include "driver/runtime/source_location.h"
+#include "runtime/clock.h"
+#include "runtime/console.h"
+#include "runtime/run_errors.h"
+#include "runtime/source_location.h"
 #include "search/reference/report.h"
 
 namespace odls {

@@ -1,0 +1,97 @@
+#include "io/progress.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#ifdef _WIN32
+#include <io.h>
+#define ODLS_ISATTY _isatty
+#else
+#include <unistd.h>
+#define ODLS_ISATTY isatty
+#endif
+
+namespace odls::census::app {
+namespace {
+
+std::string Clock(double seconds) {
+  const long total = static_cast<long>(seconds + 0.5);
+  char text[32];
+  if (total >= 3600) {
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
+  } else {
+    std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
+  }
+  return text;
+}
+
+}  // namespace
+
+bool TProgress::OnTerminal() { return ODLS_ISATTY(2) != 0; }
+
+std::string TProgress::Line(const std::string& what, std::size_t done, std::size_t total,
+                            std::size_t resumed, double elapsed, const std::string& noun) {
+  std::string line = what;
+  if (total > 0)
+    line += " " + std::to_string(done) + "/" + std::to_string(total) + " " + noun + ",";
+  line += " " + Clock(elapsed) + " elapsed";
+  if (total > 0 && done > resumed && done < total) {
+    const double perUnit = elapsed / static_cast<double>(done - resumed);
+    line += ", about " + Clock(perUnit * static_cast<double>(total - done)) + " left";
+  }
+  return line;
+}
+
+TProgress::TProgress(std::string what, std::size_t total, std::size_t done, std::string noun)
+    : What_(std::move(what)),
+      Noun_(std::move(noun)),
+      Total_(total),
+      Resumed_(done),
+      Done_(done),
+      Start_(std::chrono::steady_clock::now()) {
+  if (!OnTerminal()) return;
+  try {
+    Ticker_ = std::thread([this] { Tick(); });
+  } catch (const std::system_error&) {
+    // No progress line without its thread; the run goes on.
+  }
+}
+
+TProgress::~TProgress() {
+  if (!Ticker_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(Mutex_);
+    Stop_ = true;
+  }
+  Wake_.notify_all();
+  Ticker_.join();
+  if (Width_ > 0) {
+    std::fprintf(stderr, "\r%s\r", std::string(Width_, ' ').c_str());
+    std::fflush(stderr);
+  }
+}
+
+void TProgress::Advance() {
+  std::lock_guard<std::mutex> lock(Mutex_);
+  ++Done_;
+}
+
+void TProgress::Tick() {
+  std::unique_lock<std::mutex> lock(Mutex_);
+  const auto firstAt = Start_ + std::chrono::seconds(1);
+  Wake_.wait_until(lock, firstAt, [this] { return Stop_; });
+  while (!Stop_) {
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - Start_).count();
+    const std::string line = Line(What_, Done_, Total_, Resumed_, elapsed, Noun_);
+    // Blanks over what is left of a longer line before (no terminal
+    // escapes: the Windows console need not know them).
+    const std::string tail(Width_ > line.size() ? Width_ - line.size() : 0, ' ');
+    std::fprintf(stderr, "\r%s%s", line.c_str(), tail.c_str());
+    std::fflush(stderr);
+    Width_ = std::max(Width_, line.size());
+    Wake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return Stop_; });
+  }
+}
+
+}  // namespace odls::census::app

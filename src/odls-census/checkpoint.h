@@ -1,0 +1,92 @@
+// The checkpoint file of a census run (unit_file.h): one line of JSON naming
+// the run (order, part, units), then one line per finished unit, its result.
+// Lines are appended whole, each by one write, and the file is read back
+// the same way: a last line without its newline, cut short by a killed run,
+// is dropped and cut off the file before anything is appended, so a run
+// started again with the file resumes with every unit recorded once.
+//
+// The file is only ever appended to or cut back to its whole lines, in
+// place: a symbolic link is followed, and the file keeps its mode, owner
+// and links.  A path that holds anything else than a checkpoint of this
+// run (a folder, a device, a pipe, a file with a line that is no line of
+// this run's checkpoint) is left as it is, and Open fails.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "census/census.h"
+#include "io/part.h"
+
+namespace odls::census::app {
+
+enum class TCheckpointOpen {
+  kOk,
+  kBadFile,  // not a checkpoint of this run, or it cannot be read
+  kIoError,  // it cannot be created or written
+};
+
+// The file of a checkpoint, whatever its lines hold (the census's units
+// here, the pieces of one scheme in scheme_parts.h), kept by the rules
+// above.
+class TCheckpointFile {
+ public:
+  TCheckpointFile() = default;
+  TCheckpointFile(const TCheckpointFile&) = delete;
+  TCheckpointFile& operator=(const TCheckpointFile&) = delete;
+  ~TCheckpointFile();
+
+  // Reads the text of an existing file: false with "FILE:LINE: why" when it
+  // is not a checkpoint of this run, else `keep` the bytes of its whole
+  // lines (a cut last line dropped).
+  using TReader =
+      std::function<bool(const std::string& text, std::size_t& keep, std::string& error)>;
+
+  // Opens `path` for appending: an existing regular file through `read`
+  // (and cut back to its whole lines), or a new file with `runLine` (the
+  // run's line, its newline included).  An empty file, or one that holds
+  // the start of the run's line alone, is taken as new.
+  TCheckpointOpen Open(const std::string& path, const std::string& runLine, const TReader& read,
+                       std::string& error);
+
+  // Appends one line (its newline included) in one write.
+  bool Append(const std::string& line, std::string& error);
+
+  const std::string& Path() const { return Path_; }
+
+ private:
+  std::string Path_;
+  std::FILE* File_ = nullptr;
+};
+
+class TCheckpoint {
+ public:
+  using TOpen = TCheckpointOpen;
+
+  // Reads the file if it exists (its units must be units of this run) or
+  // creates it with the run's line.  An empty file, or one that holds the
+  // start of the run's line alone, is taken as new.  Error: "FILE:LINE:
+  // why" or "FILE: why".
+  TOpen Open(const std::string& path, int order, const TPart& part, std::size_t units,
+             std::string& error);
+
+  // The units the file held when opened, in file order.
+  const std::vector<TUnitResult>& Resumed() const { return Resumed_; }
+
+  // The units of the whole run (those resumed and those run since) against
+  // each other (CheckMainClassesAcross): false with "FILE:LINE: why" naming
+  // the resumed unit at fault.
+  bool CheckAcross(const std::vector<TUnitResult>& all, std::string& error) const;
+
+  // Appends one finished unit.  False with a message when the write fails.
+  bool Record(const TUnitResult& unit, std::string& error);
+
+ private:
+  TCheckpointFile File_;
+  std::vector<TUnitResult> Resumed_;
+  std::vector<int> Lines_;  // the line of each resumed unit
+};
+
+}  // namespace odls::census::app

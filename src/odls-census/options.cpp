@@ -1,0 +1,323 @@
+#include "odls-census/options.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <thread>
+#include <utility>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "io/part.h"
+
+#ifndef ODLS_CENSUS_VERSION
+#error "the build gives the project version as ODLS_CENSUS_VERSION"
+#endif
+
+namespace odls::census::app {
+namespace {
+
+constexpr const char* kProgram = "odls-census";
+
+// The help's option lines: the names and the value, then the description
+// with the default, wrapped to 80 columns beside them.
+class THelpFormatter : public CLI::Formatter {
+ public:
+  std::string make_option(const CLI::Option* opt, bool) const override {
+    std::string names;
+    for (const std::string& name : opt->get_snames()) names += (names.empty() ? "-" : ", -") + name;
+    for (const std::string& name : opt->get_lnames()) {
+      names += (names.empty() ? "--" : ", --") + name;
+    }
+    std::string head = "  " + names;
+    if (!opt->get_type_name().empty() && opt->get_type_size() != 0) {
+      head += " " + opt->get_type_name();
+    }
+    std::string text = opt->get_description();
+    if (!opt->get_default_str().empty()) text += " (default: " + opt->get_default_str() + ")";
+    constexpr std::size_t kIndent = 26;
+    constexpr std::size_t kWidth = 80;
+    std::string out = head;
+    std::size_t column = head.size();
+    if (column + 2 > kIndent) {
+      out += "\n";
+      column = 0;
+    }
+    std::size_t at = 0;
+    bool lineStart = true;
+    while (at < text.size()) {
+      std::size_t end = text.find(' ', at);
+      if (end == std::string::npos) end = text.size();
+      const std::string word = text.substr(at, end - at);
+      at = end + 1;
+      if (!lineStart && column + 1 + word.size() > kWidth) {
+        out += "\n";
+        column = 0;
+        lineStart = true;
+      }
+      if (lineStart) {
+        out += std::string(kIndent - column, ' ');
+        column = kIndent;
+      } else {
+        out += ' ';
+        ++column;
+      }
+      out += word;
+      column += word.size();
+      lineStart = false;
+    }
+    return out + "\n";
+  }
+
+  // An option group (the modes) as a section like "Options:": its name and
+  // description as the heading, its options as the others are.
+  std::string make_expanded(const CLI::App* group) const override {
+    std::string out = "\n" + group->get_group() + " (" + group->get_description() + "):\n";
+    for (const CLI::Option* opt : group->get_options()) out += make_option(opt, false);
+    return out;
+  }
+};
+
+// Whether two paths name one file: the same text, or (POSIX) the same
+// existing file by device and inode, through links and other spellings.
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+#ifndef _WIN32
+  struct stat first {};
+  struct stat second {};
+  if (stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0) {
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  }
+#endif
+  return false;
+}
+
+}  // namespace
+
+std::string UsageLine(const std::string& what) {
+  std::string line = std::string(kProgram) + ": ";
+  bool blank = false;
+  for (char c : what) {
+    if (c == '\n' || c == '\r') {
+      blank = true;
+      continue;
+    }
+    if (blank && line.back() != ' ') line += ' ';
+    blank = false;
+    line += c;
+  }
+  while (line.back() == ' ') line.pop_back();
+  return line + "\n";
+}
+
+unsigned ThreadCap() { return 2 * std::max(1u, std::thread::hardware_concurrency()); }
+
+TParsed ParseOptions(int argc, const char* const* argv) {
+  TParsed parsed;
+  TOptions& o = parsed.Options;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+
+  CLI::App app{
+      "Counts and classifies the normalised diagonal Latin squares of order N that are\n"
+      "orthogonal to their image under a cell map that keeps the lines (a scheme).\n"
+      "By default the census of every scheme: one row per conjugacy class, then the\n"
+      "totals.",
+      kProgram};
+  app.formatter(std::make_shared<THelpFormatter>());
+  app.footer(
+      "Numbers (N, T, K, RES/MOD) are decimal digits alone: no sign, blank or base.\n"
+      "\n"
+      "Exit codes: 0 done; 1 an input file (--check, --schema, --merge, --checkpoint)\n"
+      "is invalid, unreadable or too large, named with its line on standard error;\n"
+      "2 a usage error; 3 an output could not be written (standard output, --list,\n"
+      "--checkpoint: a full disk, a file size limit), or memory ran out.");
+  app.set_help_flag("-h,--help", "Print this help and exit");
+  app.set_version_flag("--version", std::string(kProgram) + " " + ODLS_CENSUS_VERSION,
+                       "Print the version and exit");
+  // CLI11 reads " 4", "+4" and "0x4" as 4: the range is checked first (its
+  // message for "-3" or "11"), then the digits.
+  const CLI::Validator decimal(
+      [](std::string& text) {
+        int value = 0;
+        return ParseDecimal(text, value) ? std::string()
+                                         : "'" + text + "' is not a number of decimal digits";
+      },
+      "");
+  auto* order = app.add_option("-n,--order", o.Order, "The order N of the squares, 1 to 10")
+                    ->check(CLI::Range(1, 10).description(""))
+                    ->check(decimal)
+                    ->type_name("N")
+                    ->capture_default_str();
+  app.add_option("-t,--threads", o.Threads,
+                 "Search threads; 0: one per core, " + std::to_string(cores) +
+                     " here; at most two per core (more are cut to " + std::to_string(ThreadCap()) +
+                     ", with a line on standard error)")
+      ->check(CLI::Range(0u, 4096u).description(""))
+      ->check(decimal)
+      ->type_name("T")
+      ->default_str("0");
+  app.add_flag("--json", o.Json, "Write the results as one JSON object")->default_str("off");
+  std::vector<std::string> list;
+  auto* listOption = app.add_option("--list", list,
+                                    "Also write to FILE one square per line (N*N digits, row by "
+                                    "row, sorted): squares, or the canonical forms of the classes");
+  listOption->expected(2)->type_name("squares|classes FILE")->default_str("none");
+  auto* checkpoint = app.add_option(
+      "--checkpoint", o.CheckpointFile,
+      "Record each finished unit of the census (or piece of the search of the --scheme or "
+      "--schema) in FILE and resume from it when it exists");
+  checkpoint->type_name("FILE")->default_str("none");
+  std::string part;
+  auto* partOption = app.add_option(
+      "--part", part,
+      "Run only part RES of MOD parts of the census, or of the pieces of the search of the "
+      "--scheme or --schema (0 <= RES < MOD)");
+  partOption->type_name("RES/MOD")->default_str("0/1");
+  auto* estimate = app.add_option(
+      "--estimate", o.Estimate,
+      "Project the run's nodes, CPU seconds and squares, with 95% intervals, from K of its "
+      "pieces drawn at random by class (at least two of each class; a one-scheme run: of its "
+      "pieces)");
+  estimate->check(CLI::Range(1, 1 << 30).description(""))->check(decimal)->type_name("K");
+  estimate->default_str("none");
+  auto* seed = app.add_option("--seed", o.Seed, "The draws of --estimate");
+  seed->check(decimal)->type_name("S")->default_str("1");
+
+  // The modes: at most one; without one, the census.
+  CLI::App* modes = app.add_option_group("Modes", "at most one; without one, the census");
+  modes->group("Modes");
+  modes->set_help_flag();  // a group has no help of its own
+  auto* scheme = modes->add_option(
+      "--scheme", o.Scheme,
+      "One scheme only: transpose, antitranspose or K, a class index of the census table");
+  scheme->type_name("SCHEME")->default_str("none");
+  auto* schema = modes->add_option("--schema", o.SchemaFile,
+                                   "One permutation of the N*N cells from FILE: N*N cell numbers "
+                                   "(0..N*N-1, row by row), whitespace separated");
+  schema->type_name("FILE")->default_str("none");
+  auto* check = modes->add_option("--check", o.CheckFile,
+                                  "Check the squares in FILE (one per line as N*N digits, or N "
+                                  "rows of blank-separated digits with a blank line between "
+                                  "squares)");
+  check->type_name("FILE")->default_str("none");
+  auto* merge = modes->add_option("--merge", o.MergeFiles,
+                                  "Add up the JSON results of the parts of one census run, or "
+                                  "of one scheme's search");
+  merge->expected(1, 1 << 20)->type_name("FILE...")->default_str("none");
+  modes->require_option(0, 1);
+  listOption->excludes(check)->excludes(merge);
+  estimate->excludes(check)->excludes(merge)->excludes(listOption)->excludes(partOption);
+  estimate->excludes(checkpoint);
+
+  const auto usage = [&parsed](const std::string& what) {
+    parsed.Run = false;
+    parsed.Error = what;
+    parsed.ExitCode = kExitUsage;
+    return parsed;
+  };
+  // The modes given, by name: "--scheme and --check".
+  const auto modesGiven = [modes] {
+    std::string names;
+    std::size_t count = 0;
+    for (const CLI::Option* mode : modes->get_options()) {
+      if (mode->count() == 0) continue;
+      names += (count++ == 0 ? "" : " and ") + mode->get_name();
+    }
+    return std::pair{count, names};
+  };
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    parsed.Output = app.help();
+    parsed.ExitCode = kExitOk;
+    return parsed;
+  } catch (const CLI::CallForAllHelp&) {
+    parsed.Output = app.help();
+    parsed.ExitCode = kExitOk;
+    return parsed;
+  } catch (const CLI::CallForVersion& version) {
+    parsed.Output = std::string(version.what()) + "\n";
+    parsed.ExitCode = kExitOk;
+    return parsed;
+  } catch (const CLI::ParseError& error) {
+    const auto [count, names] = modesGiven();
+    if (count > 1) return usage(names + ": one mode at most");
+    return usage(error.what());
+  }
+
+  // A part and a checkpoint: of the census, or of the search of one scheme.
+  const std::string mode = modesGiven().second;
+  const bool oneScheme = scheme->count() > 0 || schema->count() > 0;
+  for (const CLI::Option* searchOnly : {checkpoint, partOption}) {
+    if (searchOnly->count() > 0 && !mode.empty() && !oneScheme) {
+      return usage(searchOnly->get_name() +
+                   " runs with the census, --scheme or --schema, not with " + mode);
+    }
+    if (searchOnly->count() > 0 && oneScheme && !list.empty()) {
+      return usage("--list needs the whole search of " + mode + " in one run, not " +
+                   searchOnly->get_name());
+    }
+  }
+  if (!list.empty()) {
+    if (list[0] == "squares") {
+      o.List = TListKind::kSquares;
+    } else if (list[0] == "classes") {
+      o.List = TListKind::kClasses;
+    } else {
+      return usage("--list: the kind is squares or classes, not '" + list[0] + "'");
+    }
+    o.ListFile = list[1];
+  }
+  // An empty FILE is a slip of the shell (an unset variable), not "none".
+  const std::pair<const char*, const std::string*> files[] = {{"--list", &o.ListFile},
+                                                              {"--checkpoint", &o.CheckpointFile},
+                                                              {"--schema", &o.SchemaFile},
+                                                              {"--check", &o.CheckFile}};
+  for (const auto& [name, file] : files) {
+    if (app.count(name) > 0 && file->empty()) return usage(std::string(name) + ": an empty FILE");
+  }
+  for (const std::string& file : o.MergeFiles) {
+    if (file.empty()) return usage("--merge: an empty FILE");
+  }
+  // The list is written over from the start of the run: it cannot be the
+  // checkpoint or the schema.
+  if (o.List != TListKind::kNone) {
+    for (const auto& [name, file] : files) {
+      if (file != &o.ListFile && !file->empty() && SameFile(o.ListFile, *file)) {
+        return usage("--list and " + std::string(name) + " name one file: " + o.ListFile);
+      }
+    }
+  }
+  if (seed->count() > 0 && estimate->count() == 0) return usage("--seed needs --estimate");
+  TPart parsedPart;
+  if (partOption->count() > 0 && !ParsePart(part, parsedPart)) {
+    return usage("--part: '" + part + "' is not RES/MOD with 0 <= RES < MOD");
+  }
+  o.PartRes = parsedPart.Res;
+  o.PartMod = parsedPart.Mod;
+  if (o.PartMod > 1 && o.List != TListKind::kNone) {
+    return usage("--list needs the whole census, not a part of it");
+  }
+  if (scheme->count() > 0 && o.Scheme != "transpose" && o.Scheme != "antitranspose") {
+    int index = 0;
+    if (!ParseDecimal(o.Scheme, index)) {
+      return usage("--scheme: '" + o.Scheme + "' is not transpose, antitranspose or a class index");
+    }
+  }
+  if (o.Threads > ThreadCap()) {
+    parsed.Notice = "--threads " + std::to_string(o.Threads) + ": cut to " +
+                    std::to_string(ThreadCap()) + ", two per core";
+    o.Threads = ThreadCap();
+  }
+  o.OrderGiven = order->count() > 0;
+  o.PartGiven = partOption->count() > 0;
+  if (scheme->count() > 0) o.Mode = TMode::kScheme;
+  if (schema->count() > 0) o.Mode = TMode::kSchema;
+  if (check->count() > 0) o.Mode = TMode::kCheck;
+  if (merge->count() > 0) o.Mode = TMode::kMerge;
+  parsed.Run = true;
+  return parsed;
+}
+
+}  // namespace odls::census::app

@@ -1,0 +1,69 @@
+// The command line of odls-census: what the run does and with what.  The
+// option table (options.cpp) is data; the help text is generated from it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "io/exit_codes.h"
+
+namespace odls::census::app {
+
+enum class TMode {
+  kCensus,  // every scheme class (the default), optionally a part of it
+  kScheme,  // one scheme: --scheme
+  kSchema,  // one permutation of the cells from a file: --schema
+  kCheck,   // squares from a file checked: --check
+  kMerge,   // the JSON results of parts added up: --merge
+};
+
+enum class TListKind { kNone, kSquares, kClasses };
+
+struct TOptions {
+  TMode Mode = TMode::kCensus;
+  int Order = 8;
+  bool OrderGiven = false;  // --order on the command line (else the files' order for --check)
+  unsigned Threads = 0;     // 0: all cores; at most ThreadCap()
+  bool Json = false;
+  // --scheme: "transpose", "antitranspose" or a class index (checked against
+  // the order's class table when the run starts).
+  std::string Scheme;
+  std::string SchemaFile;
+  TListKind List = TListKind::kNone;
+  std::string ListFile;
+  std::string CheckFile;
+  std::string CheckpointFile;
+  int PartRes = 0;
+  int PartMod = 1;         // 1: the whole run
+  bool PartGiven = false;  // --part on the command line (its results carry the units)
+  std::vector<std::string> MergeFiles;
+  // --estimate K: K pieces of the census or of the one scheme sampled
+  // instead of the run (0: no estimate), their draws fixed by Seed.
+  int Estimate = 0;
+  int Seed = 1;
+};
+
+// What ParseOptions made of the command line: options to run with, or a
+// text to print and an exit code (help and version: standard output, 0; a
+// usage error: one line on standard error, 2).
+struct TParsed {
+  bool Run = false;
+  TOptions Options;
+  std::string Output;  // for standard output
+  std::string Error;   // the usage error, without the program's name (ExitCode 2)
+  std::string Notice;  // a line for standard error before the run (threads capped)
+  int ExitCode = kExitOk;
+};
+
+TParsed ParseOptions(int argc, const char* const* argv);
+
+// The most search threads a run starts: two per core.  More only share
+// the cores and start threads for nothing: on 15 cores the order-8 census
+// took 0.76 s with -t 15, 0.92 s with -t 30 and 15.0 s with -t 4096.
+unsigned ThreadCap();
+
+// One line as the program writes it on standard error: "odls-census:
+// what\n", the message folded onto one line.
+std::string UsageLine(const std::string& what);
+
+}  // namespace odls::census::app
