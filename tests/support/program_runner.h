@@ -325,6 +325,32 @@ inline pid_t Spawn(const TChildPlan& plan, std::string& error) {
   return pid;
 }
 
+// The plan of a setup's child, all but its standard handles: the extra
+// descriptors opened from their paths into `opened` (the caller closes them
+// once the child has started).  False with `error` when one cannot be opened.
+inline bool PlanOf(const TRunSetup& setup, TChildPlan& plan, std::vector<int>& opened,
+                   std::string& error) {
+  plan.program = setup.program.empty() ? ProgramUnderTest() : setup.program;
+  plan.args = setup.args;
+  plan.limits = setup.limits;
+  plan.clearEnv = setup.clearEnv;
+  plan.unsetEnv = setup.unsetEnv;
+  plan.env = setup.env;
+  for (const TExtraFd& extra : setup.fds) {
+    int from = extra.from;
+    if (from < 0) {
+      from = open(extra.path.c_str(), extra.flags | O_CLOEXEC, 0644);
+      if (from < 0) {
+        error = "cannot open " + extra.path + " for descriptor " + std::to_string(extra.fd);
+        return false;
+      }
+      opened.push_back(from);
+    }
+    plan.fds.emplace_back(extra.fd, from);
+  }
+  return true;
+}
+
 // One run of the setup's program to its end (or its hang guard).
 inline TRunResult RunOdls(const TRunSetup& setup) {
   TRunResult result;
@@ -363,24 +389,9 @@ inline TRunResult RunOdls(const TRunSetup& setup) {
     return result;
   }
   TChildPlan plan;
-  plan.program = setup.program.empty() ? ProgramUnderTest() : setup.program;
-  plan.args = setup.args;
-  plan.limits = setup.limits;
-  plan.clearEnv = setup.clearEnv;
-  plan.unsetEnv = setup.unsetEnv;
-  plan.env = setup.env;
-  for (const TExtraFd& extra : setup.fds) {
-    int from = extra.from;
-    if (from < 0) {
-      from = open(extra.path.c_str(), extra.flags | O_CLOEXEC, 0644);
-      if (from < 0) {
-        result.error = "cannot open " + extra.path + " for descriptor " + std::to_string(extra.fd);
-        closeAll();
-        return result;
-      }
-      extraFiles.push_back(from);
-    }
-    plan.fds.emplace_back(extra.fd, from);
+  if (!PlanOf(setup, plan, extraFiles, result.error)) {
+    closeAll();
+    return result;
   }
   if (setup.out == TStdout::kBrokenPipe) {
     close(outPipe[0]);  // the reader is gone before the program writes

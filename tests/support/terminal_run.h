@@ -64,29 +64,11 @@ inline bool StartOnTerminal(TTerminalRun& run, const TRunSetup& setup) {
   for (int fd : {master, slave}) fcntl(fd, F_SETFD, FD_CLOEXEC);
   std::vector<int> opened;
   TChildPlan plan;
-  plan.program = setup.program.empty() ? ProgramUnderTest() : setup.program;
-  plan.args = setup.args;
-  plan.limits = setup.limits;
-  plan.clearEnv = setup.clearEnv;
-  plan.unsetEnv = setup.unsetEnv;
-  plan.env = setup.env;
+  const bool ok = PlanOf(setup, plan, opened, run.SpawnError);
   plan.in = null;
   plan.out = out[1];
   plan.err = slave;
   plan.newSession = true;
-  bool ok = true;
-  for (const TExtraFd& extra : setup.fds) {
-    int from = extra.from;
-    if (from < 0) {
-      from = open(extra.path.c_str(), extra.flags | O_CLOEXEC, 0644);
-      if (from < 0) {
-        ok = false;
-        break;
-      }
-      opened.push_back(from);
-    }
-    plan.fds.emplace_back(extra.fd, from);
-  }
   if (ok) run.Pid = Spawn(plan, run.SpawnError);
   for (int fd : opened) close(fd);
   for (int fd : {slave, null, out[1]}) close(fd);
