@@ -100,8 +100,8 @@ TEST(ProgramRunner, LimitsAreTheChildsAlone) {
   EXPECT_EQ(after.rlim_cur, before.rlim_cur);
 
   TRunSetup impossible = Shell("true");
-  // Above fs.nr_open, which no process may pass, root included.
-  impossible.limits = {{RLIMIT_NOFILE, rlim_t{1} << 40}};
+  // No number of open files above fs.nr_open, root included.
+  impossible.limits = {{RLIMIT_NOFILE, RLIM_INFINITY}};
   EXPECT_EQ(RunOdls(impossible).error, "the child's set-up failed at step r");
 }
 
