@@ -135,13 +135,13 @@ struct TCleanup {
 // The head of every run on a terminal: the first line alone, the frequency
 // line about a second later, then the menu and the prompt with nothing typed.
 void ExpectHeadBeforeAnyInput(TTerminalRun& run) {
-  ASSERT_TRUE(ReadUntil(run, 10, [](const std::string& o) {
+  ASSERT_TRUE(ReadUntil(run, test::HangGuard(10), [](const std::string& o) {
     return o.find("\r\n") != std::string::npos;
   })) << Printable(run.output);
   const auto firstLineSeen = Clock::now();
   EXPECT_EQ(Printable(run.output), Printable(kFirstLine)) << "the first line is on screen alone";
 
-  ASSERT_TRUE(ReadUntil(run, 10, [](const std::string& o) {
+  ASSERT_TRUE(ReadUntil(run, test::HangGuard(10), [](const std::string& o) {
     return o.find("\r\n", kFirstLine.size()) != std::string::npos;
   })) << Printable(run.output);
   const double gap = std::chrono::duration<double>(Clock::now() - firstLineSeen).count();
@@ -151,7 +151,8 @@ void ExpectHeadBeforeAnyInput(TTerminalRun& run) {
   EXPECT_TRUE(test::IsFrequencyLine(frequencyLine.substr(0, frequencyLine.find("\r\n") + 2)))
       << Printable(frequencyLine);
 
-  ASSERT_TRUE(ReadUntil(run, 5, [](const std::string& o) { return EndsWith(o, kMenu); }))
+  ASSERT_TRUE(
+      ReadUntil(run, test::HangGuard(5), [](const std::string& o) { return EndsWith(o, kMenu); }))
       << "the menu and the prompt are on screen before any input:\n"
       << Printable(run.output);
   EXPECT_EQ(run.output.size(), kFirstLine.size() + frequencyLine.find("\r\n") + 2 + kMenu.size());
@@ -196,16 +197,16 @@ TEST_P(TerminalDialogue, ClosesAsTheChoiceSays) {
 
   Type(run, d.Choice);
   if (d.ErrorCode != 0) {
-    ASSERT_TRUE(ReadUntil(run, 5, [&](const std::string& o) {
+    ASSERT_TRUE(ReadUntil(run, test::HangGuard(5), [&](const std::string& o) {
       return EndsWith(o, "\r\n") && o.size() > head;
     })) << Printable(run.output);
     EXPECT_TRUE(test::IsRunErrorReport(run.output.substr(head), d.ErrorCode))
         << Printable(run.output.substr(head));
-    EXPECT_EQ(WaitExit(run, 5), d.ErrorCode);
+    EXPECT_EQ(WaitExit(run, test::HangGuard(5)), d.ErrorCode);
     return;
   }
   const std::string closing = test::kUnsupported;
-  ASSERT_TRUE(ReadUntil(run, 5, [&](const std::string& o) {
+  ASSERT_TRUE(ReadUntil(run, test::HangGuard(5), [&](const std::string& o) {
     return o.size() >= head + closing.size();
   })) << Printable(run.output);
   EXPECT_EQ(Printable(run.output.substr(head)), Printable(closing));
@@ -216,7 +217,7 @@ TEST_P(TerminalDialogue, ClosesAsTheChoiceSays) {
   EXPECT_EQ(run.output.size(), head + closing.size()) << "nothing more is written";
 
   Type(run, d.LastLine);
-  EXPECT_EQ(WaitExit(run, 5), 0);
+  EXPECT_EQ(WaitExit(run, test::HangGuard(5)), 0);
   ReadUntil(run, 0.2, [](const std::string&) { return false; });
   EXPECT_EQ(run.output.size(), head + closing.size()) << Printable(run.output.substr(head));
 }

@@ -88,10 +88,12 @@ inline bool StartOnTerminal(TTerminalRun& run, const char* program, std::vector<
 }
 
 // Reads both until `done(run)` holds, the program has ended and its output
-// is read, or `seconds` pass.
+// is read, or the hang guard of `seconds` in a Release build (HangGuard)
+// passes.
 template <typename TDone>
 inline void ReadUntil(TTerminalRun& run, double seconds, TDone done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(HangGuard(seconds));
   while (!done(run) && std::chrono::steady_clock::now() < deadline) {
     pollfd p[2] = {{run.Terminal, POLLIN, 0}, {run.Output, POLLIN, 0}};
     if (poll(p, 2, 100) > 0) {
