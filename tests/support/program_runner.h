@@ -10,6 +10,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/close_range.h>
 #include <poll.h>
@@ -78,6 +79,10 @@ struct TRunSetup {
   std::vector<std::string> unsetEnv;
   std::vector<std::pair<std::string, std::string>> env;
   std::vector<TExtraFd> fds;
+  // Run as this user and group (no supplementary groups): a test run as
+  // root that needs a user the file permissions hold.  -1: as the test.
+  int uid = -1;
+  int gid = -1;
   std::string outputFile;  // for TStdout::kFile, created or truncated
   // The hang guard in a Release build, scaled by HangGuard().
   double timeoutSeconds = 300.0;
@@ -178,6 +183,8 @@ struct TChildPlan {
   std::vector<std::string> unsetEnv;
   std::vector<std::pair<std::string, std::string>> env;
   bool newSession = false;  // setsid(): the child leads a session of its own
+  int uid = -1;             // setgroups(0), setgid(gid), setuid(uid) when 0 or more
+  int gid = -1;
 };
 
 // The environment a child gets: NAME=VALUE strings.
@@ -202,7 +209,8 @@ inline std::vector<std::string> ChildEnvironment(const TChildPlan& plan) {
 }
 
 // Forks and execs the plan's program; the child's pid, or -1 with `error`
-// saying which step failed (the set-up in the child included).  The child
+// saying which step failed (the set-up in the child included: "...at step
+// x" where the exec itself failed, "u" where the user could not be taken).  The child
 // gets the default actions of SIGPIPE and SIGXFSZ (death) and no signal
 // blocked: the program must survive a broken pipe and a file-size limit by
 // itself.
@@ -299,6 +307,9 @@ inline pid_t Spawn(const TChildPlan& plan, std::string& error) {
       const rlimit both{limit, limit};
       if (setrlimit(resource, &both) != 0) fail('r');
     }
+    if (plan.uid >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(plan.gid)) != 0 ||
+                          setuid(static_cast<uid_t>(plan.uid)) != 0))
+      fail('u');
     execve(argv[0], argv.data(), envp.data());
     fail('x');
   }
@@ -336,6 +347,8 @@ inline bool PlanOf(const TRunSetup& setup, TChildPlan& plan, std::vector<int>& o
   plan.clearEnv = setup.clearEnv;
   plan.unsetEnv = setup.unsetEnv;
   plan.env = setup.env;
+  plan.uid = setup.uid;
+  plan.gid = setup.gid;
   for (const TExtraFd& extra : setup.fds) {
     int from = extra.from;
     if (from < 0) {

@@ -5,6 +5,7 @@
 #include "support/program_runner.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -103,6 +104,17 @@ TEST(ProgramRunner, LimitsAreTheChildsAlone) {
   // No number of open files above fs.nr_open, root included.
   impossible.limits = {{RLIMIT_NOFILE, RLIM_INFINITY}};
   EXPECT_EQ(RunOdls(impossible).error, "the child's set-up failed at step r");
+}
+
+TEST(ProgramRunner, RunsAsTheUserGiven) {
+  const passwd* nobody = getpwnam("nobody");
+  if (geteuid() != 0 || nobody == nullptr) GTEST_SKIP() << "needs root and a user nobody";
+  TRunSetup setup = Shell("id -u; id -g; id -G");
+  setup.uid = static_cast<int>(nobody->pw_uid);
+  setup.gid = static_cast<int>(nobody->pw_gid);
+  const std::string gid = std::to_string(nobody->pw_gid);
+  EXPECT_EQ(RunToEnd(setup).output, std::to_string(nobody->pw_uid) + "\n" + gid + "\n" + gid + "\n")
+      << "no supplementary group of the test's kept";
 }
 
 TEST(ProgramRunner, SignalsAndHangsAreReported) {
