@@ -39,6 +39,7 @@ set -euo pipefail
 usage() {
   echo "census-part.sh: $1" >&2
   echo "usage: sbatch --array=0-M1 census-part.sh [--no-lock] PROGRAM ORDER OUTDIR [PARTS]" >&2
+  echo "       census-part.sh --check FILE ORDER K/M" >&2
   exit 2
 }
 is_number() { [[ $1 =~ ^[0-9]+$ ]] && [ ${#1} -le 9 ]; }
@@ -47,9 +48,12 @@ is_number() { [[ $1 =~ ^[0-9]+$ ]] && [ ${#1} -le 9 ]; }
 # nothing when it does: a whole header line that names the order and the
 # part and counts U units, then U lines, the last one ended.  It reads the
 # header line and counts the lines (one pass over the file, as fast as the
-# disk); odls-census --merge checks every unit.  submit-census.sh holds the
-# same check (a job script runs as a copy in Slurm's spool, with no file
-# beside it to share).
+# disk); odls-census --merge checks every unit.  Also run alone, by
+# submit-census.sh (a job script runs as a copy in Slurm's spool, with no
+# file beside it to share a function with):
+#   census-part.sh --check FILE ORDER K/M
+# prints why FILE does not read as part K/M of order ORDER and exits 1, or
+# exits 0 in silence when it does.
 part_problem() {
   local file=$1 order=$2 part=$3 header="" lines units
   if [ ! -s "$file" ]; then
@@ -66,6 +70,16 @@ part_problem() {
       echo "it holds $((lines - 1)) unit lines where its header counts $units"
   fi
 }
+
+if [ "${1:-}" = --check ]; then
+  [ $# -eq 4 ] || usage "--check takes FILE ORDER K/M"
+  problem=$(part_problem "$2" "$3" "$4")
+  [ -z "$problem" ] || {
+    echo "$problem"
+    exit 1
+  }
+  exit 0
+fi
 
 lock=yes
 if [ "${1:-}" = --no-lock ]; then

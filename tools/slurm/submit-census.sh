@@ -34,25 +34,6 @@ usage() {
 }
 is_number() { [[ $1 =~ ^[0-9]+$ ]] && [ ${#1} -le 9 ]; }
 
-# The check of census-part.sh, which holds its comment: why FILE does not
-# read as part PART (K/M) of the census of order ORDER; nothing when it does.
-part_problem() {
-  local file=$1 order=$2 part=$3 header="" lines units
-  if [ ! -s "$file" ]; then
-    echo "it is empty"
-  elif [ -n "$(tail -c 1 -- "$file")" ]; then
-    echo "its last line is cut"
-  elif ! IFS= read -r header <"$file" || [[ $header != "{\"order\":$order,"*"}" ]] ||
-    [[ $header != *"\"part\":\"$part\""[,\}]* ]] || ! [[ $header =~ \"units\":([0-9]+)[,}] ]]; then
-    echo "its first line is not the header of part $part of order $order"
-  else
-    units=${BASH_REMATCH[1]}
-    lines=$(wc -l <"$file")
-    [ "$lines" -eq "$((10#$units + 1))" ] ||
-      echo "it holds $((lines - 1)) unit lines where its header counts $units"
-  fi
-}
-
 census=${ODLS_CENSUS:-odls-census}
 lock=()
 while [ $# -gt 0 ]; do
@@ -131,7 +112,11 @@ flush() {
 for ((k = 0; k < parts; k++)); do
   file="$outdir/census-$order-part-$k-of-$parts.json"
   problem=""
-  [ ! -e "$file" ] || problem=$(part_problem "$file" "$order" "$k/$parts")
+  if [ -e "$file" ]; then
+    checked=0
+    problem=$("$here/census-part.sh" --check "$file" "$order" "$k/$parts") || checked=$?
+    [ "$checked" -le 1 ] || usage "census-part.sh --check failed on $file"
+  fi
   [ -z "$problem" ] || echo "submit-census.sh: $file does not read as part $k/$parts:" \
     "$problem; submitted again" >&2
   if [ -e "$file" ] && [ -z "$problem" ]; then
