@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "models/read_model.h"
+#include "models/read_step.h"
 #include "runtime/console.h"
 
 namespace {
@@ -49,9 +50,12 @@ bool Writer(const std::uint8_t*, std::size_t, int*) {
   return true;
 }
 
-[[noreturn]] void Disagree(const char* what, int step, long long got, long long want) {
-  std::fprintf(stderr, "disagreement at operation %d: %s got %lld, model %lld\n", step, what, got,
-               want);
+[[noreturn]] void Disagree(const char* what, int step, const odls::model::TReadStep& both) {
+  std::fprintf(stderr,
+               "disagreement at operation %d (%s): %s; got value %d status %d consumed %zu, "
+               "model value %d status %d consumed %zu\n",
+               step, both.Skip ? "SkipLine" : "ReadInt", what, both.Got, both.Status, both.Consumed,
+               both.Want, both.ModelStatus, both.ModelConsumed);
   std::abort();
 }
 
@@ -75,24 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   odls::model::TModelInput model = odls::model::ModelOpen(input, gSize, gFailCode);
 
   for (int step = 0; step < count; ++step) {
-    const bool skip = ((ops >> step) & 1) != 0;
-    std::int32_t got = 0;
-    std::int32_t want = 0;
-    if (skip) {
-      odls::SkipLine();
-      odls::model::ModelSkipLine(model);
-    } else {
-      got = odls::ReadInt();
-      want = odls::model::ModelReadInt(model);
-    }
-    if (odls::IoStatus() != model.status) Disagree("status", step, odls::IoStatus(), model.status);
-    if (!skip && model.status == 0 && got != want) Disagree("value", step, got, want);
-    if (odls::InputBytesConsumed() != model.pos)
-      Disagree("bytes consumed", step, static_cast<long long>(odls::InputBytesConsumed()),
-               static_cast<long long>(model.pos));
-    if (odls::InputBytesConsumed() > gSize) Disagree("consumed past the input", step, 0, 0);
+    const odls::model::TReadStep both = odls::model::StepBoth(model, ((ops >> step) & 1) != 0);
+    if (const char* what = both.Disagreement()) Disagree(what, step, both);
+    if (both.Consumed > gSize) Disagree("consumed past the input", step, both);
   }
-  if (gWritten) Disagree("output written while reading", 0, 1, 0);
+  if (gWritten) Disagree("output written while reading", 0, odls::model::TReadStep{});
   std::free(input);
   return 0;
 }

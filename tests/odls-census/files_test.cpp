@@ -234,36 +234,25 @@ TEST_F(CensusFiles, ACheckpointTheUserCannotReadIsRefusedAndKept) {
   const passwd* nobody = ::getpwnam("nobody");
   if (nobody == nullptr) GTEST_SKIP() << "no user nobody to run as";
   ASSERT_EQ(::chmod(Dir_.c_str(), 0755), 0);
-  const std::string errors = Path("stderr.txt");
-  const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(err, 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::dup2(err, 2);
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
-        ::setuid(nobody->pw_uid) != 0) {
-      ::_exit(126);
-    }
-    const char* program = std::getenv("ODLS_TEST_PROGRAM");
-    ::execl(program, program, "--order", "5", "--checkpoint", file.c_str(),
-            static_cast<char*>(nullptr));
-    ::_exit(127);
+  test::TRunSetup asNobody;
+  asNobody.program = test_runner::CensusProgram();
+  asNobody.args = {"--order", "5", "--checkpoint", file};
+  asNobody.uid = static_cast<int>(nobody->pw_uid);
+  asNobody.gid = static_cast<int>(nobody->pw_gid);
+  asNobody.timeoutSeconds = 60;
+  const test::TRunResult result = test::RunOdls(asNobody);
+  // A build folder inside a private one (mktemp -d makes it 0700) keeps
+  // nobody out.
+  if (result.error == "the child's set-up failed at step u") {
+    GTEST_SKIP() << "cannot become user nobody";
   }
-  ::close(err);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  // 126 and 127 are the child's own: the program exits 0 to 3.  A build
-  // folder inside a private one (mktemp -d makes it 0700) keeps nobody out.
-  if (WEXITSTATUS(status) == 126) GTEST_SKIP() << "cannot become user nobody";
-  if (WEXITSTATUS(status) == 127) {
-    GTEST_SKIP() << "user nobody cannot run " << std::getenv("ODLS_TEST_PROGRAM");
+  if (result.error == "the child's set-up failed at step x") {
+    GTEST_SKIP() << "user nobody cannot run " << test_runner::CensusProgram();
   }
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(Read(errors), "odls-census: " + file + ": cannot be read\n");
+  ASSERT_EQ(result.error, "");
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.errorOutput, "odls-census: " + file + ": cannot be read\n");
   EXPECT_TRUE(StateOf(file) == before);
 }
 

@@ -1,24 +1,38 @@
-// How the end-to-end tests run odls-mates: the built program (ODLS_MATES_EXE)
+// The end-to-end tests' way to odls-mates (support/program_runner.h): the
+// built program (ODLS_MATES_EXE), or the one named by ODLS_MATES_TEST_PROGRAM,
 // through pipes, with its standard input given, its outputs and exit code
-// returned (support/program_runner.h).
+// returned.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
-#include <cstdlib>
-#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/program_runner.h"
 
 namespace odls::mates::e2e {
 
-// The runner starts ODLS_TEST_PROGRAM; set before any test runs.
+inline const char* MatesProgram() {
+  return test::ProgramNamedOr("ODLS_MATES_TEST_PROGRAM", ODLS_MATES_EXE);
+}
+
+// ODLS_TEST_PROGRAM, for the runs whose setup names no program; set before
+// any test runs.
 inline const bool kProgramChosen = [] {
-  setenv("ODLS_TEST_PROGRAM", ODLS_MATES_EXE, 1);
+  setenv("ODLS_TEST_PROGRAM", MatesProgram(), 1);
   return true;
 }();
+
+// One run of the setup, with odls-mates as its program, that must end by
+// itself (a hang guard of 600 s in a Release build unless the setup sets
+// its own).
+inline test::TRunResult RunMatesWith(test::TRunSetup setup) {
+  setup.program = MatesProgram();
+  return test::RunToEnd(setup);
+}
 
 inline test::TRunResult RunMates(std::vector<std::string> args, const std::string& input = "",
                                  test::TStdout out = test::TStdout::kPipe) {
@@ -27,17 +41,10 @@ inline test::TRunResult RunMates(std::vector<std::string> args, const std::strin
   setup.input = input;
   setup.out = out;
   setup.timeoutSeconds = 600;
-  test::TRunResult result = test::RunOdls(setup);
-  EXPECT_EQ(result.error, "");
-  EXPECT_FALSE(result.timedOut);
-  return result;
+  return RunMatesWith(std::move(setup));
 }
 
-inline std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using test::Joined;
+using test::Lines;
 
 }  // namespace odls::mates::e2e

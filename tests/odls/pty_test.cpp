@@ -11,15 +11,16 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/program_runner.h"
 #include "support/text_match.h"
@@ -41,6 +42,8 @@ struct TTerminalRun {
   int status = 0;
 };
 
+// The program with standard input and output on the terminal, in a session
+// of its own, through the runner's child set-up (program_runner.h).
 bool Start(TTerminalRun& run) {
   int master = -1, slave = -1;
   termios mode{};
@@ -54,25 +57,17 @@ bool Start(TTerminalRun& run) {
   fcntl(master, F_SETFD, FD_CLOEXEC);
   fcntl(slave, F_SETFD, FD_CLOEXEC);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, slave, 0);
-  posix_spawn_file_actions_adddup2(&actions, slave, 1);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
-  char* argv[] = {const_cast<char*>(test::ProgramUnderTest()), nullptr};
-  const int spawned =
-      posix_spawn(&run.pid, test::ProgramUnderTest(), &actions, &attr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
+  test::TChildPlan plan;
+  plan.program = test::ProgramUnderTest();
+  plan.in = slave;
+  plan.out = slave;
+  plan.err = STDERR_FILENO;
+  plan.newSession = true;
+  std::string error;
+  run.pid = test::Spawn(plan, error);
   close(slave);
   run.master = master;
-  return spawned == 0;
+  return run.pid > 0;
 }
 
 // Reads what the program writes until `done(output)` holds or `seconds` pass.
@@ -140,13 +135,13 @@ struct TCleanup {
 // The head of every run on a terminal: the first line alone, the frequency
 // line about a second later, then the menu and the prompt with nothing typed.
 void ExpectHeadBeforeAnyInput(TTerminalRun& run) {
-  ASSERT_TRUE(ReadUntil(run, 10, [](const std::string& o) {
+  ASSERT_TRUE(ReadUntil(run, test::HangGuard(10), [](const std::string& o) {
     return o.find("\r\n") != std::string::npos;
   })) << Printable(run.output);
   const auto firstLineSeen = Clock::now();
   EXPECT_EQ(Printable(run.output), Printable(kFirstLine)) << "the first line is on screen alone";
 
-  ASSERT_TRUE(ReadUntil(run, 10, [](const std::string& o) {
+  ASSERT_TRUE(ReadUntil(run, test::HangGuard(10), [](const std::string& o) {
     return o.find("\r\n", kFirstLine.size()) != std::string::npos;
   })) << Printable(run.output);
   const double gap = std::chrono::duration<double>(Clock::now() - firstLineSeen).count();
@@ -156,40 +151,35 @@ void ExpectHeadBeforeAnyInput(TTerminalRun& run) {
   EXPECT_TRUE(test::IsFrequencyLine(frequencyLine.substr(0, frequencyLine.find("\r\n") + 2)))
       << Printable(frequencyLine);
 
-  ASSERT_TRUE(ReadUntil(run, 5, [](const std::string& o) { return EndsWith(o, kMenu); }))
+  ASSERT_TRUE(
+      ReadUntil(run, test::HangGuard(5), [](const std::string& o) { return EndsWith(o, kMenu); }))
       << "the menu and the prompt are on screen before any input:\n"
       << Printable(run.output);
   EXPECT_EQ(run.output.size(), kFirstLine.size() + frequencyLine.find("\r\n") + 2 + kMenu.size());
   EXPECT_TRUE(StillRunning(run)) << "waiting for the choice";
 }
 
-TEST(TerminalTest, UnsupportedChoiceThenTheFinalWait) {
-  TTerminalRun run;
-  ASSERT_TRUE(Start(run));
-  TCleanup cleanup{run};
-  ExpectHeadBeforeAnyInput(run);
-  if (HasFatalFailure()) return;
-  const std::size_t head = run.output.size();
+// A dialogue after the head: lines that are no choice (nothing printed, the
+// program still waiting), the choice line, the closing it brings (the
+// unsupported schema, or a run error report with `errorCode`), and then
+// either the exit (errorCode's) or the final wait for one more line, which
+// `lastLine` ends.
+struct TDialogue {
+  const char* Name;
+  std::vector<std::string> Ignored;
+  std::string Choice;
+  int ErrorCode;  // 0: the closing is the unsupported schema's line
+  std::string LastLine;
+  const char* Why;  // what the final wait shows
+};
 
-  Type(run, "4\r");
-  const std::string closing = "Selected schema is unsupported\r\n";
-  ASSERT_TRUE(ReadUntil(run, 5, [&](const std::string& o) {
-    return o.size() >= head + closing.size();
-  })) << Printable(run.output);
-  EXPECT_EQ(Printable(run.output.substr(head)), Printable(closing));
+// Named in the test's listing by its name, not its bytes.
+void PrintTo(const TDialogue& c, std::ostream* out) { *out << c.Name; }
 
-  // The closing line is followed by a wait for one more line.
-  ReadUntil(run, 0.3, [](const std::string&) { return false; });
-  EXPECT_TRUE(StillRunning(run)) << "the program must wait for a line";
-  EXPECT_EQ(run.output.size(), head + closing.size()) << "nothing more is written";
+class TerminalDialogue : public ::testing::TestWithParam<TDialogue> {};
 
-  Type(run, "\r");
-  EXPECT_EQ(WaitExit(run, 5), 0);
-  ReadUntil(run, 0.2, [](const std::string&) { return false; });
-  EXPECT_EQ(run.output.size(), head + closing.size()) << Printable(run.output.substr(head));
-}
-
-TEST(TerminalTest, EmptyLinesKeepWaitingAndTheRestOfTheChoiceLineIsDiscarded) {
+TEST_P(TerminalDialogue, ClosesAsTheChoiceSays) {
+  const TDialogue& d = GetParam();
   TTerminalRun run;
   ASSERT_TRUE(Start(run));
   TCleanup cleanup{run};
@@ -198,43 +188,57 @@ TEST(TerminalTest, EmptyLinesKeepWaitingAndTheRestOfTheChoiceLineIsDiscarded) {
   const std::size_t head = run.output.size();
 
   // Enter on empty lines: nothing is printed, the prompt is not repeated.
-  Type(run, "\r");
-  Type(run, "  \r");
-  ReadUntil(run, 0.3, [](const std::string&) { return false; });
-  EXPECT_EQ(run.output.size(), head) << Printable(run.output.substr(head));
-  EXPECT_TRUE(StillRunning(run));
+  for (const std::string& line : d.Ignored) Type(run, line);
+  if (!d.Ignored.empty()) {
+    ReadUntil(run, 0.3, [](const std::string&) { return false; });
+    EXPECT_EQ(run.output.size(), head) << Printable(run.output.substr(head));
+    EXPECT_TRUE(StillRunning(run));
+  }
 
-  // The words after the number go with the skipped rest of the line, so the
-  // final wait needs a line of its own.
-  Type(run, "  -1 more words\r");
-  const std::string closing = "Selected schema is unsupported\r\n";
-  ASSERT_TRUE(ReadUntil(run, 5, [&](const std::string& o) {
+  Type(run, d.Choice);
+  if (d.ErrorCode != 0) {
+    ASSERT_TRUE(ReadUntil(run, test::HangGuard(5), [&](const std::string& o) {
+      return EndsWith(o, "\r\n") && o.size() > head;
+    })) << Printable(run.output);
+    EXPECT_TRUE(test::IsRunErrorReport(run.output.substr(head), d.ErrorCode))
+        << Printable(run.output.substr(head));
+    EXPECT_EQ(WaitExit(run, test::HangGuard(5)), d.ErrorCode);
+    return;
+  }
+  const std::string closing = test::kUnsupported;
+  ASSERT_TRUE(ReadUntil(run, test::HangGuard(5), [&](const std::string& o) {
     return o.size() >= head + closing.size();
   })) << Printable(run.output);
   EXPECT_EQ(Printable(run.output.substr(head)), Printable(closing));
+
+  // The closing line is followed by a wait for one more line.
   ReadUntil(run, 0.3, [](const std::string&) { return false; });
-  EXPECT_TRUE(StillRunning(run)) << "the rest of the choice line must not satisfy the final wait";
+  EXPECT_TRUE(StillRunning(run)) << d.Why;
+  EXPECT_EQ(run.output.size(), head + closing.size()) << "nothing more is written";
 
-  Type(run, "bye\r");
-  EXPECT_EQ(WaitExit(run, 5), 0);
+  Type(run, d.LastLine);
+  EXPECT_EQ(WaitExit(run, test::HangGuard(5)), 0);
+  ReadUntil(run, 0.2, [](const std::string&) { return false; });
+  EXPECT_EQ(run.output.size(), head + closing.size()) << Printable(run.output.substr(head));
 }
 
-TEST(TerminalTest, InvalidChoiceReportsRightAfterTheLine) {
-  TTerminalRun run;
-  ASSERT_TRUE(Start(run));
-  TCleanup cleanup{run};
-  ExpectHeadBeforeAnyInput(run);
-  if (HasFatalFailure()) return;
-  const std::size_t head = run.output.size();
+const TDialogue kDialogues[] = {
+    {"UnsupportedChoiceThenTheFinalWait", {}, "4\r", 0, "\r", "the program must wait for a line"},
+    // The words after the number go with the skipped rest of the line, so
+    // the final wait needs a line of its own.
+    {"EmptyLinesKeepWaitingAndTheRestOfTheChoiceLineIsDiscarded",
+     {"\r", "  \r"},
+     "  -1 more words\r",
+     0,
+     "bye\r",
+     "the rest of the choice line must not satisfy the final wait"},
+    {"InvalidChoiceReportsRightAfterTheLine", {}, "3x\r", 106, "", ""},
+};
 
-  Type(run, "3x\r");
-  ASSERT_TRUE(ReadUntil(run, 5, [&](const std::string& o) {
-    return EndsWith(o, "\r\n") && o.size() > head;
-  })) << Printable(run.output);
-  EXPECT_TRUE(test::IsRunErrorReport(run.output.substr(head), 106))
-      << Printable(run.output.substr(head));
-  EXPECT_EQ(WaitExit(run, 5), 106);
-}
+INSTANTIATE_TEST_SUITE_P(TerminalTest, TerminalDialogue, ::testing::ValuesIn(kDialogues),
+                         [](const ::testing::TestParamInfo<TDialogue>& info) {
+                           return std::string(info.param.Name);
+                         });
 
 }  // namespace
 }  // namespace odls

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "models/read_model.h"
+#include "models/read_step.h"
 #include "runtime/console.h"
 #include "runtime/console_harness.h"
 #include "support/text_match.h"
@@ -84,27 +85,15 @@ TEST(ConsoleReading, AgreesWithTheReferenceModel) {
     std::vector<std::uint8_t> bytes(input.begin(), input.end());
     odls::model::TModelInput model = odls::model::ModelOpen(bytes.data(), bytes.size(), failCode);
     for (int step = 0; step < count; ++step) {
-      const bool skip = ((ops >> step) & 1) != 0;
-      std::int32_t got = 0;
-      std::int32_t want = 0;
-      if (skip) {
-        odls::SkipLine();
-        odls::model::ModelSkipLine(model);
-      } else {
-        got = odls::ReadInt();
-        want = odls::model::ModelReadInt(model);
-      }
-      const bool same = odls::IoStatus() == model.status &&
-                        odls::InputBytesConsumed() == model.pos &&
-                        (skip || model.status != 0 || got == want);
-      if (!same) {
+      const odls::model::TReadStep both = odls::model::StepBoth(model, ((ops >> step) & 1) != 0);
+      if (const char* what = both.Disagreement()) {
         ++failures;
         ADD_FAILURE() << "input \"" << odls::test::Printable(input) << "\" chunk " << chunk
                       << " fail " << failCode << " step " << step
-                      << (skip ? " SkipLine" : " ReadInt") << ": got value " << got << " status "
-                      << odls::IoStatus() << " consumed " << odls::InputBytesConsumed()
-                      << "; model value " << want << " status " << model.status << " consumed "
-                      << model.pos;
+                      << (both.Skip ? " SkipLine" : " ReadInt") << ": " << what << ": got value "
+                      << both.Got << " status " << both.Status << " consumed " << both.Consumed
+                      << "; model value " << both.Want << " status " << both.ModelStatus
+                      << " consumed " << both.ModelConsumed;
         break;
       }
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -65,10 +66,34 @@ std::int32_t Scripted(std::int32_t n) {
   return k < gAnswers.size() ? gAnswers[k] : 0;
 }
 
-TEST(RandomSchema, WorkedFirstDraw) {
-  // RandomBelow(55) = 3: p = 4, cell 12 pairs with cell 8; removing 12 moves
-  // 63 into slot 4, removing 8 moves 62 into slot 0.
-  gAnswers = {3};
+// The first draw, one answer of RandomBelow(55) each: cell 8 (slot 0) pairs
+// with the cell drawn, and the removals of both move cells from the end of
+// the pool into their slots.
+struct TFirstDraw {
+  const char* Name;
+  std::int32_t Answer;              // RandomBelow(55)
+  std::int32_t Partner;             // of cell 8
+  std::vector<std::int32_t> Slots;  // the pool after the draw, its first 54 slots
+};
+
+// Named in the test's listing by its name, not its bytes.
+void PrintTo(const TFirstDraw& c, std::ostream* out) { *out << c.Name; }
+
+std::vector<std::int32_t> Cells(std::int32_t first, std::int32_t last) {
+  std::vector<std::int32_t> cells;
+  for (std::int32_t c = first; c <= last; ++c) cells.push_back(c);
+  return cells;
+}
+std::vector<std::int32_t> Then(std::vector<std::int32_t> a, const std::vector<std::int32_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+class RandomSchemaFirstDraw : public ::testing::TestWithParam<TFirstDraw> {};
+
+TEST_P(RandomSchemaFirstDraw, PairsCellEightAndRefillsThePool) {
+  const TFirstDraw& c = GetParam();
+  gAnswers = {c.Answer};
   gAsked.clear();
   Schema s;
   s.fill(-1);
@@ -76,42 +101,27 @@ TEST(RandomSchema, WorkedFirstDraw) {
   odls::FillCellPool(pool);
   odls::DrawPartnerPair(s, pool, 0, Scripted);
   EXPECT_EQ(gAsked, std::vector<std::int32_t>{55});
-  EXPECT_EQ(s[12], 8);
-  EXPECT_EQ(s[8], 12);
-  std::vector<std::int32_t> expected = {62};
-  for (int c = 9; c <= 61; ++c) expected.push_back(c == 12 ? 63 : c);
+  EXPECT_EQ(s[8], c.Partner);
+  EXPECT_EQ(s[c.Partner], 8);
+  std::vector<std::int32_t> expected = c.Slots;
   expected.resize(64, -1);
   EXPECT_EQ(std::vector<std::int32_t>(pool.Slots, pool.Slots + 64), expected);
 }
 
-TEST(RandomSchema, DrawOfTheLastAndTheNextToLastSlot) {
-  struct TCase {
-    const char* Name;
-    std::int32_t Answer;   // RandomBelow(55)
-    std::int32_t Partner;  // of cell 8
-    std::int32_t Slot0;    // the cell that moves into slot 0
-  } cases[] = {
-      {"p = L - 1", 54, 63, 62},  // the drawn cell's removal only clears slot 55
-      {"p = L - 2", 53, 62, 63},  // cell 63 moves into slot 54, then on into slot 0
-  };
-  for (const auto& c : cases) {
-    gAnswers = {c.Answer};
-    gAsked.clear();
-    Schema s;
-    s.fill(-1);
-    CellPool pool;
-    odls::FillCellPool(pool);
-    odls::DrawPartnerPair(s, pool, 0, Scripted);
-    EXPECT_EQ(s[8], c.Partner) << c.Name;
-    EXPECT_EQ(s[c.Partner], 8) << c.Name;
-    std::vector<std::int32_t> expected = {c.Slot0};
-    for (int cell = 9; cell <= 63; ++cell) {
-      if (cell != c.Partner && cell != c.Slot0) expected.push_back(cell);
-    }
-    expected.resize(64, -1);
-    EXPECT_EQ(std::vector<std::int32_t>(pool.Slots, pool.Slots + 64), expected) << c.Name;
-  }
-}
+const TFirstDraw kFirstDraws[] = {
+    // p = 4: cell 12 pairs with cell 8; removing 12 moves 63 into slot 4,
+    // removing 8 moves 62 into slot 0.
+    {"WorkedFirstDraw", 3, 12, Then(Then({62}, Cells(9, 11)), Then({63}, Cells(13, 61)))},
+    // p = L - 1: the drawn cell's removal only clears slot 55.
+    {"DrawOfTheLastSlot", 54, 63, Then({62}, Cells(9, 61))},
+    // p = L - 2: cell 63 moves into slot 54, then on into slot 0.
+    {"DrawOfTheNextToLastSlot", 53, 62, Then({63}, Cells(9, 61))},
+};
+
+INSTANTIATE_TEST_SUITE_P(RandomSchema, RandomSchemaFirstDraw, ::testing::ValuesIn(kFirstDraws),
+                         [](const ::testing::TestParamInfo<TFirstDraw>& info) {
+                           return std::string(info.param.Name);
+                         });
 
 TEST(RandomSchema, MakesTwentyEightDrawsAndEmptiesThePool) {
   // Always the last slot: draw k pairs slot 0 with slot L-1.

@@ -170,12 +170,19 @@ void SolveTransposeRoots(TTransposeRoots& tree, Admit solve) {
   for (std::thread& thread : threads) thread.join();
 }
 
+// The transpose's schema and the squares of its whole tree on one thread,
+// their count and first square checked.
+void RunTransposeOnOneThread(Schema& schema, TSquares& squares) {
+  BuildTransposeSchema(schema);
+  squares = RunFast(schema, 0);
+  ASSERT_EQ(squares.size(), 1152u);
+  ASSERT_EQ(squares[0], kFirstTransposeSquare);
+}
+
 TEST(FastEngine, WholeTransposeTreeGivesTheKnownSquares) {
   Schema schema;
-  BuildTransposeSchema(schema);
-  const TSquares one = RunFast(schema, 0);
-  ASSERT_EQ(one.size(), 1152u);
-  EXPECT_EQ(one[0], kFirstTransposeSquare);
+  TSquares one;
+  ASSERT_NO_FATAL_FAILURE(RunTransposeOnOneThread(schema, one));
   ExpectSameSequence(one, SquaresOf(test::TransposeOrder()), "the reference's committed order");
   std::set<TSquare> distinct(one.begin(), one.end());
   EXPECT_EQ(distinct.size(), one.size());
@@ -378,10 +385,8 @@ TEST(FastEngine, PoolRunsOnEveryWorkerThatStarts) {
 // the caller alone, and hands on the one-thread search's squares, in order.
 TEST(FastEngine, PoolRunsOnTheThreadsThatStart) {
   Schema transpose;
-  BuildTransposeSchema(transpose);
-  const TSquares one = RunFast(transpose, 0);
-  ASSERT_EQ(one.size(), 1152u);
-  ASSERT_EQ(one[0], kFirstTransposeSquare);
+  TSquares one;
+  ASSERT_NO_FATAL_FAILURE(RunTransposeOnOneThread(transpose, one));
   const TSquares fixed = RunFast(FixedOdlsSchema, 0);
   ASSERT_EQ(fixed.size(), 2u);
   // The whole tree's pool runs on the fixed table in every case, and on the

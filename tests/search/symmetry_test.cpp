@@ -575,17 +575,27 @@ TEST(ReducedSearch, RootsAreOneLeastFillingPerOrbitOfEveryKnownSquare) {
   }
 }
 
-// Past the squares it may hold the reduced search gives up with nothing
-// handed on (the whole tree is then solved), whether the solver or the
-// orbits outgrow the bound.
-TEST(ReducedSearch, GivesUpPastTheSquaresItMayHold) {
+// The reduced search of the transpose with its plan chosen, collecting into
+// `got`: what the tests of the plan's bounds and contracts start from.
+class ReducedTranspose : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::StartCollecting(schema, 0, got, search);
+    ASSERT_TRUE(engine::ChooseReduction(schema, SchemaSymmetries(schema), plan));
+    search.Plan = &plan;
+  }
+
   const Schema schema = Transpose();
   TSquares got;
   engine::TSearch search;
-  test::StartCollecting(schema, 0, got, search);
   engine::TReduction plan;
-  ASSERT_TRUE(engine::ChooseReduction(schema, SchemaSymmetries(schema), plan));
-  search.Plan = &plan;
+};
+using ReducedTransposeDeathTest = ReducedTranspose;
+
+// Past the squares it may hold the reduced search gives up with nothing
+// handed on (the whole tree is then solved), whether the solver or the
+// orbits outgrow the bound.
+TEST_F(ReducedTranspose, GivesUpPastTheSquaresItMayHold) {
   for (int workers : {0, 4}) {
     search.Workers = workers;
     got.clear();
@@ -608,14 +618,7 @@ TEST(ReducedSearch, GivesUpPastTheSquaresItMayHold) {
 // the transpose has 4752 fillings, listed in fewer than 2^14 steps; a bound
 // one below either gives way with nothing handed on, and the entry then
 // solves the whole tree.
-TEST(ReducedSearch, GivesUpPastTheListingsBounds) {
-  const Schema schema = Transpose();
-  TSquares got;
-  engine::TSearch search;
-  test::StartCollecting(schema, 0, got, search);
-  engine::TReduction plan;
-  ASSERT_TRUE(engine::ChooseReduction(schema, SchemaSymmetries(schema), plan));
-  search.Plan = &plan;
+TEST_F(ReducedTranspose, GivesUpPastTheListingsBounds) {
   std::vector<engine::TRootNode> roots;
   engine::TReductionStats stats;
   plan.MaxFillings = 4752;
@@ -649,15 +652,8 @@ TEST(ReducedSearch, GivesUpPastTheListingsBounds) {
 // filling of R outside the fillings: in checked builds a contract fails,
 // elsewhere the reduced search gives way with nothing handed on (and the
 // entry then solves the whole tree).  Never a silent wrong answer.
-TEST(ReducedSearchDeathTest, AnImageOfAFillingOutsideTheFillingsIsAContractFailure) {
-  const Schema schema = Transpose();
-  TSquares got;
-  engine::TSearch search;
-  test::StartCollecting(schema, 0, got, search);
-  engine::TReduction plan;
-  ASSERT_TRUE(engine::ChooseReduction(schema, SchemaSymmetries(schema), plan));
+TEST_F(ReducedTransposeDeathTest, AnImageOfAFillingOutsideTheFillingsIsAContractFailure) {
   std::vector<engine::TRootNode> roots;
-  search.Plan = &plan;
   ASSERT_TRUE(engine::ReducedRoots(search, roots));
   TSymmetry& broken = plan.Group[plan.Stabilizer.back()];
   std::swap(broken.Rename[2], broken.Rename[3]);

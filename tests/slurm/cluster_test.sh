@@ -10,19 +10,29 @@
 # stops exactly those three daemons by their process ids.  Without root or
 # sudo it is skipped (exit 0) with a line saying why.
 #
+# Every job is submitted with --export=NONE: the scripts take the program,
+# and everything else they need, as arguments.
+#
 # 0. The job script alone: one run of a part at a time (a lock), none once
-#    it is done.
+#    it is done; a part file that does not read as a part is moved aside
+#    and the part run again, from its checkpoint; a file system without
+#    flock named as such; --no-lock runs without the lock.
 # 1. The order-8 census as an array of 16 parts and the merge job
 #    (submit-census.sh): the merged census equals one run of
 #    `odls-census -n 8 --json`, key by key apart from `seconds`.
 # 2. The same with one task cancelled (scancel) while it runs, some of its
-#    units checkpointed and not all: its part is not written, the merge is
+#    units checkpointed and not all (submit-census.sh --no-lock refuses to
+#    submit while it runs): its part is not written, the merge is
 #    cancelled with it; submitted again, only that part runs, resumes from
 #    its checkpoint (the units done before are kept byte for byte, not
 #    counted again) and the new merge equals the single run.
 # 3. One task requeued (scontrol requeue) while it runs: it starts again by
 #    itself, resumes from its checkpoint, and the merge that waited for the
 #    array equals the single run.
+# 4. Two part files of a finished run damaged (one cut short, one empty):
+#    submit-census.sh names them and submits those two parts again, which
+#    rewrite them from their checkpoints, and the new merge equals the
+#    single run.
 set -euo pipefail
 
 say() { echo "test-slurm: $*"; }
@@ -84,6 +94,21 @@ stop() {
   return 0
 }
 
+# The ids of the processes this cluster left: the slurmstepd started by its
+# slurmd (they have its SLURM_CONF), and any other with a file, or its
+# working folder, in the test's folder.
+processes_in_dir() {
+  local p
+  {
+    for p in /proc/[0-9]*; do
+      [ "$(cat "$p/comm" 2>/dev/null)" = slurmstepd ] || continue
+      grep -qzxF "SLURM_CONF=$SLURM_CONF" "$p/environ" 2>/dev/null && echo "${p#/proc/}"
+    done
+    find /proc/[0-9]*/fd /proc/[0-9]*/cwd -maxdepth 1 \( -lname "$dir/*" -o -lname "$dir" \) \
+      2>/dev/null | cut -d/ -f3
+  } | sort -un | grep -vx "$$" | xargs
+}
+
 cleanup() {
   local status=$?
   set +e
@@ -113,6 +138,20 @@ cleanup() {
   stop slurmd "$slurmd_pid"
   stop slurmctld "$slurmctld_pid"
   stop munged "$munged_pid"
+  # The slurmstepd of the last jobs (slurmd's children) outlive their
+  # sockets and slurmd by a moment: gone before the folder is, or stopped
+  # by their process ids.
+  local left=""
+  for _ in $(seq 1 100); do
+    left=$(processes_in_dir)
+    [ -z "$left" ] && break
+    sleep 0.1
+  done
+  if [ -n "$left" ]; then
+    say "processes still using $dir 10 s after the daemons stopped: $left: SIGKILL"
+    # shellcheck disable=SC2086 # one process id a word
+    kill -KILL $left 2>/dev/null
+  fi
   rm -rf -- "$dir"
   exit "$status"
 }
@@ -203,11 +242,13 @@ expect_states() {
   [ "$got" = "$2" ] || fail "job $1: states '$got', expected '$2'"
 }
 
-# Submits through submit-census.sh; sets array_job (empty when no part was
-# left) and merge_job, and array_spec, the parts submitted.
+# Submits through submit-census.sh, running $program; sets array_job (empty
+# when no part was left) and merge_job, and array_spec, the parts
+# submitted; what it said on standard error is in $dir/submit.err.
 submit() {
   local out line
-  out=$("$repo/tools/slurm/submit-census.sh" 8 16 "$1") || fail "submit-census.sh failed"
+  out=$("$repo/tools/slurm/submit-census.sh" --program "$program" 8 16 "$1" --export=NONE \
+    2>"$dir/submit.err") || fail "submit-census.sh failed: $(cat "$dir/submit.err")"
   array_job=""
   array_spec=""
   merge_job=""
@@ -279,8 +320,8 @@ alone="$dir/alone"
 mkdir -p "$alone"
 lock="$alone/census-8-part-3-of-16.lock"
 as_task() {
-  SLURM_ARRAY_TASK_ID=3 SLURM_ARRAY_TASK_COUNT=16 ODLS_CENSUS=$census \
-    "$repo/tools/slurm/census-part.sh" 8 "$alone" >>"$alone/log" 2>&1
+  SLURM_ARRAY_TASK_ID=3 SLURM_ARRAY_TASK_COUNT=16 \
+    "$repo/tools/slurm/census-part.sh" "$census" 8 "$alone" >>"$alone/log" 2>&1
 }
 exec 8>>"$lock"
 flock 8
@@ -294,10 +335,44 @@ cp -- "$alone/census-8-part-3-of-16.ckpt" "$alone/first.ckpt"
 as_task || fail "census-part.sh failed on a part done: $(cat "$alone/log")"
 cmp -s "$alone/first.ckpt" "$alone/census-8-part-3-of-16.ckpt" || fail "a part done ran again"
 grep -q 'part 3/16 is already done' "$alone/log" || fail "a part done not reported as such"
-say "census-part.sh alone: refused while its part's lock is held, then run, then not run again"
+# A part cut after its first unit line: reported, moved aside, and written
+# again from the checkpoint, which holds every unit (nothing run again).
+done_part="$alone/census-8-part-3-of-16.json"
+cp -- "$done_part" "$alone/first.json"
+head -n 2 "$alone/first.json" >"$done_part"
+as_task || fail "census-part.sh failed on a part cut short: $(cat "$alone/log")"
+grep -q "census-8-part-3-of-16.json does not read as part 3/16: it holds 1 unit lines" "$alone/log" ||
+  fail "a part cut short not reported: $(cat "$alone/log")"
+cmp -s "$alone/census-8-part-3-of-16.json.bad" <(head -n 2 "$alone/first.json") ||
+  fail "the part cut short was not kept aside"
+cmp -s <(tail -n +2 "$alone/first.json") <(tail -n +2 "$done_part") ||
+  fail "the part written again holds other units than the first"
+cmp -s "$alone/first.ckpt" "$alone/census-8-part-3-of-16.ckpt" || fail "the checkpoint changed"
+# Part 4: flock failing as on a file system without it (a stand-in flock
+# that fails as util-linux's does there), then --no-lock with the part's
+# lock held.
+mkdir -p "$dir/no-flock"
+printf '#!/bin/sh\necho "flock: 9: Function not implemented" >&2\nexit 1\n' >"$dir/no-flock/flock"
+chmod 755 "$dir/no-flock/flock"
+if PATH="$dir/no-flock:$PATH" SLURM_ARRAY_TASK_ID=4 SLURM_ARRAY_TASK_COUNT=16 \
+  "$repo/tools/slurm/census-part.sh" "$census" 8 "$alone" >>"$alone/log" 2>&1; then
+  fail "census-part.sh ran part 4 without its lock"
+fi
+grep -q "cannot lock .*census-8-part-4-of-16.lock: the file system does not take flock" "$alone/log" ||
+  fail "a failing flock not reported as such: $(cat "$alone/log")"
+exec 8>>"$alone/census-8-part-4-of-16.lock"
+flock 8
+SLURM_ARRAY_TASK_ID=4 SLURM_ARRAY_TASK_COUNT=16 \
+  "$repo/tools/slurm/census-part.sh" --no-lock "$census" 8 "$alone" >>"$alone/log" 2>&1 ||
+  fail "census-part.sh --no-lock failed: $(cat "$alone/log")"
+exec 8>&-
+[ -f "$alone/census-8-part-4-of-16.json" ] || fail "census-part.sh --no-lock wrote no part"
+say "census-part.sh alone: refused while its part's lock is held, then run, then not run" \
+  "again; a part cut short written again from its checkpoint; no flock reported;" \
+  "--no-lock run"
 
 # 1. The whole array and its merge.
-export ODLS_CENSUS=$census
+program=$census
 phase=$SECONDS
 submit "$dir/run1"
 [ "$array_spec" = 0-15 ] || fail "submitted parts '$array_spec', expected 0-15"
@@ -313,12 +388,22 @@ victim=9
 run="$dir/run2"
 ckpt="$run/census-8-part-$victim-of-16.ckpt"
 part="$run/census-8-part-$victim-of-16.json"
-export ODLS_CENSUS=$here/slow-census.sh ODLS_REAL_CENSUS=$census ODLS_SLOW_TASK=$victim
+slow="$dir/slow-census"
+printf '#!/bin/sh\nexec %q %q %q "$@"\n' "$here/slow-census.sh" "$census" "$victim" >"$slow"
+chmod 755 "$slow"
+program=$slow
 phase=$SECONDS
 submit "$run"
 first_merge=$merge_job
 first_array=$array_job
 running_with_a_unit
+if "$repo/tools/slurm/submit-census.sh" --program "$census" --no-lock 8 16 "$run" \
+  --export=NONE >"$dir/no-lock.out" 2>&1; then
+  fail "submit-census.sh --no-lock submitted while the array runs: $(cat "$dir/no-lock.out")"
+fi
+grep -q "jobs of the census of order 8 are still queued or running" "$dir/no-lock.out" ||
+  fail "submit-census.sh --no-lock did not say why: $(cat "$dir/no-lock.out")"
+! grep -qE '^(array|merge) ' "$dir/no-lock.out" || fail "submit-census.sh --no-lock submitted jobs"
 scancel "${first_array}_$victim"
 wait_finished "$first_array" 120
 wait_finished "$first_merge" 60
@@ -334,7 +419,7 @@ for ((k = 0; k < 16; k++)); do
 done
 say "task $victim cancelled with $done_before of $units units checkpointed; merge cancelled with it"
 
-export ODLS_CENSUS=$census
+program=$census
 submit "$run"
 [ "$array_spec" = "$victim" ] || fail "submitted again parts '$array_spec', expected $victim"
 wait_finished "$merge_job" 120
@@ -350,7 +435,7 @@ say "task $victim submitted again: resumed from $done_before units, merge equal 
 run="$dir/run3"
 ckpt="$run/census-8-part-$victim-of-16.ckpt"
 part="$run/census-8-part-$victim-of-16.json"
-export ODLS_CENSUS=$here/slow-census.sh
+program=$slow
 phase=$SECONDS
 submit "$run"
 running_with_a_unit
@@ -372,6 +457,32 @@ grep -q "part $victim/16, .* restart 1" "$run/logs/census-8-part-$victim-of-16.l
 resumed
 same_as_single "$run/census-8.json"
 say "task $victim requeued: resumed from $done_before units, merge equal to the single run" \
+  "($((SECONDS - phase)) s)"
+
+# 4. Two parts of run 1 damaged after its merge: part 5 cut after its
+# header line, part 12 empty (a node lost before the file reached the disk).
+run="$dir/run1"
+program=$census
+phase=$SECONDS
+cp -- "$run/census-8.json" "$dir/run1-census.json"
+head -n 1 "$run/census-8-part-5-of-16.json" >"$dir/part5.head"
+cp -- "$dir/part5.head" "$run/census-8-part-5-of-16.json"
+: >"$run/census-8-part-12-of-16.json"
+submit "$run"
+[ "$array_spec" = 5,12 ] || fail "submitted again parts '$array_spec', expected 5,12"
+grep -q "census-8-part-5-of-16.json does not read as part 5/16: it holds 0 unit lines" \
+  "$dir/submit.err" || fail "the part cut short not named: $(cat "$dir/submit.err")"
+grep -q "census-8-part-12-of-16.json does not read as part 12/16: it is empty" \
+  "$dir/submit.err" || fail "the empty part not named: $(cat "$dir/submit.err")"
+wait_finished "$merge_job" 120
+expect_states "$array_job" COMPLETED
+expect_states "$merge_job" COMPLETED
+cmp -s "$dir/part5.head" "$run/census-8-part-5-of-16.json.bad" || fail "part 5 was not kept aside"
+[ -f "$run/census-8-part-12-of-16.json.bad" ] || fail "part 12 was not kept aside"
+grep -q "does not read as part 5/16" "$run/logs/census-8-part-5-of-16.log" ||
+  fail "the task of part 5 did not report its part file"
+same_as_single "$run/census-8.json"
+say "two damaged parts named, submitted again and rewritten; merge equal to the single run" \
   "($((SECONDS - phase)) s)"
 
 say "passed in $((SECONDS - started)) s"

@@ -1,14 +1,14 @@
 // A program run with standard error on a pseudo-terminal and standard
 // output on a pipe, watched while it goes on: what the console tests of
-// the command-line tools read their progress lines from.  POSIX only
-// (openpty: link util).
+// the command-line tools read their progress lines from.  Started by the
+// program runner's Spawn() (program_runner.h).  POSIX only (openpty: link
+// util).
 #pragma once
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "support/program_runner.h"
 
 namespace odls::test {
 
@@ -28,6 +28,7 @@ struct TTerminalRun {
   int Output = -1;    // the read end of its standard output
   std::string Error;
   std::string Out;
+  std::string SpawnError;  // a failed start, as Spawn() says it
   bool Exited = false;
   int Status = 0;
 
@@ -41,10 +42,10 @@ struct TTerminalRun {
   }
 };
 
-// fileLimit: RLIMIT_FSIZE for the program (0: none), set in this process
-// around the spawn and inherited.
-inline bool StartOnTerminal(TTerminalRun& run, const char* program, std::vector<std::string> args,
-                            rlim_t fileLimit = 0) {
+// Starts the setup's program (its program, arguments, environment, limits
+// and extra descriptors; standard input is /dev/null) in a session of its
+// own, through the runner's Spawn().
+inline bool StartOnTerminal(TTerminalRun& run, const TRunSetup& setup) {
   int master = -1;
   int slave = -1;
   if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return false;
@@ -52,43 +53,47 @@ inline bool StartOnTerminal(TTerminalRun& run, const char* program, std::vector<
   tcgetattr(slave, &mode);
   mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // the bytes as written
   tcsetattr(slave, TCSANOW, &mode);
-  int out[2];
-  if (pipe(out) != 0) return false;
-  for (int fd : {master, slave, out[0], out[1]}) fcntl(fd, F_SETFD, FD_CLOEXEC);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, slave, 2);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-  args.insert(args.begin(), program);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  rlimit before{};
-  getrlimit(RLIMIT_FSIZE, &before);
-  if (fileLimit > 0) {
-    const rlimit limited{fileLimit, before.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &limited);
+  int out[2] = {-1, -1};
+  const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (null < 0 || pipe2(out, O_CLOEXEC) != 0) {
+    for (int fd : {master, slave, null}) {
+      if (fd >= 0) close(fd);
+    }
+    return false;
   }
-  const int spawned = posix_spawn(&run.Pid, program, &actions, &attr, argv.data(), environ);
-  if (fileLimit > 0) setrlimit(RLIMIT_FSIZE, &before);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  close(slave);
-  close(out[1]);
+  for (int fd : {master, slave}) fcntl(fd, F_SETFD, FD_CLOEXEC);
+  std::vector<int> opened;
+  TChildPlan plan;
+  const bool ok = PlanOf(setup, plan, opened, run.SpawnError);
+  plan.in = null;
+  plan.out = out[1];
+  plan.err = slave;
+  plan.newSession = true;
+  if (ok) run.Pid = Spawn(plan, run.SpawnError);
+  for (int fd : opened) close(fd);
+  for (int fd : {slave, null, out[1]}) close(fd);
   run.Terminal = master;
   run.Output = out[0];
-  return spawned == 0;
+  return ok && run.Pid > 0;
+}
+
+// fileLimit: RLIMIT_FSIZE for the program (0: none), set in the child.
+inline bool StartOnTerminal(TTerminalRun& run, const char* program, std::vector<std::string> args,
+                            rlim_t fileLimit = 0) {
+  TRunSetup setup;
+  setup.program = program;
+  setup.args = std::move(args);
+  if (fileLimit > 0) setup.limits.emplace_back(RLIMIT_FSIZE, fileLimit);
+  return StartOnTerminal(run, setup);
 }
 
 // Reads both until `done(run)` holds, the program has ended and its output
-// is read, or `seconds` pass.
+// is read, or the hang guard of `seconds` in a Release build (HangGuard)
+// passes.
 template <typename TDone>
 inline void ReadUntil(TTerminalRun& run, double seconds, TDone done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(HangGuard(seconds));
   while (!done(run) && std::chrono::steady_clock::now() < deadline) {
     pollfd p[2] = {{run.Terminal, POLLIN, 0}, {run.Output, POLLIN, 0}};
     if (poll(p, 2, 100) > 0) {
