@@ -2,9 +2,11 @@
 // search in search.cpp.
 #include "census/census.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
+#include "census/orders.h"
 #include "census/search.h"
 #include "squares/group.h"
 
@@ -63,7 +65,9 @@ bool SearchSchemePiece(const TScheme& p, int piece, int pieces, const TSearchOpt
   return true;
 }
 
-int PiecesOf(int n) { return n <= 8 ? 1 : n == 9 ? 64 : 1024; }
+int PiecesOf(int n) {
+  return n < kMinOrder ? 1 : detail::SwitchesAt(std::min(n, kMaxOrder)).Pieces;
+}
 
 std::vector<TCensusUnit> CensusUnits(int n) {
   std::vector<TCensusUnit> units;

@@ -1,17 +1,18 @@
 // The main classes of the diagonal Latin squares (latin_classes.h): the
 // census's solver of the Latin squares (kLatin) on the plan of the identity
-// reduced by G, its tasks cut as Solve cuts them (tasks.h), and its least
+// reduced by G, its tasks cut as Solve first cuts them (FirstCut, cut.h), and its least
 // members handed to the visitor through the tally.
 #include "census/latin_classes.h"
 
 #include <algorithm>
 
 #include "base/contract.h"
+#include "census/cut.h"
+#include "census/orders.h"
 #include "census/plan.h"
 #include "census/pool.h"
 #include "census/solver.h"
 #include "census/tally.h"
-#include "census/tasks.h"
 #include "squares/group.h"
 
 namespace odls::census {
@@ -54,19 +55,10 @@ struct TImplOf final : TLatinClasses::TImpl {
     Order = n;
     Shared.Group = &group;
     Shared.Plan = &Plans[0];
-    // The cut of Solve: the states at the first depth with kTaskTarget of
-    // them, each depth walked from the one above.
+    // The first cut of Solve (FirstCut): the states at the first depth with
+    // kTaskTarget of them, each depth walked from the one above.
     TSolverT first(Shared, Scheme);
-    TState seed;
-    first.Seed(seed);
-    States.push_back(seed);
-    const int cells = Plans[0].Cells;
-    while (!States.empty() && States.size() < kTaskTarget && Split < cells) {
-      std::vector<TState> next;
-      for (TState& state : States) first.Walk(state, Split, Split + 1, &next);
-      States.swap(next);
-      ++Split;
-    }
+    Split = FirstCut(first, States, Plans[0].Cells);
     NodesAbove = first.Tally().Nodes;
     // The depth of the first cut, by all of G: the end of the diagonals,
     // which every member keeps.  The complete squares of a task need only

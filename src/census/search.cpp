@@ -2,7 +2,9 @@
 // A orthogonal to A o p, by backtracking over the cells in a fixed order,
 // reduced by the centraliser C of p in G.  Its parts: the plan (plan.h: the
 // order and the cuts), the orbit tally (tally.h), the solver (solver.h),
-// the estimate and the tasks (tasks.h); here the dispatch to the solver of
+// the plan choice (choice.h), the sampling of the estimate (sampling.h),
+// the tasks (cut.h), what a process keeps for the next piece (cache.h);
+// here the dispatch to the solver of
 // the order and the kind of scheme.
 //
 // The search's normalisation.  Inside the search a square's symbols are
@@ -28,7 +30,7 @@
 // cells one by one, by a weighted sum of their known pairs and the placed
 // cells on their lines (BuildPlan).  Squares are compared cell by cell in
 // this order (the key order).  Several rules for the lines are tried, and
-// the plan with the smallest estimated tree is searched (tasks.h).
+// the plan with the smallest estimated tree is searched (choice.h).
 //
 // The reduction.  C acts on the squares of p by A -> D(A o g), D the
 // renaming by the diagonal.  At the end of a line, with P the cells so far
@@ -96,8 +98,9 @@
 #include <type_traits>
 
 #include "census/plan.h"
+#include "census/run.h"
+#include "census/solve.h"
 #include "census/tally.h"
-#include "census/tasks.h"
 #include "squares/group.h"
 
 namespace odls::census::detail {
@@ -106,94 +109,17 @@ void (*gSolveLatin)(TSearchRun& run) = nullptr;
 
 namespace {
 
-// The plans chosen for the schemes searched in pieces: each piece would
-// otherwise estimate the plans again (tens of milliseconds at order 9, for
-// each of its 64 pieces).  The key: the scheme's cells, whether the search
-// is reduced, and the number of candidates (which tells the Latin
-// squares' one plan from a scheme's).
-struct TPlanChoice {
-  std::size_t Chosen = 0;
-  std::uint64_t Estimate = 0;
-  int Depth = -1;  // the depth of the tasks, -1 until known
-};
-using TPlanKey = std::tuple<std::array<std::uint8_t, kMaxCells + 1>, bool, std::size_t>;
-
-std::mutex gPlansLock;
-std::map<TPlanKey, TPlanChoice> gPlans;
-
-TPlanKey KeyOf(const TSearchRun& run) {
-  const std::vector<TPlan>& plans = *run.Plans;
-  TPlanKey key{{}, plans.empty() || plans[0].Sym.size() > 1, plans.size()};
-  auto& cells = std::get<0>(key);
-  cells[0] = static_cast<std::uint8_t>(run.P.Order);
-  std::copy(run.P.To.begin(), run.P.To.end(), cells.begin() + 1);
-  return key;
-}
-
-// The candidate plans of the scheme searched last: building them takes 14
-// ms at order 9 (the stabilisers of every line in C), which was most of
-// the time of a light piece and, piece after piece, a minute of the
-// census of order 9 on one thread while the others waited.  One scheme's
-// alone, so that memory does not grow with the classes (a few MB at order
-// 10); the pieces of one class follow each other in the census's order.
-struct TPlansKept {
-  TScheme P;
-  bool Latin = false, Reduce = false;
-  std::shared_ptr<const std::vector<TPlan>> Plans;
-};
-
-std::mutex gKeptLock;
-TPlansKept gKept;
-
-std::shared_ptr<const std::vector<TPlan>> PlansOf(const TGroup& group, const TScheme& p, bool latin,
-                                                  bool reduce) {
-  {
-    const std::lock_guard<std::mutex> hold(gKeptLock);
-    if (gKept.Plans != nullptr && gKept.P == p && gKept.Latin == latin && gKept.Reduce == reduce) {
-      return gKept.Plans;
-    }
-  }
-  auto plans = std::make_shared<const std::vector<TPlan>>(CandidatePlans(group, p, latin, reduce));
-  const std::lock_guard<std::mutex> hold(gKeptLock);
-  gKept = {p, latin, reduce, plans};
-  return plans;
+// The candidate plans of run's scheme, kept by the process's cache for the
+// next search of the same scheme: building them takes 14 ms at order 9 (the
+// stabilisers of every line in C), which was most of the time of a light
+// piece and, piece after piece, a minute of the census of order 9 on one
+// thread while the others waited.
+std::shared_ptr<const std::vector<TPlan>> PlansOf(const TGroup& group, const TSearchKey& key) {
+  return TSearchCache::OfProcess().Plans(
+      key, [&] { return CandidatePlans(group, key.P, key.Latin, key.Reduce); });
 }
 
 }  // namespace
-
-bool ChosenPlan(const TSearchRun& run, std::size_t& chosen, std::uint64_t& estimate) {
-  const std::lock_guard<std::mutex> hold(gPlansLock);
-  const auto it = gPlans.find(KeyOf(run));
-  if (it == gPlans.end()) return false;
-  chosen = it->second.Chosen;
-  estimate = it->second.Estimate;
-  return true;
-}
-
-void KeepPlan(const TSearchRun& run, std::size_t chosen, std::uint64_t estimate) {
-  const std::lock_guard<std::mutex> hold(gPlansLock);
-  TPlanChoice& choice = gPlans[KeyOf(run)];
-  choice.Chosen = chosen;
-  choice.Estimate = estimate;
-}
-
-bool ChosenDepth(const TSearchRun& run, int& depth) {
-  const std::lock_guard<std::mutex> hold(gPlansLock);
-  const auto it = gPlans.find(KeyOf(run));
-  if (it == gPlans.end() || it->second.Depth < 0) return false;
-  depth = it->second.Depth;
-  return true;
-}
-
-std::mutex& DepthsLock() {
-  static std::mutex lock;
-  return lock;
-}
-
-void KeepDepth(const TSearchRun& run, int depth) {
-  const std::lock_guard<std::mutex> hold(gPlansLock);
-  gPlans[KeyOf(run)].Depth = depth;
-}
 
 void AddTallies(std::vector<TTally>& tallies, TSearchOutcome& outcome) {
   std::map<TSquare, TClassTally> classes;
@@ -227,8 +153,9 @@ bool RunSearch(const TSearchRequest& request, TSearchOutcome& outcome, const TSq
   const int n = request.Scheme.Order;
   const TGroup& group = GroupOf(n);
   TSearchRun run;
-  run.P = request.Latin ? IdentityScheme(n) : request.Scheme;
-  run.Plans = PlansOf(group, run.P, request.Latin, request.Options.Reduce);
+  run.Key = {request.Latin ? IdentityScheme(n) : request.Scheme, request.Latin,
+             request.Options.Reduce};
+  run.Plans = PlansOf(group, run.Key);
   run.Threads = ThreadsFor(request.Options.Workers);
   if (request.Pieces < 1 || request.Piece < 0 || request.Piece >= request.Pieces) return false;
   run.Piece = request.Piece;
@@ -256,8 +183,8 @@ bool RunSearch(const TSearchRequest& request, TSearchOutcome& outcome, const TSq
   // The solver for the order and the kind of scheme: B's lines checked
   // where p is not in G, which alone can break them; the pairs of an
   // involution held as one symmetric relation.
-  const bool checkImage = group.Find(run.P) < 0;
-  const bool involution = Compose(run.P, run.P) == IdentityScheme(n);
+  const bool checkImage = group.Find(run.Key.P) < 0;
+  const bool involution = Compose(run.Key.P, run.Key.P) == IdentityScheme(n);
   const auto solve = [&](auto maxN) {
     constexpr int kMaxN = decltype(maxN)::value;
     if (checkImage && involution) {

@@ -17,7 +17,7 @@ struct TSearchRequest {
   // When set: the squares found that are squares of this scheme too are
   // counted in TClassTally::Second.
   const TScheme* Second = nullptr;
-  // One piece of the search: the tasks k (tasks.h) with k % Pieces ==
+  // One piece of the search: the tasks k (cut.h) with k % Pieces ==
   // Piece alone, and the nodes above the tasks in piece 0 alone, so that
   // the pieces of one search add up to it, nodes included.
   int Piece = 0;
@@ -73,7 +73,7 @@ struct TSearchOutcome {
   std::uint64_t Symmetries = 1;  // the centraliser searched by (1 unreduced)
   int Plan = 0;                  // the plan chosen, an index in CandidatePlans (plan.h)
   // Its tree as the choice estimated it: from random paths, or from order 9
-  // on from a sample of it (tasks.h); 0 for one plan, or a plan given.
+  // on from a sample of it (choice.h); 0 for one plan, or a plan given.
   std::uint64_t EstimatedNodes = 0;
   std::uint64_t Tasks = 0;  // subtrees handed to the threads
   int TaskDepth = 0;        // the depth they start at

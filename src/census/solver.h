@@ -21,6 +21,8 @@
 
 #include "base/bits.h"
 #include "base/contract.h"
+#include "base/random.h"
+#include "census/orders.h"
 #include "census/plan.h"
 #include "census/tally.h"
 
@@ -66,9 +68,9 @@ class TSolver {
   // The sentinel cell (kInvolution): A[kSentinel] = kMaxN, the value read
   // where the partner comes later.
   static constexpr int kSentinel = kMaxCellsN;
-  // The pair cover (Covered) with kInvolution, from this order on.
-  static constexpr int kCoverOrder = 9;
-  static constexpr bool kCover = kInvolution && kMaxN >= kCoverOrder;
+  // The pair cover (Covered) with kInvolution, where the order's switches
+  // have it (orders.h).
+  static constexpr bool kCover = kInvolution && SwitchesAt(kMaxN).PairCover;
 
   // The pairs {a, b} of values a < b, as bits of a word: PairBit(a, b).
   static constexpr int PairBit(int a, int b) { return a * (2 * kMaxN - a - 1) / 2 + b - a - 1; }
@@ -338,10 +340,7 @@ class TSolver {
           estimate, SaturatingMultiply(weight, static_cast<std::uint64_t>(CountBits(free))));
       if (count == 0) break;
       weight = SaturatingMultiply(weight, static_cast<std::uint64_t>(count));
-      random ^= random << 13;
-      random ^= random >> 7;
-      random ^= random << 17;
-      const int v = children[random % static_cast<std::uint64_t>(count)];
+      const int v = children[XorShift64(random) % static_cast<std::uint64_t>(count)];
       Toggle(s, step, v, w, u);
       s.A[step.Cell] = static_cast<std::uint8_t>(v);
       undo[depth++] = {v, w, u};

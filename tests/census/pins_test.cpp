@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "census/cache.h"
 #include "census/census.h"
 #include "census/search.h"
 
@@ -214,6 +215,8 @@ TEST(CensusPins, PiecesOfAnotherPlanInOneProcessWalkTheirOwnPlansTasks) {
     EXPECT_EQ(outcome.Plan, plan);
     return outcome;
   };
+  // As a fresh process: nothing kept by an earlier test.
+  detail::TSearchCache::OfProcess().Reset();
   std::vector<TWhole> whole;
   for (int plan : {0, 3}) {
     const detail::TSearchOutcome one = search(plan, 0, 1);
