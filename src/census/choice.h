@@ -64,7 +64,7 @@ std::uint64_t SampledTree(const TSearchRun& run, const TPlan& plan) {
   view.Plan = &plan;
   view.Visit = &kIgnore;
   view.Sink = &kNoSink;
-  view.CountSecond = false;
+  view.CountDsodls = false;
   TSolverT first(view, run.Key.P);
   std::vector<TState> tasks;
   const int split = FirstCut(first, tasks, plan.Cells);
@@ -72,14 +72,17 @@ std::uint64_t SampledTree(const TSearchRun& run, const TPlan& plan) {
   for (auto& solver : solvers) solver = std::make_unique<TSolverT>(view, run.Key.P);
   // The nodes of a light state's subtree (at least 1), 0 for a heavy one.
   std::vector<std::uint64_t> light(tasks.size(), 0);
-  RunTasks(run.Threads, tasks.size(), [&](std::size_t k, int thread) {
-    TSolverT& solver = *solvers[static_cast<std::size_t>(thread)];
-    TState s = tasks[k];
-    const std::uint64_t before = solver.Tally().Nodes;
-    if (solver.template Walk<true>(s, split, plan.Cells, nullptr, kChoiceLeaf)) {
-      light[k] = std::max<std::uint64_t>(solver.Tally().Nodes - before, 1);
-    }
-  });
+  RunTasks(
+      run.Threads, tasks.size(),
+      [&](std::size_t k, int thread) {
+        TSolverT& solver = *solvers[static_cast<std::size_t>(thread)];
+        TState s = tasks[k];
+        const std::uint64_t before = solver.Tally().Nodes;
+        if (solver.template Walk<true>(s, split, plan.Cells, nullptr, kChoiceLeaf)) {
+          light[k] = std::max<std::uint64_t>(solver.Tally().Nodes - before, 1);
+        }
+      },
+      kThreadStackBytes);
   std::uint64_t total = first.Tally().Nodes;
   std::vector<std::size_t> heavy;
   for (std::size_t k = 0; k < tasks.size(); ++k) {
@@ -90,12 +93,15 @@ std::uint64_t SampledTree(const TSearchRun& run, const TPlan& plan) {
   const std::size_t every = (heavy.size() + kChoiceHeavy - 1) / kChoiceHeavy;
   const std::size_t drawn = (heavy.size() + every - 1) / every;
   std::vector<std::uint64_t> nodes(drawn, 0);
-  RunTasks(run.Threads, drawn, [&](std::size_t q, int thread) {
-    const std::size_t k = heavy[q * every];
-    std::uint64_t draws = 0x5851F42D4C957F2Dull * (k + 1);
-    nodes[q] = SampledNodes(*solvers[static_cast<std::size_t>(thread)], tasks[k], split, plan.Cells,
-                            kChoiceLeaf, SplitMix64(draws));
-  });
+  RunTasks(
+      run.Threads, drawn,
+      [&](std::size_t q, int thread) {
+        const std::size_t k = heavy[q * every];
+        std::uint64_t draws = 0x5851F42D4C957F2Dull * (k + 1);
+        nodes[q] = SampledNodes(*solvers[static_cast<std::size_t>(thread)], tasks[k], split,
+                                plan.Cells, kChoiceLeaf, SplitMix64(draws));
+      },
+      kThreadStackBytes);
   std::uint64_t sampled = 0;
   for (std::uint64_t n : nodes) sampled = SaturatingAdd(sampled, n);
   return SaturatingAdd(total, SaturatingMultiply(sampled / drawn, heavy.size()));
@@ -126,15 +132,18 @@ TPlanChoice ChoosePlan(TSearchRun& run) {
       estimates[k] = SampledTree<TSolverT>(run, plans[k]);
   } else if (plans.size() > 1) {
     std::vector<TShared> views(plans.size(), run.Shared);
-    RunTasks(run.Threads, plans.size(), [&](std::size_t k, int) {
-      views[k].Plan = &plans[k];
-      auto probe = std::make_unique<TSolverT>(views[k], run.Key.P);
-      TState s;
-      probe->Seed(s);
-      std::uint64_t random = 0x9E3779B97F4A7C15ull;
-      for (int q = 0; q < kProbes; ++q)
-        estimates[k] = SaturatingAdd(estimates[k], probe->Probe(s, random));
-    });
+    RunTasks(
+        run.Threads, plans.size(),
+        [&](std::size_t k, int) {
+          views[k].Plan = &plans[k];
+          auto probe = std::make_unique<TSolverT>(views[k], run.Key.P);
+          TState s;
+          probe->Seed(s);
+          std::uint64_t random = 0x9E3779B97F4A7C15ull;
+          for (int q = 0; q < kProbes; ++q)
+            estimates[k] = SaturatingAdd(estimates[k], probe->Probe(s, random));
+        },
+        kThreadStackBytes);
   }
   choice.Chosen = static_cast<std::size_t>(std::min_element(estimates.begin(), estimates.end()) -
                                            estimates.begin());

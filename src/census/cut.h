@@ -83,10 +83,13 @@ int TaskDepth(const TSearchRun& run, std::vector<typename TSolverT::TState>& tas
   std::vector<std::uint64_t> counts(tasks.size());
   int depth = split;  // -1 while the depths counted last fall short
   for (int d = split + 1; d <= cells; ++d) {
-    RunTasks(run.Threads, tasks.size(), [&](std::size_t k, int thread) {
-      TState s = tasks[k];
-      counts[k] = counters[static_cast<std::size_t>(thread)]->CountAt(s, split, d);
-    });
+    RunTasks(
+        run.Threads, tasks.size(),
+        [&](std::size_t k, int thread) {
+          TState s = tasks[k];
+          counts[k] = counters[static_cast<std::size_t>(thread)]->CountAt(s, split, d);
+        },
+        kThreadStackBytes);
     std::uint64_t states = 0;
     for (std::uint64_t count : counts) states += count;
     if (states < kTaskTarget) {

@@ -41,12 +41,12 @@ void SampleWalk(TSolverT& solver, typename TSolverT::TState& s, int depth, int c
   // The subtree below t at depth k walked within the limit: false when it
   // does not end.
   const auto whole = [&](TState& t, int k) {
-    const std::uint64_t squares = tally.Squares, second = tally.Second, nodes = tally.Nodes;
+    const std::uint64_t squares = tally.Squares, dsodls = tally.Dsodls, nodes = tally.Nodes;
     const bool ended = solver.template Walk<true>(t, k, cells, nullptr, leaf);
     sum.Walked(tally.Nodes - nodes);
     if (ended) sum.Whole(tally.Nodes - nodes, tally.Squares - squares);
     tally.Squares = squares;
-    tally.Second = second;
+    tally.Dsodls = dsodls;
     tally.Classes.clear();
     return ended;
   };

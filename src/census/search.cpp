@@ -51,8 +51,11 @@
 // tasks.  One solver instance (per kind of scheme) serves the orders 1 to
 // 7, and 8, 9 and 10 have one each (solver.h).  With an instance per order
 // and kind (40 of them, 679 KB of code, 397 KB of it for orders 1 to 7,
-// which run in milliseconds) the census program was 1.61 MB of code; now
-// 1.07 MB; with one instance for every order, 0.91 MB.  On one thread the
+// which run in milliseconds) the census program held 0.54 MB more code
+// than with this split, and one instance for every order would hold 0.16
+// MB less (measured then).  Now the Release program (g++ 12, x86-64) has
+// 1.82 MB of text (`size`), 0.58 MB of it the solvers and the templates
+// over them, 0.14 MB of that the instance of orders 1 to 7.  On one thread the
 // three ran as fast (seconds of CPU, the least of 3 to 10 runs on the
 // shared machine: the census of order 8, 1.64, 1.64 and 1.59; order 9's
 // class 14, an involution, 13.8, 13.7 and 13.2; its class 6, 3-cycles,
@@ -125,25 +128,25 @@ void AddTallies(std::vector<TTally>& tallies, TSearchOutcome& outcome) {
   std::map<TSquare, TClassTally> classes;
   for (TTally& tally : tallies) {
     outcome.Squares += tally.Squares;
-    outcome.Second += tally.Second;
+    outcome.Dsodls += tally.Dsodls;
     outcome.Nodes += tally.Nodes;
     for (auto& [canonical, cls] : tally.Classes) {
       auto [it, added] = classes.try_emplace(canonical, cls);
       if (!added) {
         ODLS_ASSERT(it->second.ClassSize == cls.ClassSize);
         it->second.Squares += cls.Squares;
-        it->second.Second += cls.Second;
+        it->second.Dsodls += cls.Dsodls;
       }
     }
   }
-  std::uint64_t squares = 0, second = 0;
+  std::uint64_t squares = 0, dsodls = 0;
   for (auto& [canonical, cls] : classes) {
-    ODLS_ASSERT(cls.Second <= cls.Squares && cls.Squares <= cls.ClassSize);
+    ODLS_ASSERT(cls.Dsodls <= cls.Squares && cls.Squares <= cls.ClassSize);
     squares += cls.Squares;
-    second += cls.Second;
+    dsodls += cls.Dsodls;
     outcome.Classes.push_back(cls);
   }
-  ODLS_ASSERT(squares == outcome.Squares && second == outcome.Second);
+  ODLS_ASSERT(squares == outcome.Squares && dsodls == outcome.Dsodls);
 }
 
 bool RunSearch(const TSearchRequest& request, TSearchOutcome& outcome, const TSquareSink& sink) {
@@ -172,12 +175,12 @@ bool RunSearch(const TSearchRequest& request, TSearchOutcome& outcome, const TSq
   shared.Plan = &plans[0];
   shared.Sink = &sink;
   shared.SinkLock = &sinkLock;
-  if (request.Second != nullptr) {
-    shared.CountSecond = true;
-    for (int c : plans[0].Sym) {  // every plan has the same C
+  if (request.SecondScheme != nullptr) {
+    shared.CountDsodls = true;
+    for (int c : plans[0].Centraliser) {  // every plan has the same C
       const TScheme& g = group.Maps[c];
-      shared.SecondConjugates.push_back(
-          Compose(Compose(g, *request.Second), group.Maps[group.Inverse[c]]));
+      shared.DsodlsConjugates.push_back(
+          Compose(Compose(g, *request.SecondScheme), group.Maps[group.Inverse[c]]));
     }
   }
   // The solver for the order and the kind of scheme: B's lines checked
@@ -203,7 +206,7 @@ bool RunSearch(const TSearchRequest& request, TSearchOutcome& outcome, const TSq
     ForSolverOrder(n, solve);
   }
   AddTallies(run.Tallies, outcome);
-  outcome.Symmetries = plans[0].Sym.size();
+  outcome.Symmetries = plans[0].Centraliser.size();
   outcome.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return true;
 }

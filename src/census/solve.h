@@ -46,12 +46,15 @@ void Solve(TSearchRun& run) {
     // The piece's figures: the nodes above the tasks exactly (piece 0),
     // each task's sampled.
     std::vector<TSampleFigures> figures(mine.size());
-    RunTasks(run.Threads, mine.size(), [&](std::size_t k, int thread) {
-      TState s = tasks[mine[k]];
-      std::uint64_t draws = run.Sample->Seed ^ (0xD1B54A32D192ED03ull * (mine[k] + 1));
-      figures[k] = SampleBelow(*solvers[static_cast<std::size_t>(thread)], s, split, cells,
-                               run.Sample->LeafNodes, SplitMix64(draws));
-    });
+    RunTasks(
+        run.Threads, mine.size(),
+        [&](std::size_t k, int thread) {
+          TState s = tasks[mine[k]];
+          std::uint64_t draws = run.Sample->Seed ^ (0xD1B54A32D192ED03ull * (mine[k] + 1));
+          figures[k] = SampleBelow(*solvers[static_cast<std::size_t>(thread)], s, split, cells,
+                                   run.Sample->LeafNodes, SplitMix64(draws));
+        },
+        kThreadStackBytes);
     TSampleFigures& sample = outcome.Sample;
     if (run.Piece == 0) {
       sample.Nodes = static_cast<double>(cut.NodesAbove);
@@ -69,12 +72,15 @@ void Solve(TSearchRun& run) {
     }
     return;
   }
-  RunTasks(run.Threads, mine.size(), [&](std::size_t k, int thread) {
-    // A copy on the thread's stack: walked in place, the states of tasks
-    // that run at once on other threads would share cache lines.
-    TState s = tasks[mine[k]];
-    solvers[static_cast<std::size_t>(thread)]->Walk(s, split, cells, nullptr);
-  });
+  RunTasks(
+      run.Threads, mine.size(),
+      [&](std::size_t k, int thread) {
+        // A copy on the thread's stack: walked in place, the states of tasks
+        // that run at once on other threads would share cache lines.
+        TState s = tasks[mine[k]];
+        solvers[static_cast<std::size_t>(thread)]->Walk(s, split, cells, nullptr);
+      },
+      kThreadStackBytes);
   if (run.Piece == 0) {
     TTally above;
     above.Nodes = cut.NodesAbove;

@@ -197,7 +197,7 @@ void DrawSample(std::vector<TStratum>& strata, std::size_t wanted, std::uint64_t
     // same.  So the threads that wait do not measurably inflate the
     // processor time per node that the projection reads.
     const int workers = std::max(threads, 1);
-    RunTaskList(
+    RunTasks(
         side, pieces.size(),
         [&](std::size_t k, int) { estimates[k] = run(pieces[k].first, pieces[k].second, workers); },
         kStackBytes);

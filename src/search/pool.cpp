@@ -159,6 +159,4 @@ void RunTasks(int workers, std::size_t n, const TPoolTask& task, const TPoolDeli
   }
 }
 
-std::atomic<std::ptrdiff_t> gFailingTask{-1};
-
 }  // namespace odls::engine

@@ -483,7 +483,7 @@ TEST(FastEngineDeathTest, ErrorOnAWorkerStopsWith203AfterTheOutput) {
         {
           BoundTheChild();
           test::RedirectStdoutTo(file);
-          engine::FailPoolTaskAt(c.FailingTask);
+          engine::FailTaskAt(c.FailingTask);
           SearchMatesFastOn(c.Table != nullptr ? *c.Table : transpose, c.Workers);
         },
         testing::ExitedWithCode(203), "")
