@@ -41,8 +41,8 @@ constexpr std::size_t kWorkerStackBytes = std::size_t{8} << 20;
 // Runs every task once on up to `workers` pool threads (on the caller for
 // 0), delivering in order when `deliver` is given, and returns when every
 // task taken is done and every thread has been joined.
-void RunTasks(int workers, std::size_t n, const TPoolTask& task,
-              const TPoolDelivery* deliver = nullptr);
+void RunPool(int workers, std::size_t n, const TPoolTask& task,
+             const TPoolDelivery* deliver = nullptr);
 
 // The task seam is the project's one (FailTaskAt, base/task_seam.h): in
 // every later pool, the failing task raises run-time error 203 (an

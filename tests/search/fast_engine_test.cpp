@@ -363,7 +363,7 @@ TEST(FastEngine, PoolRunsOnEveryWorkerThatStarts) {
     };
     const engine::TPoolDelivery deliver = [&](std::size_t k) { delivered.push_back(k); };
     FailThreadStartAt(c.FailingStart);
-    engine::RunTasks(c.Workers, static_cast<std::size_t>(c.Expected), task, &deliver);
+    engine::RunPool(c.Workers, static_cast<std::size_t>(c.Expected), task, &deliver);
     FailThreadStartAt(-1);
     EXPECT_FALSE(gaveUp) << what << ": fewer than " << c.Expected << " workers ran";
     EXPECT_EQ(workers.size(), static_cast<std::size_t>(c.Expected)) << what;
