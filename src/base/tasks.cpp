@@ -46,8 +46,8 @@ void TakeTasksOnThread(void* pool, int member) {
 
 }  // namespace
 
-int RunTaskList(int threads, std::size_t n, const std::function<void(std::size_t, int)>& task,
-                std::size_t stackBytes) {
+int RunTasks(int threads, std::size_t n, const std::function<void(std::size_t, int)>& task,
+             std::size_t stackBytes) {
   ODLS_ASSERT(threads >= 1);
   TPool pool;
   pool.Task = &task;
@@ -64,7 +64,5 @@ int RunTaskList(int threads, std::size_t n, const std::function<void(std::size_t
   if (pool.First) std::rethrow_exception(pool.First);
   return 1 + started;
 }
-
-std::atomic<std::ptrdiff_t> gFailingTask{-1};
 
 }  // namespace odls

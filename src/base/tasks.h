@@ -1,11 +1,13 @@
 // A list of tasks taken in turn by the threads of a team (threads.h): the
-// pool that the census's searches and the mates of single squares share
-// (src/census/pool.h, src/mates/mates.h).  Library odls_tasks.
+// pool that the census's searches, its estimate and the mates share, each
+// with the stack its tasks need.  Library odls_tasks.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <functional>
+
+#include "base/task_seam.h"
 
 namespace odls {
 
@@ -21,16 +23,12 @@ namespace odls {
 // the handing out of tasks: the tasks already taken run to their end,
 // every thread is joined, and the first exception thrown is rethrown on the
 // caller.  Later ones are dropped.
-int RunTaskList(int threads, std::size_t n, const std::function<void(std::size_t, int)>& task,
-                std::size_t stackBytes);
+int RunTasks(int threads, std::size_t n, const std::function<void(std::size_t, int)>& task,
+             std::size_t stackBytes);
 
-// The task seam's setting, read by every call of RunTaskList; only the
-// tests set it, through the setter below.
-extern std::atomic<std::ptrdiff_t> gFailingTask;
-
-// Tests: in every later call of RunTaskList, task number k (0-based)
-// throws std::bad_alloc on the thread that takes it, in place of running,
-// as an allocation that fails in it does.  -1, the default, fails none.
-inline void FailTaskAt(std::ptrdiff_t k) { gFailingTask.store(k, std::memory_order_relaxed); }
+// The task seam (task_seam.h): the failing task throws std::bad_alloc on
+// the thread that takes it, in place of running, as an allocation that
+// fails in it does.  The thread-start seam is the team's
+// (FailThreadStartAt, threads.h).
 
 }  // namespace odls

@@ -2,9 +2,11 @@
 // search in search.cpp.
 #include "census/census.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
+#include "census/orders.h"
 #include "census/search.h"
 #include "squares/group.h"
 
@@ -24,7 +26,7 @@ bool SchemeRequest(const TScheme& p, const TSearchOptions& options, detail::TSea
   const TScheme antiTranspose = AntiTransposeScheme(p.Order);
   if (p != transpose && p != antiTranspose) return false;
   other = p == transpose ? antiTranspose : transpose;
-  request.Second = &other;
+  request.SecondScheme = &other;
   return true;
 }
 
@@ -54,16 +56,18 @@ bool SearchSchemePiece(const TScheme& p, int piece, int pieces, const TSearchOpt
     return false;
   }
   result.Squares = outcome.Squares;
-  result.Dsodls = outcome.Second;
+  result.Dsodls = outcome.Dsodls;
   result.Nodes = outcome.Nodes;
   result.Seconds = outcome.Seconds;
   for (const detail::TClassTally& cls : outcome.Classes) {
-    result.MainClasses.push_back({cls.Canonical, cls.Squares, cls.ClassSize, cls.Second});
+    result.MainClasses.push_back({cls.Canonical, cls.Squares, cls.ClassSize, cls.Dsodls});
   }
   return true;
 }
 
-int PiecesOf(int n) { return n <= 8 ? 1 : n == 9 ? 64 : 1024; }
+int PiecesOf(int n) {
+  return n < kMinOrder ? 1 : detail::SwitchesAt(std::min(n, kMaxOrder)).Pieces;
+}
 
 std::vector<TCensusUnit> CensusUnits(int n) {
   std::vector<TCensusUnit> units;
@@ -129,7 +133,7 @@ bool UnitRequest(const TCensusUnit& unit, const TSearchOptions& options,
   if (SchemeClassOf(transpose) != unit.Class) return false;
   const TScheme g = Conjugator(p, transpose);
   second = Compose(Compose(g, AntiTransposeScheme(n)), Inverse(g));
-  request.Second = &second;
+  request.SecondScheme = &second;
   return true;
 }
 
@@ -144,14 +148,18 @@ TUnitResult detail::RunCensusUnit(const TCensusUnit& unit, const TSearchOptions&
   detail::TSearchRequest request;
   TScheme second;
   result.HoldsTranspose = UnitRequest(unit, options, request, second);
-  detail::RunSearch(request, outcome);
+  // A unit's scheme is a permutation and its piece in range: the search
+  // refuses neither.
+  const bool searched = detail::RunSearch(request, outcome);
+  ODLS_ASSERT(searched);
+  if (!searched) return result;
   result.Squares = outcome.Squares;
-  result.Dsodls = outcome.Second;
+  result.Dsodls = outcome.Dsodls;
   result.Nodes = outcome.Nodes;
   result.Seconds = outcome.Seconds;
   for (const detail::TClassTally& cls : outcome.Classes) {
     result.MainClasses.push_back(
-        {SquareDigits(cls.Canonical), cls.ClassSize, cls.Squares, cls.Second});
+        {SquareDigits(cls.Canonical), cls.ClassSize, cls.Squares, cls.Dsodls});
   }
   return result;
 }
@@ -166,7 +174,9 @@ TPieceEstimate EstimateCensusUnit(const TCensusUnit& unit, const TSearchOptions&
   const detail::TSampleRequest sample{leafNodes, seed};
   request.Sample = &sample;
   detail::TSearchOutcome outcome;
-  detail::RunSearch(request, outcome);
+  const bool searched = detail::RunSearch(request, outcome);
+  ODLS_ASSERT(searched);  // as RunCensusUnit's
+  if (!searched) return {};
   return EstimateOf(outcome.Sample);
 }
 

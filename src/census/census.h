@@ -89,7 +89,7 @@ bool SearchSchemePiece(const TScheme& p, int piece, int pieces, const TSearchOpt
 // A unit is one piece of one class's search: CensusUnits gives, for every
 // class in index order, its pieces 0..Pieces-1, Pieces = PiecesOf(n).  The
 // search of a class is cut into tasks at the first depth with enough
-// states (tasks.h); piece q holds the tasks k with k % Pieces == q, so the
+// states (cut.h); piece q holds the tasks k with k % Pieces == q, so the
 // pieces of a class carry like shares of its work, and CombineCensus adds
 // them up.  The list depends on n alone, so runs split by position in it
 // (--part) agree on it; with Pieces a multiple of MOD, part RES of MOD

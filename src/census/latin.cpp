@@ -4,7 +4,7 @@
 // RunSearch before main.
 #include <type_traits>
 
-#include "census/tasks.h"
+#include "census/solve.h"
 
 namespace odls::census::detail {
 namespace {
@@ -13,7 +13,7 @@ void SolveLatin(TSearchRun& run) {
   const auto solve = [&](auto maxN) {
     Solve<TSolver<decltype(maxN)::value, true, false, false>>(run);
   };
-  ForSolverOrder(run.P.Order, solve);
+  ForSolverOrder(run.Key.P.Order, solve);
 }
 
 [[maybe_unused]] const bool kLinked = (gSolveLatin = &SolveLatin, true);

@@ -1,17 +1,18 @@
 // The main classes of the diagonal Latin squares (latin_classes.h): the
 // census's solver of the Latin squares (kLatin) on the plan of the identity
-// reduced by G, its tasks cut as Solve cuts them (tasks.h), and its least
+// reduced by G, its tasks cut as Solve first cuts them (FirstCut, cut.h), and its least
 // members handed to the visitor through the tally.
 #include "census/latin_classes.h"
 
 #include <algorithm>
 
 #include "base/contract.h"
+#include "census/cut.h"
+#include "census/orders.h"
 #include "census/plan.h"
 #include "census/pool.h"
 #include "census/solver.h"
 #include "census/tally.h"
-#include "census/tasks.h"
 #include "squares/group.h"
 
 namespace odls::census {
@@ -34,9 +35,9 @@ using namespace detail;
 // the first k cells as a set (plan.TestAt[k] holds all of C) and none may
 // give a smaller image there (a passed that test).
 void TieOnPrefix(const TPlan& plan, const std::uint8_t* a, int k, std::vector<int>& ties) {
-  ODLS_ASSERT(k >= 0 && k <= plan.Cells && plan.TestAt[k].size() + 1 == plan.Sym.size());
+  ODLS_ASSERT(k >= 0 && k <= plan.Cells && plan.TestAt[k].size() + 1 == plan.Centraliser.size());
   ties.clear();
-  for (int i = 1; i < static_cast<int>(plan.Sym.size()); ++i) {
+  for (int i = 1; i < static_cast<int>(plan.Centraliser.size()); ++i) {
     const int order = CompareImage(plan, i, a, k);
     ODLS_ASSERT(order >= 0);
     if (order == 0) ties.push_back(i);
@@ -54,19 +55,10 @@ struct TImplOf final : TLatinClasses::TImpl {
     Order = n;
     Shared.Group = &group;
     Shared.Plan = &Plans[0];
-    // The cut of Solve: the states at the first depth with kTaskTarget of
-    // them, each depth walked from the one above.
+    // The first cut of Solve (FirstCut): the states at the first depth with
+    // kTaskTarget of them, each depth walked from the one above.
     TSolverT first(Shared, Scheme);
-    TState seed;
-    first.Seed(seed);
-    States.push_back(seed);
-    const int cells = Plans[0].Cells;
-    while (!States.empty() && States.size() < kTaskTarget && Split < cells) {
-      std::vector<TState> next;
-      for (TState& state : States) first.Walk(state, Split, Split + 1, &next);
-      States.swap(next);
-      ++Split;
-    }
+    Split = FirstCut(first, States, Plans[0].Cells);
     NodesAbove = first.Tally().Nodes;
     // The depth of the first cut, by all of G: the end of the diagonals,
     // which every member keeps.  The complete squares of a task need only
@@ -75,7 +67,8 @@ struct TImplOf final : TLatinClasses::TImpl {
     // whole of G read at every complete square, the classes of order 8
     // took 787 s of CPU (67.6 s on 15 threads), spent in that test.
     for (int k = 0; k <= Split && WholeCut < 0; ++k) {
-      if (!Plans[0].TestAt[k].empty() && Plans[0].TestAt[k].size() + 1 == Plans[0].Sym.size()) {
+      if (!Plans[0].TestAt[k].empty() &&
+          Plans[0].TestAt[k].size() + 1 == Plans[0].Centraliser.size()) {
         WholeCut = k;
       }
     }
@@ -98,24 +91,27 @@ struct TImplOf final : TLatinClasses::TImpl {
     std::vector<std::unique_ptr<TSolverT>> solvers(static_cast<std::size_t>(threads));
     for (auto& solver : solvers) solver = std::make_unique<TSolverT>(shared, Scheme);
     const int cells = Plans[0].Cells;
-    return RunTasks(threads, tasks.size(), [&](std::size_t k, int thread) {
-      const std::size_t task = tasks[k];
-      ODLS_ASSERT(task < States.size());
-      TSolverT& solver = *solvers[static_cast<std::size_t>(thread)];
-      TTally& tally = solver.Tally();
-      tally.Task = task;
-      tally.Thread = thread;
-      tally.UseTies = WholeCut >= 0;
-      if (tally.UseTies) {
-        TieOnPrefix(Plans[0], States[task].A, WholeCut, tally.Ties);
-        solver.RestrictTests(Split, tally.Ties);
-      }
-      const std::uint64_t before = tally.Nodes;
-      // A copy on the thread's stack, as Solve walks its tasks.
-      TState s = States[task];
-      solver.Walk(s, Split, cells, nullptr);
-      finished(task, thread, tally.Nodes - before);
-    });
+    return RunTasks(
+        threads, tasks.size(),
+        [&](std::size_t k, int thread) {
+          const std::size_t task = tasks[k];
+          ODLS_ASSERT(task < States.size());
+          TSolverT& solver = *solvers[static_cast<std::size_t>(thread)];
+          TTally& tally = solver.Tally();
+          tally.Task = task;
+          tally.Thread = thread;
+          tally.UseTies = WholeCut >= 0;
+          if (tally.UseTies) {
+            TieOnPrefix(Plans[0], States[task].A, WholeCut, tally.Ties);
+            solver.RestrictTests(Split, tally.Ties);
+          }
+          const std::uint64_t before = tally.Nodes;
+          // A copy on the thread's stack, as Solve walks its tasks.
+          TState s = States[task];
+          solver.Walk(s, Split, cells, nullptr);
+          finished(task, thread, tally.Nodes - before);
+        },
+        kThreadStackBytes);
   }
 
   TScheme Scheme;

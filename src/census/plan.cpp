@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <array>
 
+#include "base/contract.h"
+
 namespace odls::census::detail {
 namespace {
 
 using TCellSet = std::array<bool, kMaxCells>;
 
-// The positions in plan.Sym (identity left out) of the members that send
+// The positions in plan.Centraliser (identity left out) of the members that send
 // the set onto itself.
 std::vector<int> StabiliserOf(const TGroup& group, const TPlan& plan, const TCellSet& set) {
   std::vector<int> stab;
@@ -17,13 +19,45 @@ std::vector<int> StabiliserOf(const TGroup& group, const TPlan& plan, const TCel
   for (int x = 0; x < plan.Cells; ++x) {
     if (set[x]) members.push_back(x);
   }
-  for (int i = 1; i < static_cast<int>(plan.Sym.size()); ++i) {
-    const TScheme& g = group.Maps[plan.Sym[i]];
+  for (int i = 1; i < static_cast<int>(plan.Centraliser.size()); ++i) {
+    const TScheme& g = group.Maps[plan.Centraliser[i]];
     bool keeps = true;
     for (std::size_t q = 0; q < members.size() && keeps; ++q) keeps = set[g.To[members[q]]];
     if (keeps) stab.push_back(i);
   }
   return stab;
+}
+
+// The plan's contracts: every cell in it once (Position its inverse), the
+// diagonal first (the search fills it with 0..n-1), the centraliser's
+// identity first and a key map per member, and each test at a depth where
+// the cells it compares are placed: a member tested at depth k sends the
+// first k cells of the key order onto themselves, so that the image of a
+// prefix reads placed cells only.  The members tested are positions in
+// the centraliser, ascending, the identity left out.
+void CheckPlan(const TPlan& plan) {
+  if constexpr (!kCheckInvariants) return;
+  const int n = plan.N;
+  ODLS_ASSERT(plan.Cells == n * n && static_cast<int>(plan.Cell.size()) == plan.Cells);
+  ODLS_ASSERT(static_cast<int>(plan.Position.size()) == plan.Cells);
+  TCellSet seen{};
+  for (int j = 0; j < plan.Cells; ++j) {
+    const int x = plan.Cell[j];
+    ODLS_ASSERT(x < plan.Cells && !seen[x] && plan.Position[x] == j);
+    seen[x] = true;
+  }
+  for (int i = 0; i < n; ++i) ODLS_ASSERT(plan.Cell[i] == i * (n + 1));
+  ODLS_ASSERT(!plan.Centraliser.empty() && plan.Centraliser[0] == 0);
+  ODLS_ASSERT(plan.KeyMap.size() == plan.Centraliser.size());
+  ODLS_ASSERT(static_cast<int>(plan.TestAt.size()) == plan.Cells + 1);
+  for (int k = 0; k <= plan.Cells; ++k) {
+    int last = 0;
+    for (int i : plan.TestAt[k]) {
+      ODLS_ASSERT(i > last && i < static_cast<int>(plan.Centraliser.size()));
+      last = i;
+      for (int j = 0; j < k; ++j) ODLS_ASSERT(plan.Position[plan.KeyMap[i][j]] < k);
+    }
+  }
 }
 
 }  // namespace
@@ -42,7 +76,7 @@ TPlan BuildPlan(const TGroup& group, const TScheme& p, bool latin, bool reduce,
   const int n = group.Order;
   plan.N = n;
   plan.Cells = n * n;
-  plan.Sym = reduce ? CentraliserOf(group, p) : std::vector<int>{0};
+  plan.Centraliser = reduce ? CentraliserOf(group, p) : std::vector<int>{0};
   const TScheme inverse = Inverse(p);
 
   std::vector<std::vector<int>> lines;
@@ -130,11 +164,12 @@ TPlan BuildPlan(const TGroup& group, const TScheme& p, bool latin, bool reduce,
   }
   plan.Position.assign(plan.Cells, 0);
   for (int j = 0; j < plan.Cells; ++j) plan.Position[plan.Cell[j]] = static_cast<std::uint8_t>(j);
-  plan.KeyMap.resize(plan.Sym.size());
-  for (std::size_t i = 0; i < plan.Sym.size(); ++i) {
-    const TScheme& g = group.Maps[plan.Sym[i]];
+  plan.KeyMap.resize(plan.Centraliser.size());
+  for (std::size_t i = 0; i < plan.Centraliser.size(); ++i) {
+    const TScheme& g = group.Maps[plan.Centraliser[i]];
     for (int j = 0; j < plan.Cells; ++j) plan.KeyMap[i].push_back(g.To[plan.Cell[j]]);
   }
+  CheckPlan(plan);
   return plan;
 }
 
@@ -146,7 +181,7 @@ std::vector<TPlan> CandidatePlans(const TGroup& group, const TScheme& p, bool la
   std::vector<TPlan> plans;
   plans.push_back(BuildPlan(group, p, latin, reduce, {}));
   if (latin) return plans;
-  if (reduce && plans[0].Sym.size() > 1) {
+  if (reduce && plans[0].Centraliser.size() > 1) {
     for (int lines = 0; lines <= kMaxStaticLines; ++lines) {
       plans.push_back(BuildPlan(group, p, false, true, {false, lines, false}));
     }

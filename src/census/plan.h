@@ -19,9 +19,9 @@ struct TPlan {
   int Cells = 0;
   std::vector<std::uint8_t> Cell;                 // the key order
   std::vector<std::uint8_t> Position;             // Position[Cell[j]] = j
-  std::vector<int> Sym;                           // C (group indices), identity first
-  std::vector<std::vector<std::uint8_t>> KeyMap;  // KeyMap[i][j] = Sym[i](Cell[j])
-  std::vector<std::vector<int>> TestAt;           // by depth: positions in Sym (no identity)
+  std::vector<int> Centraliser;                   // C (group indices), identity first
+  std::vector<std::vector<std::uint8_t>> KeyMap;  // KeyMap[i][j] = Centraliser[i](Cell[j])
+  std::vector<std::vector<int>> TestAt;  // by depth: positions in Centraliser (no identity)
 };
 
 // How BuildPlan picks the lines of the cut.

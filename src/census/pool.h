@@ -1,13 +1,14 @@
 // The census engine's threads: a list of tasks taken in turn.  Not for
 // other callers.
 //
-// The tasks are the shared list (base/tasks.h) on a team (base/threads.h,
-// the core the odls engine's pool shares): each thread started with an
-// explicit stack of kThreadStackBytes, those that cannot start done
-// without.  The thread-start seam is the team's (FailThreadStartAt): the
-// start of thread number k (0-based among the threads started for a call)
-// fails, so the call runs on the caller and the k threads started before
-// it; the task seam is the list's (FailTaskAt).
+// The tasks are the shared list (RunTasks, base/tasks.h) on a team
+// (base/threads.h, the core the odls engine's pool shares): each thread
+// started with an explicit stack of kThreadStackBytes, those that cannot
+// start done without.  The thread-start seam is the team's
+// (FailThreadStartAt): the start of thread number k (0-based among the
+// threads started for a call) fails, so the call runs on the caller and the
+// k threads started before it; the task seam is the project's one
+// (FailTaskAt, base/task_seam.h).
 #pragma once
 
 #include <atomic>
@@ -28,11 +29,5 @@ int ThreadsFor(int workers);
 // follow the limit.  The search walks on an explicit stack of its own; its
 // deepest path, the canonical form of a square found, takes a few KiB.
 constexpr std::size_t kThreadStackBytes = std::size_t{8} << 20;
-
-// RunTaskList (base/tasks.h) with the census's stack.
-int RunTasks(int threads, std::size_t n, const std::function<void(std::size_t, int)>& task);
-
-// Tests: task number k of every later call fails (base/tasks.h).
-using odls::FailTaskAt;
 
 }  // namespace odls::census::detail

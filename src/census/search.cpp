@@ -2,7 +2,9 @@
 // A orthogonal to A o p, by backtracking over the cells in a fixed order,
 // reduced by the centraliser C of p in G.  Its parts: the plan (plan.h: the
 // order and the cuts), the orbit tally (tally.h), the solver (solver.h),
-// the estimate and the tasks (tasks.h); here the dispatch to the solver of
+// the plan choice (choice.h), the sampling of the estimate (sampling.h),
+// the tasks (cut.h), what a process keeps for the next piece (cache.h);
+// here the dispatch to the solver of
 // the order and the kind of scheme.
 //
 // The search's normalisation.  Inside the search a square's symbols are
@@ -28,7 +30,7 @@
 // cells one by one, by a weighted sum of their known pairs and the placed
 // cells on their lines (BuildPlan).  Squares are compared cell by cell in
 // this order (the key order).  Several rules for the lines are tried, and
-// the plan with the smallest estimated tree is searched (tasks.h).
+// the plan with the smallest estimated tree is searched (choice.h).
 //
 // The reduction.  C acts on the squares of p by A -> D(A o g), D the
 // renaming by the diagonal.  At the end of a line, with P the cells so far
@@ -49,8 +51,11 @@
 // tasks.  One solver instance (per kind of scheme) serves the orders 1 to
 // 7, and 8, 9 and 10 have one each (solver.h).  With an instance per order
 // and kind (40 of them, 679 KB of code, 397 KB of it for orders 1 to 7,
-// which run in milliseconds) the census program was 1.61 MB of code; now
-// 1.07 MB; with one instance for every order, 0.91 MB.  On one thread the
+// which run in milliseconds) the census program held 0.54 MB more code
+// than with this split, and one instance for every order would hold 0.16
+// MB less (measured then).  Now the Release program (g++ 12, x86-64) has
+// 1.82 MB of text (`size`), 0.58 MB of it the solvers and the templates
+// over them, 0.14 MB of that the instance of orders 1 to 7.  On one thread the
 // three ran as fast (seconds of CPU, the least of 3 to 10 runs on the
 // shared machine: the census of order 8, 1.64, 1.64 and 1.59; order 9's
 // class 14, an involution, 13.8, 13.7 and 13.2; its class 6, 3-cycles,
@@ -96,8 +101,9 @@
 #include <type_traits>
 
 #include "census/plan.h"
+#include "census/run.h"
+#include "census/solve.h"
 #include "census/tally.h"
-#include "census/tasks.h"
 #include "squares/group.h"
 
 namespace odls::census::detail {
@@ -106,118 +112,41 @@ void (*gSolveLatin)(TSearchRun& run) = nullptr;
 
 namespace {
 
-// The plans chosen for the schemes searched in pieces: each piece would
-// otherwise estimate the plans again (tens of milliseconds at order 9, for
-// each of its 64 pieces).  The key: the scheme's cells, whether the search
-// is reduced, and the number of candidates (which tells the Latin
-// squares' one plan from a scheme's).
-struct TPlanChoice {
-  std::size_t Chosen = 0;
-  std::uint64_t Estimate = 0;
-  int Depth = -1;  // the depth of the tasks, -1 until known
-};
-using TPlanKey = std::tuple<std::array<std::uint8_t, kMaxCells + 1>, bool, std::size_t>;
-
-std::mutex gPlansLock;
-std::map<TPlanKey, TPlanChoice> gPlans;
-
-TPlanKey KeyOf(const TSearchRun& run) {
-  const std::vector<TPlan>& plans = *run.Plans;
-  TPlanKey key{{}, plans.empty() || plans[0].Sym.size() > 1, plans.size()};
-  auto& cells = std::get<0>(key);
-  cells[0] = static_cast<std::uint8_t>(run.P.Order);
-  std::copy(run.P.To.begin(), run.P.To.end(), cells.begin() + 1);
-  return key;
-}
-
-// The candidate plans of the scheme searched last: building them takes 14
-// ms at order 9 (the stabilisers of every line in C), which was most of
-// the time of a light piece and, piece after piece, a minute of the
-// census of order 9 on one thread while the others waited.  One scheme's
-// alone, so that memory does not grow with the classes (a few MB at order
-// 10); the pieces of one class follow each other in the census's order.
-struct TPlansKept {
-  TScheme P;
-  bool Latin = false, Reduce = false;
-  std::shared_ptr<const std::vector<TPlan>> Plans;
-};
-
-std::mutex gKeptLock;
-TPlansKept gKept;
-
-std::shared_ptr<const std::vector<TPlan>> PlansOf(const TGroup& group, const TScheme& p, bool latin,
-                                                  bool reduce) {
-  {
-    const std::lock_guard<std::mutex> hold(gKeptLock);
-    if (gKept.Plans != nullptr && gKept.P == p && gKept.Latin == latin && gKept.Reduce == reduce) {
-      return gKept.Plans;
-    }
-  }
-  auto plans = std::make_shared<const std::vector<TPlan>>(CandidatePlans(group, p, latin, reduce));
-  const std::lock_guard<std::mutex> hold(gKeptLock);
-  gKept = {p, latin, reduce, plans};
-  return plans;
+// The candidate plans of run's scheme, kept by the process's cache for the
+// next search of the same scheme: building them takes 14 ms at order 9 (the
+// stabilisers of every line in C), which was most of the time of a light
+// piece and, piece after piece, a minute of the census of order 9 on one
+// thread while the others waited.
+std::shared_ptr<const std::vector<TPlan>> PlansOf(const TGroup& group, const TSearchKey& key) {
+  return TSearchCache::OfProcess().Plans(
+      key, [&] { return CandidatePlans(group, key.P, key.Latin, key.Reduce); });
 }
 
 }  // namespace
-
-bool ChosenPlan(const TSearchRun& run, std::size_t& chosen, std::uint64_t& estimate) {
-  const std::lock_guard<std::mutex> hold(gPlansLock);
-  const auto it = gPlans.find(KeyOf(run));
-  if (it == gPlans.end()) return false;
-  chosen = it->second.Chosen;
-  estimate = it->second.Estimate;
-  return true;
-}
-
-void KeepPlan(const TSearchRun& run, std::size_t chosen, std::uint64_t estimate) {
-  const std::lock_guard<std::mutex> hold(gPlansLock);
-  TPlanChoice& choice = gPlans[KeyOf(run)];
-  choice.Chosen = chosen;
-  choice.Estimate = estimate;
-}
-
-bool ChosenDepth(const TSearchRun& run, int& depth) {
-  const std::lock_guard<std::mutex> hold(gPlansLock);
-  const auto it = gPlans.find(KeyOf(run));
-  if (it == gPlans.end() || it->second.Depth < 0) return false;
-  depth = it->second.Depth;
-  return true;
-}
-
-std::mutex& DepthsLock() {
-  static std::mutex lock;
-  return lock;
-}
-
-void KeepDepth(const TSearchRun& run, int depth) {
-  const std::lock_guard<std::mutex> hold(gPlansLock);
-  gPlans[KeyOf(run)].Depth = depth;
-}
 
 void AddTallies(std::vector<TTally>& tallies, TSearchOutcome& outcome) {
   std::map<TSquare, TClassTally> classes;
   for (TTally& tally : tallies) {
     outcome.Squares += tally.Squares;
-    outcome.Second += tally.Second;
+    outcome.Dsodls += tally.Dsodls;
     outcome.Nodes += tally.Nodes;
     for (auto& [canonical, cls] : tally.Classes) {
       auto [it, added] = classes.try_emplace(canonical, cls);
       if (!added) {
         ODLS_ASSERT(it->second.ClassSize == cls.ClassSize);
         it->second.Squares += cls.Squares;
-        it->second.Second += cls.Second;
+        it->second.Dsodls += cls.Dsodls;
       }
     }
   }
-  std::uint64_t squares = 0, second = 0;
+  std::uint64_t squares = 0, dsodls = 0;
   for (auto& [canonical, cls] : classes) {
-    ODLS_ASSERT(cls.Second <= cls.Squares && cls.Squares <= cls.ClassSize);
+    ODLS_ASSERT(cls.Dsodls <= cls.Squares && cls.Squares <= cls.ClassSize);
     squares += cls.Squares;
-    second += cls.Second;
+    dsodls += cls.Dsodls;
     outcome.Classes.push_back(cls);
   }
-  ODLS_ASSERT(squares == outcome.Squares && second == outcome.Second);
+  ODLS_ASSERT(squares == outcome.Squares && dsodls == outcome.Dsodls);
 }
 
 bool RunSearch(const TSearchRequest& request, TSearchOutcome& outcome, const TSquareSink& sink) {
@@ -227,8 +156,9 @@ bool RunSearch(const TSearchRequest& request, TSearchOutcome& outcome, const TSq
   const int n = request.Scheme.Order;
   const TGroup& group = GroupOf(n);
   TSearchRun run;
-  run.P = request.Latin ? IdentityScheme(n) : request.Scheme;
-  run.Plans = PlansOf(group, run.P, request.Latin, request.Options.Reduce);
+  run.Key = {request.Latin ? IdentityScheme(n) : request.Scheme, request.Latin,
+             request.Options.Reduce};
+  run.Plans = PlansOf(group, run.Key);
   run.Threads = ThreadsFor(request.Options.Workers);
   if (request.Pieces < 1 || request.Piece < 0 || request.Piece >= request.Pieces) return false;
   run.Piece = request.Piece;
@@ -245,19 +175,19 @@ bool RunSearch(const TSearchRequest& request, TSearchOutcome& outcome, const TSq
   shared.Plan = &plans[0];
   shared.Sink = &sink;
   shared.SinkLock = &sinkLock;
-  if (request.Second != nullptr) {
-    shared.CountSecond = true;
-    for (int c : plans[0].Sym) {  // every plan has the same C
+  if (request.SecondScheme != nullptr) {
+    shared.CountDsodls = true;
+    for (int c : plans[0].Centraliser) {  // every plan has the same C
       const TScheme& g = group.Maps[c];
-      shared.SecondConjugates.push_back(
-          Compose(Compose(g, *request.Second), group.Maps[group.Inverse[c]]));
+      shared.DsodlsConjugates.push_back(
+          Compose(Compose(g, *request.SecondScheme), group.Maps[group.Inverse[c]]));
     }
   }
   // The solver for the order and the kind of scheme: B's lines checked
   // where p is not in G, which alone can break them; the pairs of an
   // involution held as one symmetric relation.
-  const bool checkImage = group.Find(run.P) < 0;
-  const bool involution = Compose(run.P, run.P) == IdentityScheme(n);
+  const bool checkImage = group.Find(run.Key.P) < 0;
+  const bool involution = Compose(run.Key.P, run.Key.P) == IdentityScheme(n);
   const auto solve = [&](auto maxN) {
     constexpr int kMaxN = decltype(maxN)::value;
     if (checkImage && involution) {
@@ -276,7 +206,7 @@ bool RunSearch(const TSearchRequest& request, TSearchOutcome& outcome, const TSq
     ForSolverOrder(n, solve);
   }
   AddTallies(run.Tallies, outcome);
-  outcome.Symmetries = plans[0].Sym.size();
+  outcome.Symmetries = plans[0].Centraliser.size();
   outcome.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return true;
 }

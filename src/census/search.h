@@ -15,9 +15,9 @@ struct TSearchRequest {
   bool Latin = false;  // diagonal Latin squares only (p unused, no orthogonality)
   TSearchOptions Options;
   // When set: the squares found that are squares of this scheme too are
-  // counted in TClassTally::Second.
-  const TScheme* Second = nullptr;
-  // One piece of the search: the tasks k (tasks.h) with k % Pieces ==
+  // counted in TClassTally::Dsodls (the DSODLS of the search).
+  const TScheme* SecondScheme = nullptr;
+  // One piece of the search: the tasks k (cut.h) with k % Pieces ==
   // Piece alone, and the nodes above the tasks in piece 0 alone, so that
   // the pieces of one search add up to it, nodes included.
   int Piece = 0;
@@ -50,7 +50,7 @@ struct TClassTally {
   TSquare Canonical;
   std::uint64_t Squares = 0;
   std::uint64_t ClassSize = 0;
-  std::uint64_t Second = 0;
+  std::uint64_t Dsodls = 0;
 };
 
 struct TSampleFigures {
@@ -65,7 +65,7 @@ struct TSampleFigures {
 
 struct TSearchOutcome {
   std::uint64_t Squares = 0;
-  std::uint64_t Second = 0;
+  std::uint64_t Dsodls = 0;
   std::uint64_t Nodes = 0;
   double Seconds = 0;
   std::vector<TClassTally> Classes;  // sorted by canonical form
@@ -73,7 +73,7 @@ struct TSearchOutcome {
   std::uint64_t Symmetries = 1;  // the centraliser searched by (1 unreduced)
   int Plan = 0;                  // the plan chosen, an index in CandidatePlans (plan.h)
   // Its tree as the choice estimated it: from random paths, or from order 9
-  // on from a sample of it (tasks.h); 0 for one plan, or a plan given.
+  // on from a sample of it (choice.h); 0 for one plan, or a plan given.
   std::uint64_t EstimatedNodes = 0;
   std::uint64_t Tasks = 0;  // subtrees handed to the threads
   int TaskDepth = 0;        // the depth they start at

@@ -21,6 +21,8 @@
 
 #include "base/bits.h"
 #include "base/contract.h"
+#include "base/random.h"
+#include "census/orders.h"
 #include "census/plan.h"
 #include "census/tally.h"
 
@@ -66,9 +68,9 @@ class TSolver {
   // The sentinel cell (kInvolution): A[kSentinel] = kMaxN, the value read
   // where the partner comes later.
   static constexpr int kSentinel = kMaxCellsN;
-  // The pair cover (Covered) with kInvolution, from this order on.
-  static constexpr int kCoverOrder = 9;
-  static constexpr bool kCover = kInvolution && kMaxN >= kCoverOrder;
+  // The pair cover (Covered) with kInvolution, where the order's switches
+  // have it (orders.h).
+  static constexpr bool kCover = kInvolution && SwitchesAt(kMaxN).PairCover;
 
   // The pairs {a, b} of values a < b, as bits of a word: PairBit(a, b).
   static constexpr int PairBit(int a, int b) { return a * (2 * kMaxN - a - 1) / 2 + b - a - 1; }
@@ -111,6 +113,20 @@ class TSolver {
     std::uint8_t A[kInvolution ? kMaxCellsN + 1 : kMaxCellsN];  // the cells placed
     [[no_unique_address]] std::conditional_t<kCover, TOpenPairs, TNoPairs> Pairs;  // kCover
   };
+  // Every task and every level of the walk's stack is a copy of a state,
+  // so its size is the search's: its masks, its cells and (kCover) the
+  // open pairs' word, with no padding but that word's alignment; at most
+  // four cache lines (248 bytes for order 10's involutions outside G,
+  // 140 for order 8's other schemes).
+  static constexpr std::size_t kMaskBytes =
+      sizeof(TMask) * (kSlots + (kCheckImage ? kSlots : 1) + (kInvolution ? kUsedRows : kMaxN) +
+                       (kInvolution ? 1 : kMaxN) + 1);
+  static constexpr std::size_t kCellBytes = kInvolution ? kMaxCellsN + 1 : kMaxCellsN;
+  static constexpr std::size_t kStateBytes =
+      kCover ? (kMaskBytes + kCellBytes + 7) / 8 * 8 + sizeof(std::uint64_t)
+             : (kMaskBytes + kCellBytes + 1) / 2 * 2;
+  static_assert(sizeof(TState) == kStateBytes, "a state holds its masks, cells and pairs alone");
+  static_assert(sizeof(TState) <= 256, "a state fits four cache lines");
 
   // shared.Plan is the plan searched, of an order up to kMaxN.
   TSolver(const TShared& shared, const TScheme& p)
@@ -169,7 +185,7 @@ class TSolver {
   }
 
   // Below depth `from`, the prefix tests read only the members of TestAt
-  // that are in `ties` (positions in Sym, ascending): the walks of a task
+  // that are in `ties` (positions in Centraliser, ascending): the walks of a task
   // whose prefix up to `from` ties with its images under those members
   // alone, every other member giving it a larger image (TieOnPrefix).  A
   // depth left with none has no test.  Until the next call.
@@ -338,10 +354,7 @@ class TSolver {
           estimate, SaturatingMultiply(weight, static_cast<std::uint64_t>(CountBits(free))));
       if (count == 0) break;
       weight = SaturatingMultiply(weight, static_cast<std::uint64_t>(count));
-      random ^= random << 13;
-      random ^= random >> 7;
-      random ^= random << 17;
-      const int v = children[random % static_cast<std::uint64_t>(count)];
+      const int v = children[XorShift64(random) % static_cast<std::uint64_t>(count)];
       Toggle(s, step, v, w, u);
       s.A[step.Cell] = static_cast<std::uint8_t>(v);
       undo[depth++] = {v, w, u};
@@ -436,12 +449,13 @@ class TSolver {
       }
       // The next cell z on x's lines loses only v by x: v is no value for
       // x when z holds v alone (none, for z holding none).  Both cells of a
-      // pair: on the second as well, 18.6% fewer nodes for the transpose of
-      // order 8 and 7.6% for order 9's (search.cpp).
+      // pair: on the second as well, 7.6% fewer nodes for the transpose of
+      // order 9 and 2.2% for the census of order 8 (search.cpp).
       const std::uint8_t* z = step.Next;
       const TMask next = s.Line[z[0]] & s.Line[z[1]] & s.Line[z[2]] & s.Line[z[3]];
-      const TMask kill = DropLowestBit(next) == 0 ? (next == 0 ? kAll : next) : 0;
-      free &= static_cast<TMask>(~kill);
+      // The values barred from x: z's one value, or all when z has none.
+      const TMask barred = DropLowestBit(next) == 0 ? (next == 0 ? kAll : next) : 0;
+      free &= static_cast<TMask>(~barred);
       return free;
     }
     if (step.Kind & kFwd) {

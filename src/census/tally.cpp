@@ -15,15 +15,15 @@ void Complete(const TShared& shared, const std::uint8_t* a, TTally& tally) {
       stabiliser += order == 0;
     }
   } else {
-    for (int i = 1; i < static_cast<int>(plan.Sym.size()); ++i) {
+    for (int i = 1; i < static_cast<int>(plan.Centraliser.size()); ++i) {
       const int order = CompareImage(plan, i, a, plan.Cells);
       if (order < 0) return;
       stabiliser += order == 0;
     }
   }
   // The stabiliser of A in C is a subgroup: its size divides |C|.
-  ODLS_ASSERT(plan.Sym.size() % stabiliser == 0);
-  const std::uint64_t orbit = plan.Sym.size() / stabiliser;
+  ODLS_ASSERT(plan.Centraliser.size() % stabiliser == 0);
+  const std::uint64_t orbit = plan.Centraliser.size() / stabiliser;
   TSquare x;
   x.Order = plan.N;
   std::copy(a, a + plan.Cells, x.Cells.begin());
@@ -44,20 +44,20 @@ void Complete(const TShared& shared, const std::uint8_t* a, TTally& tally) {
   }
   cls.Squares += orbit;
   ODLS_ASSERT(cls.Squares <= cls.ClassSize);  // squares of the class, normalised
-  if (shared.CountSecond) {
+  if (shared.CountDsodls) {
     // Each member of the orbit is Normalised(X o c) for |stabiliser| of the
     // c in C; it is a square of q when X is a square of c * q * c^-1.
     std::uint64_t hits = 0;
-    for (const TScheme& q : shared.SecondConjugates) hits += Orthogonal(x, Moved(x, q));
+    for (const TScheme& q : shared.DsodlsConjugates) hits += Orthogonal(x, Moved(x, q));
     ODLS_ASSERT(hits % stabiliser == 0);
-    tally.Second += hits / stabiliser;
-    cls.Second += hits / stabiliser;
+    tally.Dsodls += hits / stabiliser;
+    cls.Dsodls += hits / stabiliser;
     ODLS_ASSERT(hits / stabiliser <= orbit);
   }
   if (*shared.Sink) {
     std::vector<TSquare> members;
-    members.reserve(plan.Sym.size());
-    for (int g : plan.Sym) members.push_back(Normalised(Moved(x, shared.Group->Maps[g])));
+    members.reserve(plan.Centraliser.size());
+    for (int g : plan.Centraliser) members.push_back(Normalised(Moved(x, shared.Group->Maps[g])));
     std::sort(members.begin(), members.end());
     members.erase(std::unique(members.begin(), members.end()), members.end());
     ODLS_ASSERT(members.size() == orbit);

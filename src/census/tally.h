@@ -18,7 +18,7 @@
 namespace odls::census::detail {
 
 // Compares D(A o g) (renamed so that its diagonal reads 0..n-1) with A on
-// the first k cells of the key order, g = Sym[i]: -1 smaller, 0 equal, 1
+// the first k cells of the key order, g = Centraliser[i]: -1 smaller, 0 equal, 1
 // greater.  A must hold the cells KeyMap[i][0..k-1] (the diagonal's images
 // among them: the first n of the key order are the diagonal).
 inline int CompareImage(const TPlan& plan, int i, const std::uint8_t* a, int k) {
@@ -52,8 +52,8 @@ struct TShared {
   const TPlan* Plan = nullptr;
   const TSquareSink* Sink = nullptr;
   std::mutex* SinkLock = nullptr;
-  bool CountSecond = false;
-  std::vector<TScheme> SecondConjugates;  // c * q * c^-1 for every c in C
+  bool CountDsodls = false;
+  std::vector<TScheme> DsodlsConjugates;  // c * q * c^-1 for every c in C
   // When set, each least member goes to the visitor (after the squares
   // are counted) instead of into its main class: Classes stays empty.
   const TLeastVisitor* Visit = nullptr;
@@ -62,14 +62,14 @@ struct TShared {
 // One thread's counts.
 struct TTally {
   std::uint64_t Squares = 0;
-  std::uint64_t Second = 0;
+  std::uint64_t Dsodls = 0;
   std::uint64_t Nodes = 0;
   std::map<TSquare, TClassTally> Classes;
   // For a visitor, set by the caller of the walk: the task walked and the
   // thread walking it.
   std::size_t Task = 0;
   int Thread = 0;
-  // When UseTies, the members of C (positions in Sym) whose images may
+  // When UseTies, the members of C (positions in Centraliser) whose images may
   // equal the squares below the task: those that tie with it on a prefix
   // that all of C can compare (latin_classes.cpp).  The others give a
   // larger image on that prefix, so the test of a complete square reads

@@ -578,9 +578,6 @@ TMatesCount TSearchPartOp<N>::Run(const TMateSplit::TData& d, std::size_t part,
   return result;
 }
 
-// The mates' split among threads: each thread's own finder, counts and
-// mates, added up and handed out once every thread is joined.
-
 }  // namespace
 
 TMateFinder::TMateFinder() : Work(std::make_unique<TWorkspace>()) {}
@@ -616,13 +613,5 @@ TMatesCount TMateSplit::Search(std::size_t part, TMateFinder& finder, const TMat
   ODLS_ASSERT(part < Data->Parts);
   return ForOrder<TSearchPartOp>(Data->A.Order, *Data, part, *finder.Work, sink);
 }
-
-namespace detail {
-
-int RunTasks(int threads, std::size_t n, const std::function<void(std::size_t, int)>& task) {
-  return RunTaskList(threads, n, task, kThreadStackBytes);
-}
-
-}  // namespace detail
 
 }  // namespace odls::mates

@@ -161,14 +161,11 @@ inline int TransversalCell(const TTransversal& t, int r) { return r * t.Order + 
 
 namespace detail {
 
-// A started thread's stack.  The deepest path, the transversal search and
+// The stack of a started thread of the mates' tasks (RunTasks,
+// base/tasks.h).  The deepest path, the transversal search and
 // the exact cover (n + 1 levels each, a few hundred bytes a level), takes a
 // few KiB; 1 MiB leaves room for the sanitizers' larger frames.
 constexpr std::size_t kThreadStackBytes = std::size_t{1} << 20;
-
-// RunTaskList (base/tasks.h, the pool the census shares) with the stack
-// above.
-int RunTasks(int threads, std::size_t n, const std::function<void(std::size_t, int)>& task);
 
 }  // namespace detail
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/contract.h"
+#include "base/tasks.h"
 #include "mates/mates.h"
 
 namespace odls::mates {
@@ -51,20 +52,23 @@ TMatesCount FindMatesSplit(const TSquare& a, int threads, const TMateSink& sink,
   run.Finders.resize(static_cast<std::size_t>(threads));
   run.Counts.resize(static_cast<std::size_t>(threads));
   if (run.Keep) run.Mates.resize(static_cast<std::size_t>(threads));
-  const int ran = detail::RunTasks(threads, split.Parts(), [&run](std::size_t k, int thread) {
-    const auto t = static_cast<std::size_t>(thread);
-    if (!run.Finders[t]) run.Finders[t] = std::make_unique<TMateFinder>();
-    TMatesCount part;
-    if (run.Keep) {
-      std::vector<TSquare>& mates = run.Mates[t];
-      part =
-          run.Split->Search(k, *run.Finders[t], [&mates](const TSquare& b) { mates.push_back(b); });
-    } else {
-      part = run.Split->Search(k, *run.Finders[t]);
-    }
-    run.Counts[t].Mates += part.Mates;
-    run.Counts[t].Nodes += part.Nodes;
-  });
+  const int ran = RunTasks(
+      threads, split.Parts(),
+      [&run](std::size_t k, int thread) {
+        const auto t = static_cast<std::size_t>(thread);
+        if (!run.Finders[t]) run.Finders[t] = std::make_unique<TMateFinder>();
+        TMatesCount part;
+        if (run.Keep) {
+          std::vector<TSquare>& mates = run.Mates[t];
+          part = run.Split->Search(k, *run.Finders[t],
+                                   [&mates](const TSquare& b) { mates.push_back(b); });
+        } else {
+          part = run.Split->Search(k, *run.Finders[t]);
+        }
+        run.Counts[t].Mates += part.Mates;
+        run.Counts[t].Nodes += part.Nodes;
+      },
+      detail::kThreadStackBytes);
   if (threadsRan != nullptr) *threadsRan = ran;
   TMatesCount result = split.Top();
   for (const TMatesCount& c : run.Counts) {

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <numeric>
 
+#include "base/random.h"
 #include "base/tasks.h"
 #include "odls-census/results.h"
 
@@ -16,15 +17,6 @@ namespace {
 // have (the search walks on an explicit stack; a canonical form takes a
 // few KiB).
 constexpr std::size_t kStackBytes = std::size_t{8} << 20;
-
-// The draws (splitmix64): fixed by the standard's arithmetic alone, so
-// every build and platform draws alike.
-std::uint64_t Next(std::uint64_t& state) {
-  std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
 
 struct TMoments {
   double Mean = 0;
@@ -107,8 +99,8 @@ std::vector<int> DrawOrder(std::uint64_t seed, std::size_t stratum, int pieces) 
   for (std::size_t i = order.size(); i > 1; --i) {
     // Unbiased below i: draws in the top partial range are thrown away.
     const std::uint64_t limit = ~std::uint64_t{0} - (~std::uint64_t{0} % i);
-    std::uint64_t draw = Next(state);
-    while (draw >= limit) draw = Next(state);
+    std::uint64_t draw = SplitMix64(state);
+    while (draw >= limit) draw = SplitMix64(state);
     std::swap(order[i - 1], order[static_cast<std::size_t>(draw % i)]);
   }
   return order;
@@ -205,7 +197,7 @@ void DrawSample(std::vector<TStratum>& strata, std::size_t wanted, std::uint64_t
     // same.  So the threads that wait do not measurably inflate the
     // processor time per node that the projection reads.
     const int workers = std::max(threads, 1);
-    RunTaskList(
+    RunTasks(
         side, pieces.size(),
         [&](std::size_t k, int) { estimates[k] = run(pieces[k].first, pieces[k].second, workers); },
         kStackBytes);

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/tasks.h"
 #include "io/input_file.h"
 #include "io/progress.h"
 #include "io/square_reader.h"
@@ -120,7 +121,7 @@ void FindAll(const std::vector<TSquare>& squares, int threads, bool keepMates,
     r.Count = keepMates ? of.Search(part.Part, *finder, sink) : of.Search(part.Part, *finder);
     if (partsLeft[part.Square].fetch_sub(1, std::memory_order_acq_rel) == 1) progress.Advance();
   };
-  detail::RunTasks(threads, whole + parts.size(), search);
+  RunTasks(threads, whole + parts.size(), search, detail::kThreadStackBytes);
 
   for (std::size_t s = 0; s < split; ++s) {
     TSquareResult& r = results[whole + s];

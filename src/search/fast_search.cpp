@@ -49,7 +49,7 @@ TFastOutcome RunRoots(TSearch& search, const std::vector<TRootNode>& roots) {
     for (const TSquare& square : done) HandOn(search, square);
     std::vector<TSquare>().swap(done);
   };
-  RunTasks(workers, solvable, solve, &deliver);
+  RunPool(workers, solvable, solve, &deliver);
   for (const TRootScratch& s : scratch) search.Report.SolverNodes += s.Solver.SolverNodes;
   return fails ? TFastOutcome::InvariantFailed : TFastOutcome::Exhausted;
 }

@@ -109,7 +109,7 @@ void WaitFor(TPool& pool, std::ptrdiff_t what, const TReady& ready) {
 
 }  // namespace
 
-void RunTasks(int workers, std::size_t n, const TPoolTask& task, const TPoolDelivery* deliver) {
+void RunPool(int workers, std::size_t n, const TPoolTask& task, const TPoolDelivery* deliver) {
   ODLS_ASSERT(workers >= 0);
   TPool pool;
   pool.Task = &task;
@@ -158,7 +158,5 @@ void RunTasks(int workers, std::size_t n, const TPoolTask& task, const TPoolDeli
     }
   }
 }
-
-std::atomic<std::ptrdiff_t> gFailingTask{-1};
 
 }  // namespace odls::engine

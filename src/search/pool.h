@@ -20,6 +20,8 @@
 #include <cstddef>
 #include <functional>
 
+#include "base/task_seam.h"
+
 namespace odls::engine {
 
 // task(k, worker): runs task k on the thread numbered `worker`
@@ -39,19 +41,16 @@ constexpr std::size_t kWorkerStackBytes = std::size_t{8} << 20;
 // Runs every task once on up to `workers` pool threads (on the caller for
 // 0), delivering in order when `deliver` is given, and returns when every
 // task taken is done and every thread has been joined.
-void RunTasks(int workers, std::size_t n, const TPoolTask& task,
-              const TPoolDelivery* deliver = nullptr);
+void RunPool(int workers, std::size_t n, const TPoolTask& task,
+             const TPoolDelivery* deliver = nullptr);
 
-// The task seam's setting, read by every pool; only the tests set it,
-// through the inline setter below, so that the program holds no code it
-// never runs.  The thread-start seam is the team's (FailThreadStartAt,
-// base/threads.h): the start of thread number k (0-based) fails, so the
-// pool runs on the k workers started before it (on the caller for k = 0).
-extern std::atomic<std::ptrdiff_t> gFailingTask;
-
-// Tests: in every later pool, task number `k` (0-based) raises run-time error 203 (an
-// allocation failed), through the new-handler when one is set, on the thread
-// that takes it, as an exhausted memory does.  -1, the default, fails none.
-inline void FailPoolTaskAt(std::ptrdiff_t k) { gFailingTask.store(k, std::memory_order_relaxed); }
+// The task seam is the project's one (FailTaskAt, base/task_seam.h): in
+// every later pool, the failing task raises run-time error 203 (an
+// allocation failed), through the new-handler when one is set, on the
+// thread that takes it, as an exhausted memory does.  The thread-start seam
+// is the team's (FailThreadStartAt, base/threads.h): the start of thread
+// number k (0-based) fails, so the pool runs on the k workers started
+// before it (on the caller for k = 0).
+using odls::FailTaskAt;
 
 }  // namespace odls::engine

@@ -122,11 +122,11 @@ struct TWorkerShare {
   std::vector<TSquare> Found;
 };
 
-// RunTasks with the worker's share.
+// RunPool with the worker's share.
 template <typename TTask>
 void RunOnPool(const TSearch& search, std::size_t n, std::vector<TWorkerShare>& shares,
                const TTask& task) {
-  RunTasks(search.Workers, n, [&](std::size_t k, int worker) {
+  RunPool(search.Workers, n, [&](std::size_t k, int worker) {
     return task(k, shares[static_cast<std::size_t>(worker)]);
   });
 }

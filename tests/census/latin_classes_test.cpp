@@ -51,6 +51,10 @@ void RunInto(const TLatinClasses& classes, const std::vector<std::size_t>& tasks
       });
 }
 
+// The nodes of the walks of the classes of orders 0..7, those above the
+// tasks included.
+constexpr std::uint64_t kNodes[8] = {0, 1, 2, 3, 28, 102, 1003, 318880};
+
 TEST(LatinClasses, EveryClassOnceUpToOrderSeven) {
   for (int n = 1; n <= 7; ++n) {
     SCOPED_TRACE(n);
@@ -64,6 +68,11 @@ TEST(LatinClasses, EveryClassOnceUpToOrderSeven) {
     EXPECT_EQ(met.Faults, std::vector<std::string>{});
     EXPECT_EQ(met.Classes, expected);
     EXPECT_EQ(met.Finished.size(), classes.Tasks());
+    // The nodes pinned: below the first cut the complete squares are tested
+    // against the members that tie on the task's diagonals alone, and the
+    // later cuts read those members too; members kept that do not tie (or
+    // ties dropped) leave the classes right but change the walks.
+    EXPECT_EQ(classes.NodesAboveTasks() + met.Nodes, kNodes[n]) << "order " << n;
   }
 }
 

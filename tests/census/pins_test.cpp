@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "census/cache.h"
 #include "census/census.h"
 #include "census/search.h"
 
@@ -101,6 +102,42 @@ TEST(CensusPins, OrderNineInvolutionsUnderThePairCover) {
   }
 }
 
+// Order 9's involutions that keep more than 9 cells: they have no square,
+// as only 9 pairs (a, a) exist for the cells p keeps, and the cover's count
+// of those pairs, which must equal the kept cells left, ends each at the
+// first depth tested.  A count that only refused too many pairs (a, a)
+// left would walk them on.
+TEST(CensusPins, OrderNineInvolutionsKeepingMoreThanNineCellsEndAtOnce) {
+  struct TPin {
+    int Class;
+    std::uint64_t Nodes;
+  };
+  const std::vector<TPin> expected = {{0, 9}, {1, 3}, {2, 3}, {4, 3}, {19, 3}, {20, 3}};
+  std::vector<int> classes;
+  for (const TSchemeClass& c : SchemeClasses(9)) {
+    const TScheme& p = c.Representative;
+    if (Compose(p, p) == IdentityScheme(9) && c.Fixed > 9) classes.push_back(c.Index);
+  }
+  std::ostringstream table;
+  std::vector<int> pinned;
+  for (const TPin& pin : expected) pinned.push_back(pin.Class);
+  for (int cls : classes) {
+    detail::TSearchRequest request;
+    request.Scheme = SchemeClasses(9)[static_cast<std::size_t>(cls)].Representative;
+    request.Options.Workers = kAllCores;
+    detail::TSearchOutcome outcome;
+    ASSERT_TRUE(detail::RunSearch(request, outcome));
+    EXPECT_EQ(outcome.Squares, 0u) << "class " << cls;
+    table << "{" << cls << ", " << outcome.Nodes << "}, ";
+    for (const TPin& pin : expected) {
+      if (pin.Class == cls) {
+        EXPECT_EQ(outcome.Nodes, pin.Nodes) << "class " << cls;
+      }
+    }
+  }
+  EXPECT_EQ(classes, pinned) << "measured: " << table.str();
+}
+
 // From order 9 on, the plan is chosen by sampled trees, and the tasks lie
 // below the narrows ahead of the first depth with enough of them.  The
 // choice and the cut alone, from a sample of one piece that follows a
@@ -155,6 +192,52 @@ TEST(CensusPins, ThePlansAndTheTasksFromOrderNineOn) {
   // those of the search in one piece, made again on one thread, agree.
   EXPECT_EQ(MeasureCut(9, 27, 5, PiecesOf(9), 1), expected[2]);
   EXPECT_EQ(MeasureCut(9, 27, 0, 1, 1), expected[2]);
+}
+
+// The cut kept for the next piece of a search belongs to its plan: pieces
+// of one scheme searched with other plans, one after another in one
+// process, each walk their own plan's tasks, and the two pieces of each add
+// up to its search in one piece (which keeps no cut).
+TEST(CensusPins, PiecesOfAnotherPlanInOneProcessWalkTheirOwnPlansTasks) {
+  struct TWhole {
+    std::uint64_t Nodes, Squares, Tasks;
+    int Depth;
+  };
+  const auto search = [](int plan, int piece, int pieces) {
+    detail::TSearchRequest request;
+    request.Scheme = TransposeScheme(8);
+    request.Options.Workers = 2;
+    request.Plan = plan;
+    request.Piece = piece;
+    request.Pieces = pieces;
+    detail::TSearchOutcome outcome;
+    EXPECT_TRUE(detail::RunSearch(request, outcome));
+    EXPECT_EQ(outcome.Plan, plan);
+    return outcome;
+  };
+  // As a fresh process: nothing kept by an earlier test.
+  detail::TSearchCache::OfProcess().Reset();
+  std::vector<TWhole> whole;
+  for (int plan : {0, 3}) {
+    const detail::TSearchOutcome one = search(plan, 0, 1);
+    whole.push_back({one.Nodes, one.Squares, one.Tasks, one.TaskDepth});
+  }
+  ASSERT_NE(whole[0].Tasks, whole[1].Tasks);
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t k = 0; k < 2; ++k) {
+      const int plan = k == 0 ? 0 : 3;
+      std::uint64_t nodes = 0, squares = 0;
+      for (int piece = 0; piece < 2; ++piece) {
+        const detail::TSearchOutcome outcome = search(plan, piece, 2);
+        EXPECT_EQ(outcome.Tasks, whole[k].Tasks) << "plan " << plan << ", piece " << piece;
+        EXPECT_EQ(outcome.TaskDepth, whole[k].Depth) << "plan " << plan << ", piece " << piece;
+        nodes += outcome.Nodes;
+        squares += outcome.Squares;
+      }
+      EXPECT_EQ(nodes, whole[k].Nodes) << "plan " << plan << ", round " << round;
+      EXPECT_EQ(squares, whole[k].Squares) << "plan " << plan << ", round " << round;
+    }
+  }
 }
 
 }  // namespace

@@ -25,9 +25,6 @@
 namespace odls::census {
 namespace {
 
-using detail::FailTaskAt;
-using detail::RunTasks;
-
 // Sets the seams for one scope and clears them at its end, also when an
 // assertion leaves the test early.
 struct TSeams {
@@ -85,8 +82,9 @@ TEST(CensusPool, RunsTasksOnEveryThreadThatStarts) {
     const TSeams seams(c.FailingStart, -1);
     TArrivals arrivals(c.Expected);
     const auto n = static_cast<std::size_t>(c.Expected);
-    const int ran =
-        RunTasks(c.Threads, n, [&](std::size_t, int thread) { arrivals.Arrive(thread); });
+    const int ran = RunTasks(
+        c.Threads, n, [&](std::size_t, int thread) { arrivals.Arrive(thread); },
+        detail::kThreadStackBytes);
     EXPECT_EQ(ran, c.Expected) << what;
     EXPECT_FALSE(arrivals.GaveUp) << what << ": fewer threads than " << c.Expected << " ran";
     ASSERT_EQ(arrivals.Threads.size(), n) << what;
@@ -102,10 +100,13 @@ TEST(CensusPool, ThreadsComputeInTheCallersFloatingPointEnvironment) {
   ASSERT_EQ(std::fesetround(FE_UPWARD), 0);
   TArrivals arrivals(4);
   std::vector<int> modes(4, -1);
-  RunTasks(4, 4, [&](std::size_t k, int thread) {
-    arrivals.Arrive(thread);
-    modes[k] = std::fegetround();
-  });
+  RunTasks(
+      4, 4,
+      [&](std::size_t k, int thread) {
+        arrivals.Arrive(thread);
+        modes[k] = std::fegetround();
+      },
+      detail::kThreadStackBytes);
   std::fesetround(FE_TONEAREST);
   EXPECT_FALSE(arrivals.GaveUp);
   EXPECT_EQ(arrivals.Threads.size(), 4u);
@@ -125,10 +126,13 @@ TEST(CensusPool, RunsEveryTaskOnce) {
         std::to_string(c.Threads) + " threads, " + std::to_string(c.Tasks) + " tasks";
     std::vector<std::atomic<int>> runs(c.Tasks);
     std::atomic<bool> outOfRange{false};
-    const int ran = RunTasks(c.Threads, c.Tasks, [&](std::size_t k, int thread) {
-      if (thread < 0 || thread >= c.Threads) outOfRange = true;
-      runs[k].fetch_add(1, std::memory_order_relaxed);
-    });
+    const int ran = RunTasks(
+        c.Threads, c.Tasks,
+        [&](std::size_t k, int thread) {
+          if (thread < 0 || thread >= c.Threads) outOfRange = true;
+          runs[k].fetch_add(1, std::memory_order_relaxed);
+        },
+        detail::kThreadStackBytes);
     EXPECT_EQ(ran, c.Ran) << what;
     EXPECT_FALSE(outOfRange) << what;
     for (std::size_t k = 0; k < c.Tasks; ++k)
@@ -154,12 +158,15 @@ TFailedRun RunWithAFailingTask(int threads, int failingStart, std::size_t n, std
   std::atomic<int> running{0};
   const TSeams seams(failingStart, static_cast<std::ptrdiff_t>(failing));
   try {
-    RunTasks(threads, n, [&](std::size_t k, int) {
-      running.fetch_add(1);
-      runs[k].fetch_add(1);
-      if (k > failing) std::this_thread::sleep_for(pause);
-      running.fetch_sub(1);
-    });
+    RunTasks(
+        threads, n,
+        [&](std::size_t k, int) {
+          running.fetch_add(1);
+          runs[k].fetch_add(1);
+          if (k > failing) std::this_thread::sleep_for(pause);
+          running.fetch_sub(1);
+        },
+        detail::kThreadStackBytes);
   } catch (const std::bad_alloc&) {
     run.CaughtBadAlloc = true;
     run.Caught = "bad_alloc";
@@ -221,14 +228,17 @@ TEST(CensusPool, TheFirstOfSeveralExceptionsComesBackAsThrown) {
   for (int threads : {1, 4, 8}) {
     std::atomic<int> runs{0};
     try {
-      RunTasks(threads, 100, [&](std::size_t k, int) {
-        ++runs;
-        if (k == 10) throw std::length_error("task 10");
-        if (k > 10) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(100));
-          throw std::runtime_error("a later task");
-        }
-      });
+      RunTasks(
+          threads, 100,
+          [&](std::size_t k, int) {
+            ++runs;
+            if (k == 10) throw std::length_error("task 10");
+            if (k > 10) {
+              std::this_thread::sleep_for(std::chrono::milliseconds(100));
+              throw std::runtime_error("a later task");
+            }
+          },
+          detail::kThreadStackBytes);
       ADD_FAILURE() << threads << " threads: nothing thrown";
     } catch (const std::length_error& e) {
       EXPECT_EQ(std::string(e.what()), "task 10");
@@ -237,7 +247,9 @@ TEST(CensusPool, TheFirstOfSeveralExceptionsComesBackAsThrown) {
     }
     EXPECT_LT(runs.load(), 11 + threads);
     std::atomic<int> again{0};
-    EXPECT_EQ(RunTasks(threads, 8, [&](std::size_t, int) { ++again; }), threads);
+    EXPECT_EQ(RunTasks(
+                  threads, 8, [&](std::size_t, int) { ++again; }, detail::kThreadStackBytes),
+              threads);
     EXPECT_EQ(again.load(), 8);
   }
 }

@@ -350,7 +350,7 @@ TEST(CensusPieces, PiecesAddUpToTheWholeSearch) {
       const TScheme anti = AntiTransposeScheme(n);
       detail::TSearchRequest request;
       request.Scheme = cls.Representative;
-      request.Second = cls.Representative == transpose ? &anti : nullptr;
+      request.SecondScheme = cls.Representative == transpose ? &anti : nullptr;
       detail::TSearchOutcome whole;
       ASSERT_TRUE(detail::RunSearch(request, whole));
       std::uint64_t squares = 0, second = 0, nodes = 0;
@@ -363,20 +363,20 @@ TEST(CensusPieces, PiecesAddUpToTheWholeSearch) {
         EXPECT_EQ(part.Plan, whole.Plan);
         EXPECT_EQ(part.Tasks, whole.Tasks);
         squares += part.Squares;
-        second += part.Second;
+        second += part.Dsodls;
         nodes += part.Nodes;
         for (const detail::TClassTally& c : part.Classes) {
           EXPECT_EQ(c.ClassSize, MainClassSize(c.Canonical));
           classes[c.Canonical].first += c.Squares;
-          classes[c.Canonical].second += c.Second;
+          classes[c.Canonical].second += c.Dsodls;
         }
       }
       EXPECT_EQ(squares, whole.Squares);
-      EXPECT_EQ(second, whole.Second);
+      EXPECT_EQ(second, whole.Dsodls);
       EXPECT_EQ(nodes, whole.Nodes);
       std::map<TSquare, std::pair<std::uint64_t, std::uint64_t>> expected;
       for (const detail::TClassTally& c : whole.Classes)
-        expected[c.Canonical] = {c.Squares, c.Second};
+        expected[c.Canonical] = {c.Squares, c.Dsodls};
       EXPECT_EQ(classes, expected);
     }
   }

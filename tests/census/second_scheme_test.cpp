@@ -124,7 +124,7 @@ using TClassCounts = std::map<TPlain, TBruteClass>;
 TClassCounts ClassesOf(const detail::TSearchOutcome& outcome) {
   TClassCounts classes;
   for (const detail::TClassTally& cls : outcome.Classes) {
-    classes[testing::Plain(cls.Canonical)] = {cls.Squares, cls.ClassSize, cls.Second};
+    classes[testing::Plain(cls.Canonical)] = {cls.Squares, cls.ClassSize, cls.Dsodls};
   }
   return classes;
 }
@@ -164,13 +164,13 @@ TEST(CensusSecondScheme, SearchCountsTheSecondSchemesSquaresPerClass) {
         request.Scheme = p;
         request.Options.Reduce = reduce;
         request.Options.Workers = workers;
-        request.Second = &q;
+        request.SecondScheme = &q;
         detail::TSearchOutcome outcome;
         ASSERT_TRUE(detail::RunSearch(request, outcome)) << what;
         const std::string how = what + (reduce ? ", reduced, " : ", unreduced, ") +
                                 std::to_string(workers) + " workers";
         EXPECT_EQ(outcome.Squares, brute.Squares.size()) << how;
-        EXPECT_EQ(outcome.Second, brute.Second) << how;
+        EXPECT_EQ(outcome.Dsodls, brute.Second) << how;
         EXPECT_EQ(ClassesOf(outcome), brute.MainClasses) << how;
       }
     }

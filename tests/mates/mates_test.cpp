@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "all_squares.h"
+#include "base/tasks.h"
 #include "base/threads.h"
 #include "census/census.h"
 #include "mates/plain/plain.h"
@@ -469,7 +470,7 @@ TEST(MatesSplitTest, ThreadsThatCannotStartAreDoneWithout) {
   }
 }
 
-// The tasks of detail::RunTasks: each once on as many threads as could
+// The tasks of RunTasks (base/tasks.h) with the mates' stack: each once on as many threads as could
 // start (never more than tasks), and an exception from one carried to the
 // caller after the join.
 TEST(MatesSplitTest, TasksRunOnceAndCarryAnExceptionBack) {
@@ -484,10 +485,13 @@ TEST(MatesSplitTest, TasksRunOnceAndCarryAnExceptionBack) {
     const TFailingStart seam(c.FailingStart);
     std::vector<std::atomic<int>> runs(c.Tasks);
     std::vector<std::atomic<int>> threadOf(c.Tasks);
-    const int ran = detail::RunTasks(c.Threads, c.Tasks, [&](std::size_t k, int thread) {
-      runs[k].fetch_add(1);
-      threadOf[k].store(thread);
-    });
+    const int ran = RunTasks(
+        c.Threads, c.Tasks,
+        [&](std::size_t k, int thread) {
+          runs[k].fetch_add(1);
+          threadOf[k].store(thread);
+        },
+        detail::kThreadStackBytes);
     EXPECT_EQ(ran, c.Ran);
     for (std::size_t k = 0; k < c.Tasks; ++k) {
       EXPECT_EQ(runs[k].load(), 1) << "task " << k;
@@ -495,11 +499,13 @@ TEST(MatesSplitTest, TasksRunOnceAndCarryAnExceptionBack) {
     }
   }
   std::atomic<int> after{0};
-  EXPECT_THROW(detail::RunTasks(4, 400,
-                                [&](std::size_t k, int) {
-                                  if (k == 17) throw std::bad_alloc();
-                                  after.fetch_add(1);
-                                }),
+  EXPECT_THROW(RunTasks(
+                   4, 400,
+                   [&](std::size_t k, int) {
+                     if (k == 17) throw std::bad_alloc();
+                     after.fetch_add(1);
+                   },
+                   detail::kThreadStackBytes),
                std::bad_alloc);
   EXPECT_LT(after.load(), 400);
 }

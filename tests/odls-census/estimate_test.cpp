@@ -9,6 +9,8 @@
 #include <cmath>
 #include <numeric>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace odls::census::app {
 namespace {
@@ -168,6 +170,105 @@ TEST(EstimateProjection, PiecesSampledInsideKeepTheirSpreadWhenAllAreDrawn) {
   EXPECT_EQ(walked.Nodes.Low, 400);
   EXPECT_EQ(walked.Nodes.High, 400);
   EXPECT_TRUE(walked.Exact);
+}
+
+// Intervals worked out by hand.  A stratum of N pieces, n of them drawn,
+// mean m and sample variance s^2 (n - 1 below): the projection N m, its
+// variance v = N^2 (1 - f) s^2 / n (f = n / N when every piece drawn was
+// walked whole, else 0), the interval N m +- t sqrt(v), t Student's for
+// Satterthwaite's degrees of freedom (v^2 / (v^2 / (n - 1)) = n - 1 for one
+// stratum), and the low end never below what was walked whole.
+TEST(EstimateProjection, IntervalsWorkedOutByHand) {
+  struct TCase {
+    const char* Name;
+    std::vector<int> Pieces;                  // per stratum, N
+    std::vector<std::vector<double>> Values;  // per stratum, the pieces drawn
+    bool Exact;                               // every piece drawn walked whole
+    double Value, Low, High;
+  };
+  const std::vector<TCase> cases = {
+      // m 200, s^2 20000, v 16 * 20000 / 2 = 160000: 800 +- 12.706 * 400.
+      {"two of four", {4}, {{100, 300}}, false, 800, 0, 800 + 12.706 * 400},
+      // m 110, s^2 100, v 100 * 100 / 3: 1100 +- 4.303 * 57.735 (df 2).
+      {"three of ten",
+       {10},
+       {{100, 110, 120}},
+       false,
+       1100,
+       1100 - 4.303 * 57.73503,
+       1100 + 4.303 * 57.73503},
+      // Walked whole: f = 1/2, v = 80000, and the low end the 400 found.
+      {"two of four walked whole", {4}, {{100, 300}}, true, 800, 400, 800 + 12.706 * 282.84271},
+      // m 1050, s^2 5000, v 40000 each; df 4 v^2 / (2 v^2) = 2: 8400 +- 4.303 * 282.843.
+      {"two strata alike",
+       {4, 4},
+       {{1000, 1100}, {1000, 1100}},
+       false,
+       8400,
+       8400 - 4.303 * 282.84271,
+       8400 + 4.303 * 282.84271},
+      // Twenty-one of a hundred, 0 and 1 alternating from 0: m 10/21, s^2
+      // (11 (10/21)^2 + 10 (11/21)^2) / 20 = 0.261905, v 10^4 s^2 / 21 =
+      // 124.717; 100 m = 47.619 +- 2.086 * 11.1677 (df 20).
+      {"twenty-one of a hundred",
+       {100},
+       {{0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0}},
+       false,
+       47.619048,
+       47.619048 - 2.086 * 11.167653,
+       47.619048 + 2.086 * 11.167653},
+  };
+  for (const TCase& c : cases) {
+    std::vector<TStratum> strata;
+    for (std::size_t h = 0; h < c.Pieces.size(); ++h) {
+      TStratum stratum{static_cast<int>(h), c.Pieces[h], 0, {}, {}};
+      for (double v : c.Values[h]) {
+        stratum.Drawn.push_back(static_cast<int>(stratum.Drawn.size()));
+        TPieceEstimate e;
+        e.Nodes = e.CpuSeconds = e.Squares = v;
+        e.Exact = c.Exact;
+        stratum.Estimates.push_back(e);
+      }
+      strata.push_back(stratum);
+    }
+    const TProjection p = Project(strata);
+    for (const TProjected* figure : {&p.Nodes, &p.CpuSeconds, &p.Squares}) {
+      EXPECT_NEAR(figure->Value, c.Value, 1e-6 * c.Value) << c.Name;
+      EXPECT_NEAR(figure->Low, c.Low, 1e-5 * c.Value) << c.Name;
+      EXPECT_NEAR(figure->High, c.High, 1e-5 * c.High) << c.Name;
+    }
+    EXPECT_EQ(p.Exact, c.Exact && c.Values[0].size() == static_cast<std::size_t>(c.Pieces[0]))
+        << c.Name;
+    // One class per stratum: each class's figures its stratum's alone.
+    ASSERT_EQ(p.Classes.size(), strata.size()) << c.Name;
+    if (strata.size() == 1) {
+      EXPECT_EQ(p.Classes[0].Nodes.Low, p.Nodes.Low) << c.Name;
+      EXPECT_EQ(p.Classes[0].Nodes.High, p.Nodes.High) << c.Name;
+    }
+  }
+}
+
+// The table's time on the run's threads: the processor time divided among
+// them (4 core-hours on 4 threads, an hour).
+TEST(EstimateTable, TheTimeOnTheThreadsIsTheCpuTimeDividedAmongThem) {
+  TEstimateRun run;
+  run.Order = 9;
+  run.Census = false;
+  run.Scheme = "transpose";
+  run.Threads = 4;
+  TStratum stratum{-1, 2, 0, {0, 1}, {}};
+  TPieceEstimate e;
+  e.Nodes = e.CpuSeconds = 7200;
+  e.Exact = false;
+  stratum.Estimates = {e, e};
+  run.Strata = {stratum};
+  run.Projection = Project(run.Strata);
+  ASSERT_DOUBLE_EQ(run.Projection.CpuSeconds.Value, 14400);
+  const std::string text = EstimateTableText(run);
+  EXPECT_NE(text.find("4 core-hours; on 4 threads about 60.0 min\n"), std::string::npos) << text;
+  run.Threads = 1;
+  EXPECT_NE(EstimateTableText(run).find("4 core-hours; on 1 thread about 4.0 hours\n"),
+            std::string::npos);
 }
 
 TEST(EstimateProjection, StudentsTMatchesItsTable) {

@@ -370,7 +370,7 @@ TEST(FastEngine, PoolRunsOnEveryWorkerThatStarts) {
     };
     const engine::TPoolDelivery deliver = [&](std::size_t k) { delivered.push_back(k); };
     FailThreadStartAt(c.FailingStart);
-    engine::RunTasks(c.Workers, static_cast<std::size_t>(c.Expected), task, &deliver);
+    engine::RunPool(c.Workers, static_cast<std::size_t>(c.Expected), task, &deliver);
     FailThreadStartAt(-1);
     EXPECT_FALSE(gaveUp) << what << ": fewer than " << c.Expected << " workers ran";
     EXPECT_EQ(workers.size(), static_cast<std::size_t>(c.Expected)) << what;
@@ -488,7 +488,7 @@ TEST(FastEngineDeathTest, ErrorOnAWorkerStopsWith203AfterTheOutput) {
         {
           BoundTheChild();
           test::RedirectStdoutTo(file);
-          engine::FailPoolTaskAt(c.FailingTask);
+          engine::FailTaskAt(c.FailingTask);
           SearchMatesFastOn(c.Table != nullptr ? *c.Table : transpose, c.Workers);
         },
         testing::ExitedWithCode(203), "")
