@@ -114,7 +114,9 @@ class TCheckpoint {
   }
 
   // Reads or starts the checkpoint at `path` of `run`'s part.  False with
-  // the message and exit code otherwise.
+  // the message and exit code otherwise.  An empty file, or one that holds
+  // the start of the run's line alone (a run stopped as it created the
+  // file), is a fresh start.
   bool Open(const std::string& path, const TPairsRun& run, const TPart& part,
             std::map<int, TPairsTally>& done, std::string& error, int& code) {
     Path_ = path;
@@ -122,57 +124,57 @@ class TCheckpoint {
     const std::string header = CheckpointHeader(run, part).dump() + "\n";
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
-    if (!std::filesystem::exists(status)) {
-      if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
-        error = path + ": a link to nothing";
-        return false;
-      }
-      File_ = std::fopen(path.c_str(), "wb");
-      if (File_ == nullptr) {
-        error = path + ": cannot be written";
-        code = kExitOutput;
-        return false;
-      }
-      Append(header);
-      return true;
+    const bool exists = std::filesystem::exists(status);
+    if (!exists && std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
+      error = path + ": a link to nothing";
+      return false;
     }
-    if (!std::filesystem::is_regular_file(status)) {
+    if (exists && !std::filesystem::is_regular_file(status)) {
       error = path + ": not a regular file";
       return false;
     }
     std::string text;
-    if (!census::app::ReadInputFile(path, text, error)) return false;
-    const TLines lines = SplitLines(text);
-    // A last line without its newline: a run stopped while it wrote the
-    // line, which is dropped (cut off in place) and done again.
-    const std::size_t count = lines.Lines.size() - (lines.LastCut ? 1 : 0);
-    json first;
-    if (count == 0 || !ParseLine(lines.Lines[0], first) || first != CheckpointHeader(run, part)) {
-      error =
-          path + ":1: not a checkpoint of this run (" + header.substr(0, header.size() - 1) + ")";
+    if (exists && !census::app::ReadInputFile(path, text, error)) return false;
+    const bool fresh = text.size() < header.size() && header.compare(0, text.size(), text) == 0;
+    std::size_t keep = text.size();
+    if (!fresh) {
+      const TLines lines = SplitLines(text);
+      // A last line without its newline: a run stopped while it wrote the
+      // line, which is dropped (cut off in place) and done again.
+      const std::size_t count = lines.Lines.size() - (lines.LastCut ? 1 : 0);
+      json first;
+      if (count == 0 || !ParseLine(lines.Lines[0], first) || first != CheckpointHeader(run, part)) {
+        error =
+            path + ":1: not a checkpoint of this run (" + header.substr(0, header.size() - 1) + ")";
+        return false;
+      }
+      if (!ReadUnits(path, lines, count, run, part, done, error)) return false;
+      keep = lines.WholeBytes;
+    }
+    code = kExitOutput;
+    File_ = std::fopen(path.c_str(), exists ? "ab" : "wb");
+    if (File_ == nullptr) {
+      error = path + ": cannot be written";
       return false;
     }
-    if (!ReadUnits(path, lines, count, run, part, done, error)) return false;
-    if (lines.LastCut) {
-      std::filesystem::resize_file(path, lines.WholeBytes, ec);
+    if (fresh) keep = 0;
+    if (keep != text.size()) {
+      std::filesystem::resize_file(path, keep, ec);
       if (ec) {
         error = path + ": cannot be written";
-        code = kExitOutput;
         return false;
       }
     }
-    File_ = std::fopen(path.c_str(), "ab");
-    if (File_ == nullptr) {
-      error = path + ": cannot be written";
-      code = kExitOutput;
-      return false;
-    }
+    if (fresh && !Append(header, error)) return false;
     return true;
   }
 
-  // One line, flushed; TWriteError when it cannot be written.
-  void Append(const std::string& line) {
-    if (!Write(File_, line) || std::fflush(File_) != 0) throw TWriteError(Path_ + ": write error");
+  // One line, flushed: false with "PATH: write error" when it cannot be
+  // written.
+  bool Append(const std::string& line, std::string& error) {
+    if (Write(File_, line) && std::fflush(File_) == 0) return true;
+    error = Path_ + ": write error";
+    return false;
   }
 
   bool Close() {
@@ -244,12 +246,18 @@ int RunPairsCensus(const TOptions& options) {
   for (int u : mine) {
     if (done.count(u) == 0) left.push_back(u);
   }
+  // A unit that cannot be recorded ends the run: the census stops handing
+  // out units when the callback throws, and rethrows here.
+  std::string writeError;
   try {
     census::app::TProgress progress(
         "order " + std::to_string(run.Order) + " census of pairs:", mine.size(), done.size());
     census.Run(left, options.Threads == 0 ? census::kAllCores : static_cast<int>(options.Threads),
                [&](int unit, TPairsTally&& tally) {
-                 if (checkpointed) checkpoint.Append(UnitToJson(unit, tally).dump() + "\n");
+                 if (checkpointed &&
+                     !checkpoint.Append(UnitToJson(unit, tally).dump() + "\n", writeError)) {
+                   throw TWriteError(writeError);
+                 }
                  done.emplace(unit, std::move(tally));
                  progress.Advance();
                });
