@@ -1,5 +1,6 @@
 #include "odls-census/checkpoint.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <utility>
 
 #include "io/input_file.h"
+#include "io/run_file.h"
 #include "odls-census/unit_file.h"
 
 #ifndef _WIN32
@@ -153,6 +155,24 @@ bool TCheckpoint::CheckAcross(const std::vector<TUnitResult>& all, std::string& 
           (other != 0 ? " on line " + std::to_string(other) : std::string(", run now,")) +
           " lists it)";
   return false;
+}
+
+bool TCheckpoint::Verify(std::size_t k, const TSearchOptions& search, std::string& error) const {
+  std::vector<std::size_t> order(Resumed_.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+    return UnitPosition(Resumed_[a].Unit) < UnitPosition(Resumed_[b].Unit);
+  });
+  io::TVerifySource source;
+  source.Count = order.size();
+  source.Where = [&](std::size_t i) {
+    return File_.Path() + ":" + std::to_string(Lines_[order[i]]);
+  };
+  source.Read = [&](std::size_t i) { return UnitToJson(Resumed_[order[i]]); };
+  source.Rerun = [&](std::size_t i) {
+    return UnitToJson(RunCensusUnit(Resumed_[order[i]].Unit, search));
+  };
+  return io::VerifyByRerun(source, k, error);
 }
 
 bool TCheckpoint::Record(const TUnitResult& unit, std::string& error) {

@@ -80,6 +80,11 @@ class TCheckpoint {
   // the resumed unit at fault.
   bool CheckAcross(const std::vector<TUnitResult>& all, std::string& error) const;
 
+  // `k` of the resumed units, drawn by unit position (io/run_file.h), run
+  // again with `search` and compared with their lines: false with
+  // "FILE:LINE: why" at the first key that differs.
+  bool Verify(std::size_t k, const TSearchOptions& search, std::string& error) const;
+
   // Appends one finished unit.  False with a message when the write fails.
   bool Record(const TUnitResult& unit, std::string& error);
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "io/run_file.h"
 #include "odls-census/results.h"
 #include "odls-census/unit_file.h"
 
@@ -185,6 +186,32 @@ bool MergeParts(const std::vector<TPartFile>& parts, std::vector<TUnitResult>& u
     return false;
   }
   return true;
+}
+
+bool VerifyParts(const std::vector<TPartFile>& parts, std::size_t k, const TSearchOptions& search,
+                 std::string& error) {
+  struct TAt {
+    const TPartFile* Part;
+    std::size_t Index;
+  };
+  std::vector<TAt> units;
+  for (const TPartFile& part : parts) {
+    for (std::size_t i = 0; i < part.Units.size(); ++i) units.push_back({&part, i});
+  }
+  const auto unitOf = [&units](std::size_t i) -> const TUnitResult& {
+    return units[i].Part->Units[units[i].Index];
+  };
+  std::sort(units.begin(), units.end(), [](const TAt& a, const TAt& b) {
+    return UnitPosition(a.Part->Units[a.Index].Unit) < UnitPosition(b.Part->Units[b.Index].Unit);
+  });
+  io::TVerifySource source;
+  source.Count = units.size();
+  source.Where = [&units](std::size_t i) {
+    return units[i].Part->Path + ":" + std::to_string(units[i].Part->Lines[units[i].Index]);
+  };
+  source.Read = [&](std::size_t i) { return UnitToJson(unitOf(i)); };
+  source.Rerun = [&](std::size_t i) { return UnitToJson(RunCensusUnit(unitOf(i).Unit, search)); };
+  return io::VerifyByRerun(source, k, error);
 }
 
 }  // namespace odls::census::app

@@ -12,6 +12,7 @@
 #include "io/input_file.h"
 #include "io/part.h"
 #include "io/progress.h"
+#include "io/run_file.h"
 #include "odls-census/checkpoint.h"
 #include "odls-census/unit_file.h"
 
@@ -368,6 +369,27 @@ std::vector<int> PiecesOfPart(int pieces, const TPart& part) {
 
 TFailure BadInput(std::string message) { return TFailure{kExitBadInput, std::move(message)}; }
 
+// `k` of `pieces` (where[i] the line of pieces[i]), drawn by piece, run
+// again and compared with their lines.
+bool VerifyPieces(const TScope& scope, const std::vector<TPiece>& pieces, const TWhere& where,
+                  std::size_t k, const TSearchOptions& search, std::string& error) {
+  std::vector<std::size_t> order(pieces.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return pieces[a].Piece < pieces[b].Piece; });
+  io::TVerifySource source;
+  source.Count = order.size();
+  source.Where = [&](std::size_t i) { return where[order[i]]; };
+  source.Read = [&](std::size_t i) { return PieceToJson(pieces[order[i]]); };
+  source.Rerun = [&](std::size_t i) {
+    TPiece piece;
+    piece.Piece = pieces[order[i]].Piece;
+    SearchSchemePiece(scope.Scheme, piece.Piece, scope.Pieces, search, piece.Result);
+    return PieceToJson(piece);
+  };
+  return io::VerifyByRerun(source, k, error);
+}
+
 // The part of a scheme's search as a table: the scheme's, marked.
 std::string PartTableText(const TSchemeRun& run, const TPart& part, std::size_t pieces) {
   std::string text = SchemeTableText(run);
@@ -433,6 +455,9 @@ std::optional<TFailure> RunSchemePieces(const TOptions& options, const TSearchOp
     if (opened != TCheckpointOpen::kOk) {
       return TFailure{opened == TCheckpointOpen::kBadFile ? kExitBadInput : kExitOutput, error};
     }
+    if (!VerifyPieces(scope, pieces, where, VerifyUnits(options, 0), search, error)) {
+      return BadInput(error);
+    }
     if (!pieces.empty()) {
       notice("resumed " + std::to_string(pieces.size()) + " of " + std::to_string(mine.size()) +
              " pieces from " + path);
@@ -483,7 +508,8 @@ std::optional<TFailure> RunSchemePieces(const TOptions& options, const TSearchOp
   return std::nullopt;
 }
 
-std::optional<TFailure> MergeSchemeParts(const TOptions& options, std::string& output) {
+std::optional<TFailure> MergeSchemeParts(const TOptions& options, const TSearchOptions& search,
+                                         std::string& output) {
   // One file read at a time: only its pieces are kept.
   std::vector<TPieceFile> files(options.MergeFiles.size());
   std::vector<const TPieceFile*> byRes;
@@ -593,6 +619,10 @@ std::optional<TFailure> MergeSchemeParts(const TOptions& options, std::string& o
   const TScope& scope = files.front().Scope;
   std::string error;
   if (!CheckWhole(scope, pieces, where, "the parts", error)) return BadInput(error);
+  if (!VerifyPieces(scope, pieces, where, VerifyUnits(options, io::kMergeVerifyUnits), search,
+                    error)) {
+    return BadInput(error);
+  }
   std::sort(pieces.begin(), pieces.end(),
             [](const TPiece& a, const TPiece& b) { return a.Piece < b.Piece; });
   TSchemeRun run;

@@ -15,6 +15,7 @@
 #include "census/census.h"
 #include "io/input_file.h"
 #include "io/progress.h"
+#include "io/run_file.h"
 #include "mates/pairs.h"
 #include "odls-mates/app.h"
 #include "odls-mates/modes.h"
@@ -78,7 +79,7 @@ std::vector<int> UnitsOf(const TPairsRun& run, const TPart& part) {
 // "PATH:LINE: why" in `error` at the first fault.
 bool ReadUnits(const std::string& path, const TLines& lines, std::size_t count,
                const TPairsRun& run, const TPart& part, std::map<int, TPairsTally>& units,
-               std::string& error) {
+               std::map<int, std::string>& whereOf, std::string& error) {
   for (std::size_t k = 1; k < count; ++k) {
     const std::string where = path + ":" + std::to_string(k + 1) + ": ";
     json value;
@@ -102,6 +103,7 @@ bool ReadUnits(const std::string& path, const TLines& lines, std::size_t count,
       error = where + "unit " + std::to_string(unit) + " twice";
       return false;
     }
+    whereOf[unit] = path + ":" + std::to_string(k + 1);
   }
   return true;
 }
@@ -118,7 +120,8 @@ class TCheckpoint {
   // the start of the run's line alone (a run stopped as it created the
   // file), is a fresh start.
   bool Open(const std::string& path, const TPairsRun& run, const TPart& part,
-            std::map<int, TPairsTally>& done, std::string& error, int& code) {
+            std::map<int, TPairsTally>& done, std::map<int, std::string>& whereOf,
+            std::string& error, int& code) {
     Path_ = path;
     code = kExitBadInput;
     const std::string header = CheckpointHeader(run, part).dump() + "\n";
@@ -148,7 +151,7 @@ class TCheckpoint {
             path + ":1: not a checkpoint of this run (" + header.substr(0, header.size() - 1) + ")";
         return false;
       }
-      if (!ReadUnits(path, lines, count, run, part, done, error)) return false;
+      if (!ReadUnits(path, lines, count, run, part, done, whereOf, error)) return false;
       keep = lines.WholeBytes;
     }
     code = kExitOutput;
@@ -187,6 +190,34 @@ class TCheckpoint {
   std::string Path_;
   std::FILE* File_ = nullptr;
 };
+
+// `k` of `units` (whereOf[u] the line of unit u), drawn by unit, run again
+// on `workers` threads and compared with their lines.
+bool VerifyUnits(const TPairsCensus& census, const std::map<int, TPairsTally>& units,
+                 const std::map<int, std::string>& whereOf, std::size_t k, int workers,
+                 std::string& error) {
+  std::vector<int> order;
+  for (const auto& [unit, tally] : units) order.push_back(unit);
+  io::TVerifySource source;
+  source.Count = order.size();
+  source.Where = [&](std::size_t i) { return whereOf.at(order[i]); };
+  source.Read = [&](std::size_t i) { return UnitToJson(order[i], units.at(order[i])); };
+  source.Rerun = [&](std::size_t i) {
+    TPairsTally again;
+    census.Run({order[i]}, workers,
+               [&again](int, TPairsTally&& tally) { again = std::move(tally); });
+    return UnitToJson(order[i], again);
+  };
+  return io::VerifyByRerun(source, k, error);
+}
+
+int Workers(const TOptions& options) {
+  return options.Threads == 0 ? census::kAllCores : static_cast<int>(options.Threads);
+}
+
+std::size_t VerifyCount(const TOptions& options, std::size_t byDefault) {
+  return options.Verify < 0 ? byDefault : static_cast<std::size_t>(options.Verify);
+}
 
 // The list of the classes with a mate: canonical form, a blank, its mates.
 bool WriteClassList(const std::string& path, const TPairsTally& tally) {
@@ -237,9 +268,14 @@ int RunPairsCensus(const TOptions& options) {
   if (checkpointed) {
     std::string error;
     int code = kExitOk;
-    if (!checkpoint.Open(options.CheckpointFile, run, part, done, error, code)) {
+    std::map<int, std::string> whereOf;
+    if (!checkpoint.Open(options.CheckpointFile, run, part, done, whereOf, error, code)) {
       Complain(error);
       return code;
+    }
+    if (!VerifyUnits(census, done, whereOf, VerifyCount(options, 0), Workers(options), error)) {
+      Complain(error);
+      return kExitBadInput;
     }
   }
   std::vector<int> left;
@@ -252,15 +288,13 @@ int RunPairsCensus(const TOptions& options) {
   try {
     census::app::TProgress progress(
         "order " + std::to_string(run.Order) + " census of pairs:", mine.size(), done.size());
-    census.Run(left, options.Threads == 0 ? census::kAllCores : static_cast<int>(options.Threads),
-               [&](int unit, TPairsTally&& tally) {
-                 if (checkpointed &&
-                     !checkpoint.Append(UnitToJson(unit, tally).dump() + "\n", writeError)) {
-                   throw TWriteError(writeError);
-                 }
-                 done.emplace(unit, std::move(tally));
-                 progress.Advance();
-               });
+    census.Run(left, Workers(options), [&](int unit, TPairsTally&& tally) {
+      if (checkpointed && !checkpoint.Append(UnitToJson(unit, tally).dump() + "\n", writeError)) {
+        throw TWriteError(writeError);
+      }
+      done.emplace(unit, std::move(tally));
+      progress.Advance();
+    });
   } catch (const TWriteError& error) {
     Complain(error.what());
     return kExitOutput;
@@ -294,6 +328,7 @@ int RunPairsCensus(const TOptions& options) {
 
 int RunPairsMerge(const TOptions& options) {
   std::map<int, TPairsTally> units;
+  std::map<int, std::string> whereOf;
   std::unique_ptr<TPairsCensus> census;
   TPairsRun run;
   double seconds = 0;
@@ -328,7 +363,7 @@ int RunPairsMerge(const TOptions& options) {
                            std::to_string(run.Order));
     }
     std::map<int, TPairsTally> read;
-    if (!ReadUnits(path, lines, lines.Lines.size(), run, part, read, error)) {
+    if (!ReadUnits(path, lines, lines.Lines.size(), run, part, read, whereOf, error)) {
       Complain(error);
       return kExitBadInput;
     }
@@ -359,6 +394,14 @@ int RunPairsMerge(const TOptions& options) {
   if (!AddUp(units, total)) {
     Complain("a main class in two parts");
     return kExitBadInput;
+  }
+  if (census) {
+    std::string error;
+    if (!VerifyUnits(*census, units, whereOf, VerifyCount(options, io::kMergeVerifyUnits),
+                     Workers(options), error)) {
+      Complain(error);
+      return kExitBadInput;
+    }
   }
   const int unitsDone = static_cast<int>(units.size());
   std::string out;

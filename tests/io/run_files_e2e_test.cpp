@@ -10,10 +10,12 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "io/run_file.h"
 #include "support/temp_folder.h"
 #include "support/terminal_run.h"
 
@@ -187,6 +189,153 @@ TEST_F(RunFiles, AResumedRunsProgressLineStartsAtTheUnitsResumed) {
         " " + std::to_string(kept) + "/" + std::to_string(units) + " " + kind.Noun + ",";
     EXPECT_NE(shown.front().find(counted), std::string::npos)
         << "'" << shown.front() << "', not" << counted;
+  }
+}
+
+// A forged unit line and its part's header edited to match: counts that no
+// line can prove, so that every check of the line and of the header passes.
+struct TForgery {
+  const char* Name;
+  const TKind* Kind;
+  const char* UnitKey;  // the key that names the unit in its line
+  const char* Key;      // the first key of the line that differs from a rerun's
+  std::function<void(json& unit, json& header)> Edit;
+};
+
+void AddTo(json& value, std::uint64_t more) { value = value.get<std::uint64_t>() + more; }
+
+// The line of 0 mates of a unit's spectrum ([mates, classes, squares]) and
+// of a header's ({"mates", "classes", "squares"}) raised.
+void RaiseNoMates(json& unit, json& header, std::uint64_t classes, std::uint64_t squares) {
+  ASSERT_EQ(unit["spectrum"][0][0], 0);
+  AddTo(unit["spectrum"][0][1], classes);
+  AddTo(unit["spectrum"][0][2], squares);
+  AddTo(unit["dls"], squares);
+  AddTo(unit["dls_classes"], classes);
+  ASSERT_EQ(header["spectrum"][0]["mates"], 0);
+  AddTo(header["spectrum"][0]["classes"], classes);
+  AddTo(header["spectrum"][0]["squares"], squares);
+  AddTo(header["dls"], squares);
+  AddTo(header["dls_classes"], classes);
+}
+
+const TForgery kForgeries[] = {
+    {"census units: nodes", &kKinds[0], "class", "nodes",
+     [](json& unit, json& header) {
+       AddTo(unit["nodes"], 1);
+       AddTo(header["nodes"], 1);
+       for (json& row : header["classes"]) {
+         if (row["index"] == unit["class"]) AddTo(row["nodes"], 1);
+       }
+     }},
+    {"scheme pieces: nodes", &kKinds[1], "piece", "nodes",
+     [](json& unit, json& header) {
+       AddTo(unit["nodes"], 1);
+       AddTo(header["nodes"], 1);
+     }},
+    {"pairs units: 4 squares without a mate", &kKinds[2], "unit", "dls",
+     [](json& unit, json& header) { RaiseNoMates(unit, header, 0, 4); }},
+    {"pairs units: a class of 192 without a mate", &kKinds[2], "unit", "dls",
+     [](json& unit, json& header) { RaiseNoMates(unit, header, 1, 192); }},
+};
+
+// Counts that no line can prove, forged in the unit that the merge's
+// default sample reruns: accepted without the rerun (--verify 0), refused
+// by the merge's default and by a resumed checkpoint's --verify, with the
+// unit's line.
+TEST_F(RunFiles, ForgedCountsThatNoLineProvesAreRefusedByTheRerun) {
+  for (const TForgery& forgery : kForgeries) {
+    SCOPED_TRACE(forgery.Name);
+    const TKind& kind = *forgery.Kind;
+    json figures;
+    std::vector<std::string> lines;
+    ASSERT_NO_FATAL_FAILURE(Fresh(kind, figures, lines));
+    const std::size_t units = lines.size() - 1;
+    // The units sorted by position, as the merge draws them: unit i is i.
+    const std::size_t drawn = DrawForVerify(units, kMergeVerifyUnits).front();
+    std::vector<std::string> parts;
+    std::string forgedFile;
+    std::size_t forgedLine = 0;
+    for (int res = 0; res < 2; ++res) {
+      const std::string part = std::to_string(res) + "/2";
+      const TRun run = RunKind(kind, {"--part", part});
+      ASSERT_EQ(run.Exit, 0) << run.Error;
+      std::vector<std::string> partLines = LinesOf(run.Out);
+      json header = json::parse(partLines[0]);
+      for (std::size_t k = 1; k < partLines.size(); ++k) {
+        json unit = json::parse(partLines[k]);
+        if (unit[forgery.UnitKey] != drawn) continue;
+        forgery.Edit(unit, header);
+        partLines[k] = unit.dump();
+        forgedLine = k + 1;
+      }
+      partLines[0] = header.dump();
+      std::string text;
+      for (const std::string& line : partLines) text += line + "\n";
+      parts.push_back(Write("part" + std::to_string(res), text));
+      if (forgedLine != 0 && forgedFile.empty()) forgedFile = parts.back();
+    }
+    ASSERT_FALSE(forgedFile.empty());
+    const std::string at =
+        forgedFile + ":" + std::to_string(forgedLine) + ": \"" + forgery.Key + "\" is ";
+    const std::vector<std::string> merge{"--merge", parts[0], parts[1], "--json"};
+    std::vector<std::string> unchecked = merge;
+    unchecked.insert(unchecked.end(), {"--verify", "0"});
+    const TKind merger{kind.Name, kind.Program, kind.Tag, {}, kind.Noun};
+    const TRun accepted = RunKind(merger, unchecked);
+    EXPECT_EQ(accepted.Exit, 0) << accepted.Error;
+    EXPECT_NE(Figures(accepted.Out), figures);
+    const TRun refused = RunKind(merger, merge);
+    EXPECT_EQ(refused.Exit, 1);
+    EXPECT_EQ(refused.Out, "");
+    EXPECT_EQ(refused.Error.rfind(std::string(kind.Tag) + ": " + at, 0), 0u) << refused.Error;
+
+    // The same line in a checkpoint: resumed as it is, refused with --verify.
+    std::vector<std::string> checkpointLines = lines;
+    for (std::size_t k = 1; k < checkpointLines.size(); ++k) {
+      json unit = json::parse(checkpointLines[k]);
+      if (unit[forgery.UnitKey] != drawn) continue;
+      json header = json::object({{"nodes", 0}, {"dls", 0}, {"dls_classes", 0}, {"classes", {}}});
+      header["spectrum"] = json::array({json{{"mates", 0}, {"classes", 0}, {"squares", 0}}});
+      forgery.Edit(unit, header);
+      checkpointLines[k] = unit.dump();
+      forgedLine = k + 1;
+    }
+    std::string text;
+    for (const std::string& line : checkpointLines) text += line + "\n";
+    const std::string checkpoint = Write("forged", text);
+    const TRun verified =
+        RunKind(kind, {"--checkpoint", checkpoint, "--verify", std::to_string(units)});
+    EXPECT_EQ(verified.Exit, 1);
+    EXPECT_EQ(verified.Out, "");
+    const std::string line = checkpoint + ":" + std::to_string(forgedLine) + ": \"" + forgery.Key;
+    EXPECT_EQ(verified.Error.rfind(std::string(kind.Tag) + ": " + line, 0), 0u) << verified.Error;
+    EXPECT_EQ(Read(checkpoint), text);
+  }
+}
+
+// --verify goes with what it verifies, and takes a count.
+TEST_F(RunFiles, VerifyNeedsAMergeOrACheckpoint) {
+  const TKind census{"census", ODLS_CENSUS_EXE, "odls-census", {}, ""};
+  const TKind mates{"mates", ODLS_MATES_EXE, "odls-mates", {}, ""};
+  const struct {
+    const TKind* Kind;
+    std::vector<std::string> Args;
+    const char* Why;
+  } cases[] = {
+      {&census, {"-n", "5", "--verify", "1"}, "--verify needs --merge or --checkpoint"},
+      {&census, {"-n", "5", "--checkpoint", "ck", "--verify", "x"}, "--verify"},
+      {&census, {"-n", "5", "--checkpoint", "ck", "--verify", "-1"}, "--verify"},
+      {&mates, {"--census", "5", "--verify", "1"}, "--verify: only with --merge or --checkpoint"},
+      {&mates, {"--census", "5", "--checkpoint", "ck", "--verify", "x"}, "--verify"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Args.back());
+    const TRun run = RunKind(*c.Kind, c.Args);
+    EXPECT_EQ(run.Exit, 2) << run.Error;
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Error.rfind(std::string(c.Kind->Tag) + ": ", 0), 0u) << run.Error;
+    EXPECT_NE(run.Error.find(c.Why), std::string::npos) << run.Error;
   }
 }
 
