@@ -306,56 +306,40 @@ using THeader = std::function<bool(const json& value, TPieceFile& file, std::str
 bool ReadPieceFile(const std::string& path, std::string_view text, const char* kind,
                    const THeader& header, bool mayBeCut, TPieceFile& file, std::string& error) {
   file = TPieceFile{};
-  const auto at = [&path](int line, const std::string& why) {
-    return path + ":" + std::to_string(line) + ": " + why;
-  };
   if (text.empty()) {
     error = path + ": an empty file, not a " + std::string(kind) + " file of odls-census";
     return false;
   }
   std::map<int, int> seen;  // piece -> line
-  std::size_t start = 0;
-  for (int number = 1; start < text.size(); ++number) {
-    const std::size_t end = text.find('\n', start);
-    const bool whole = end != std::string_view::npos;
-    const std::string_view line = text.substr(start, whole ? end - start : std::string_view::npos);
-    const std::size_t next = whole ? end + 1 : text.size();
-    if (number > 1 && !whole && mayBeCut) break;
-    const json value = json::parse(line, nullptr, false);
-    std::string why;
-    if (number == 1) {
-      if (!header(value, file, why)) {
-        error = at(1, why);
-        return false;
-      }
-      file.Header = value;
-    } else {
-      TPiece piece;
-      if (value.is_discarded()) {
-        error = at(number, std::string("not a line of a ") + kind + " file (not JSON)");
-        return false;
-      }
-      if (!PieceFromJson(value, file.Scope, piece, why)) {
-        error = at(number, why);
-        return false;
-      }
-      const std::string name = "piece " + std::to_string(piece.Piece);
-      if (!InPart(static_cast<std::size_t>(piece.Piece), file.Part)) {
-        error = at(number, name + " is not in part " + PartText(file.Part));
-        return false;
-      }
-      const auto [was, added] = seen.emplace(piece.Piece, number);
-      if (!added) {
-        error = at(number, name + " is recorded twice (line " + std::to_string(was->second) + ")");
-        return false;
-      }
-      file.Pieces.push_back(std::move(piece));
-      file.Lines.push_back(number);
+  io::TRunFileCodec codec;
+  codec.Header = [&](const io::TRunLine& line, std::string& why) {
+    if (!header(line.Value, file, why)) return false;
+    file.Header = line.Value;
+    return true;
+  };
+  codec.Unit = [&](const io::TRunLine& line, std::string& why) {
+    if (line.Value.is_discarded()) {
+      why = std::string("not a line of a ") + kind + " file (not JSON)";
+      return false;
     }
-    start = next;
-  }
-  file.WholeBytes = start;
-  return true;
+    TPiece piece;
+    if (!PieceFromJson(line.Value, file.Scope, piece, why)) return false;
+    const std::string name = "piece " + std::to_string(piece.Piece);
+    if (!InPart(static_cast<std::size_t>(piece.Piece), file.Part)) {
+      why = name + " is not in part " + PartText(file.Part);
+      return false;
+    }
+    const auto [was, added] = seen.emplace(piece.Piece, line.Number);
+    if (!added) {
+      why = name + " is recorded twice (line " + std::to_string(was->second) + ")";
+      return false;
+    }
+    file.Pieces.push_back(std::move(piece));
+    file.Lines.push_back(line.Number);
+    return true;
+  };
+  return io::ReadRunFile(path, text, mayBeCut ? io::TLastLine::kMayBeCut : io::TLastLine::kWhole,
+                         codec, file.WholeBytes, error);
 }
 
 // The pieces of `part` of a search in `pieces` pieces.
@@ -512,7 +496,7 @@ std::optional<TFailure> MergeSchemeParts(const TOptions& options, const TSearchO
                                          std::string& output) {
   // One file read at a time: only its pieces are kept.
   std::vector<TPieceFile> files(options.MergeFiles.size());
-  std::vector<const TPieceFile*> byRes;
+  io::TPartSet parts;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string& path = options.MergeFiles[i];
     TPieceFile& file = files[i];
@@ -585,27 +569,13 @@ std::optional<TFailure> MergeSchemeParts(const TOptions& options, const TSearchO
                       (scope.Name == first.Scope.Name ? " (another permutation)" : "") +
                       ": not parts of one search");
     }
-    if (i == 0) byRes.assign(static_cast<std::size_t>(file.Part.Mod), nullptr);
-    if (file.Part.Mod != first.Part.Mod) {
-      return BadInput(path + ": part " + PartText(file.Part) + ", " + options.MergeFiles.front() +
-                      " is part " + PartText(first.Part) + ": not parts of one run");
-    }
-    const TPieceFile*& slot = byRes[static_cast<std::size_t>(file.Part.Res)];
-    if (slot != nullptr) {
-      return BadInput(path + ": part " + PartText(file.Part) + " again (also " +
-                      options.MergeFiles[static_cast<std::size_t>(slot - files.data())] + ")");
-    }
-    slot = &file;
+    if (!parts.Add(file.Part, path, error)) return BadInput(error);
   }
   if (files.empty()) return BadInput("no parts to merge");
-  std::string missing;
-  for (std::size_t res = 0; res < byRes.size(); ++res) {
-    if (byRes[res] == nullptr) {
-      missing +=
-          (missing.empty() ? "" : ", ") + std::to_string(res) + "/" + std::to_string(byRes.size());
-    }
-  }
+  const std::string missing = parts.Missing();
   if (!missing.empty()) return BadInput("parts missing: " + missing);
+  std::vector<const TPieceFile*> byRes;
+  for (const std::size_t i : parts.ByRes()) byRes.push_back(&files[i]);
 
   std::vector<TPiece> pieces;
   TWhere where;

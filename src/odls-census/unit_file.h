@@ -16,6 +16,7 @@
 
 #include "census/census.h"
 #include "io/part.h"
+#include "io/run_file.h"
 
 namespace odls::census::app {
 
@@ -102,10 +103,7 @@ bool MainClassFromJson(const nlohmann::ordered_json& in, int n, const TScheme& p
 using THeaderCheck = std::function<bool(const nlohmann::ordered_json& header, int& order,
                                         TPart& part, std::string& why)>;
 
-enum class TLastLine {
-  kWhole,     // a last line without its newline is read like any other
-  kMayBeCut,  // ... is dropped: a run killed while it wrote the line
-};
+using TLastLine = io::TLastLine;
 
 struct TUnitFile {
   nlohmann::ordered_json Header;
