@@ -40,7 +40,6 @@ std::string Shown(const json& value) {
 
 namespace fs = std::filesystem;
 
-
 // A new file at `path` for appending, never one that exists (a file that
 // appeared since it was looked at is not taken over).
 std::FILE* CreateNew(const std::string& path) {
@@ -128,7 +127,8 @@ TCheckpointOpen TCheckpointFile::Open(const std::string& path, const std::string
     // In place, through the open file: the "ab" stream writes at the end.
     fs::resize_file(path, keep, code);
     if (code) {
-      error = path + ": " + (Messages_.CannotWrite.empty() ? code.message() : Messages_.CannotWrite);
+      error =
+          path + ": " + (Messages_.CannotWrite.empty() ? code.message() : Messages_.CannotWrite);
       return TCheckpointOpen::kIoError;
     }
   }

@@ -304,7 +304,8 @@ bool ReadUnitFile(const std::string& path, std::string_view text, const char* ki
       why = name + " is not in part " + PartText(file.Part);
       return false;
     }
-    const auto [was, added] = seen.emplace(std::pair{unit.Unit.Class, unit.Unit.Piece}, line.Number);
+    const auto [was, added] =
+        seen.emplace(std::pair{unit.Unit.Class, unit.Unit.Piece}, line.Number);
     if (!added) {
       why = name + " is recorded twice (line " + std::to_string(was->second) + ")";
       return false;

@@ -50,8 +50,7 @@ io::TRunFileCodec UnitLines(const std::string& path, const TPairsRun& run, const
                             std::map<int, TPairsTally>& units,
                             std::map<int, std::string>& whereOf) {
   io::TRunFileCodec codec;
-  codec.Unit = [&path, &run, &part, &units, &whereOf](const io::TRunLine& line,
-                                                       std::string& why) {
+  codec.Unit = [&path, &run, &part, &units, &whereOf](const io::TRunLine& line, std::string& why) {
     if (line.Value.is_discarded()) {
       why = "not a line of JSON";
       return false;

@@ -7,7 +7,9 @@
 // survives the exec.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
@@ -162,6 +164,40 @@ TEST_F(RunFiles, AnEmptyCheckpointIsAFreshStart) {
     const std::vector<std::string> written = LinesOf(Read(checkpoint));
     ASSERT_EQ(written.size(), lines.size());
     EXPECT_EQ(written[0], lines[0]);
+  }
+}
+
+// A checkpoint reached through a symbolic link is resumed in place: the
+// link stays a link, the file keeps its mode and ends with every unit once.
+TEST_F(RunFiles, ACheckpointThroughALinkIsResumedInPlaceWithItsMode) {
+  for (const TKind& kind : kKinds) {
+    SCOPED_TRACE(kind.Name);
+    json figures;
+    std::vector<std::string> lines;
+    ASSERT_NO_FATAL_FAILURE(Fresh(kind, figures, lines));
+    std::string text;
+    for (std::size_t k = 0; k < lines.size() / 2; ++k) text += lines[k] + "\n";
+    text += lines[lines.size() / 2].substr(0, 10);  // cut as by a killed run
+    const std::string file = Write("real", text);
+    ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+    const std::string link = Path("link");
+    std::remove(link.c_str());
+    ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
+    const TRun run = RunKind(kind, {"--checkpoint", link});
+    ASSERT_EQ(run.Exit, 0) << run.Error;
+    EXPECT_EQ(Figures(run.Out), figures);
+    struct stat linkStatus {};
+    ASSERT_EQ(lstat(link.c_str(), &linkStatus), 0);
+    EXPECT_TRUE(S_ISLNK(linkStatus.st_mode));
+    struct stat fileStatus {};
+    ASSERT_EQ(stat(file.c_str(), &fileStatus), 0);
+    EXPECT_EQ(fileStatus.st_mode & 07777, 0640u);
+    const std::vector<std::string> after = LinesOf(Read(file));
+    ASSERT_EQ(after.size(), lines.size());
+    EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + lines.size() / 2),
+              std::vector<std::string>(lines.begin(), lines.begin() + lines.size() / 2));
+    std::remove(file.c_str());
+    std::remove(link.c_str());
   }
 }
 
