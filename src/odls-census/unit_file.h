@@ -43,7 +43,8 @@ nlohmann::ordered_json UnitToJson(const TUnitResult& unit);
 //    when the sums are edited to match;
 //  - "squares" and "dsodls" the sums over the main classes.
 // What no reader can tell without the search: a main class left out along
-// with its squares.  The recount costs |G| moves of the square per main
+// with its squares, and the nodes, which --verify checks by running units
+// again (io/run_file.h).  The recount costs |G| moves of the square per main
 // class: 25 ms for the 102 of the whole order-8 census.
 // False (unit untouched) with the reason otherwise.
 bool UnitFromJson(const nlohmann::ordered_json& json, int order, TUnitResult& unit,
