@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #ifdef _WIN32
 #include <io.h>
@@ -23,6 +24,20 @@ std::string Clock(double seconds) {
     std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
   }
   return text;
+}
+
+// ODLS_PROGRESS_DELAY_MS when it is a number of decimal digits, else 1 s.
+std::chrono::milliseconds DelayFromEnvironment() {
+  const char* text = std::getenv("ODLS_PROGRESS_DELAY_MS");
+  if (text == nullptr || *text == '\0' || std::string(text).size() > 7) {
+    return std::chrono::milliseconds(1000);
+  }
+  long value = 0;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return std::chrono::milliseconds(1000);
+    value = value * 10 + (*c - '0');
+  }
+  return std::chrono::milliseconds(value);
 }
 
 }  // namespace
@@ -48,8 +63,13 @@ TProgress::TProgress(std::string what, std::size_t total, std::size_t done, std:
       Total_(total),
       Resumed_(done),
       Done_(done),
-      Start_(std::chrono::steady_clock::now()) {
+      Start_(std::chrono::steady_clock::now()),
+      Delay_(DelayFromEnvironment()) {
   if (!OnTerminal()) return;
+  if (Delay_.count() == 0) {
+    std::lock_guard<std::mutex> lock(Mutex_);
+    Draw();
+  }
   try {
     Ticker_ = std::thread([this] { Tick(); });
   } catch (const std::system_error&) {
@@ -78,20 +98,25 @@ void TProgress::Advance() {
 
 void TProgress::Tick() {
   std::unique_lock<std::mutex> lock(Mutex_);
-  const auto firstAt = Start_ + std::chrono::seconds(1);
+  // A first line drawn at once is next drawn a tick later.
+  const auto firstAt = Start_ + (Delay_.count() == 0 ? std::chrono::milliseconds(250) : Delay_);
   Wake_.wait_until(lock, firstAt, [this] { return Stop_; });
   while (!Stop_) {
-    const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - Start_).count();
-    const std::string line = Line(What_, Done_, Total_, Resumed_, elapsed, Noun_);
-    // Blanks over what is left of a longer line before (no terminal
-    // escapes: the Windows console need not know them).
-    const std::string tail(Width_ > line.size() ? Width_ - line.size() : 0, ' ');
-    std::fprintf(stderr, "\r%s%s", line.c_str(), tail.c_str());
-    std::fflush(stderr);
-    Width_ = std::max(Width_, line.size());
+    Draw();
     Wake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return Stop_; });
   }
+}
+
+void TProgress::Draw() {
+  const double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - Start_).count();
+  const std::string line = Line(What_, Done_, Total_, Resumed_, elapsed, Noun_);
+  // Blanks over what is left of a longer line before (no terminal escapes:
+  // the Windows console need not know them).
+  const std::string tail(Width_ > line.size() ? Width_ - line.size() : 0, ' ');
+  std::fprintf(stderr, "\r%s%s", line.c_str(), tail.c_str());
+  std::fflush(stderr);
+  Width_ = std::max(Width_, line.size());
 }
 
 }  // namespace odls::census::app

@@ -2,6 +2,11 @@
 // and an estimate of the time left, rewritten in place (CR) about four
 // times a second once the run has taken a second, and cleared at the end.
 // Only when standard error is a terminal; otherwise it writes nothing.
+//
+// The environment variable ODLS_PROGRESS_DELAY_MS sets the wait before the
+// first line in milliseconds (1000 when unset); at 0 the first line is
+// drawn by the constructor, so it shows the units resumed and nothing else
+// (what the tests read, whatever the machine's speed).
 #pragma once
 
 #include <chrono>
@@ -35,6 +40,7 @@ class TProgress {
 
  private:
   void Tick();
+  void Draw();  // the line now (Mutex_ held)
 
   std::string What_;
   std::string Noun_;
@@ -42,6 +48,7 @@ class TProgress {
   std::size_t Resumed_;
   std::size_t Done_;
   std::chrono::steady_clock::time_point Start_;
+  std::chrono::milliseconds Delay_{1000};
   std::size_t Width_ = 0;  // the longest line shown; 0 while none is
   bool Stop_ = false;
   std::mutex Mutex_;

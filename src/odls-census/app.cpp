@@ -16,6 +16,7 @@
 #include "io/exit_codes.h"
 #include "io/input_file.h"
 #include "io/progress.h"
+#include "io/run_file.h"
 #include "io/schema_reader.h"
 #include "io/sorted_list.h"
 #include "io/square_reader.h"
@@ -113,6 +114,9 @@ TOutcome RunCensus(const TOptions& options) {
       return TFailure{opened == TCheckpoint::TOpen::kBadFile ? kExitBadInput : kExitOutput, error};
     }
     results = checkpoint.Resumed();
+    if (!checkpoint.Verify(VerifyUnits(options, 0), SearchOptions(options), error)) {
+      return BadInput(error);
+    }
     if (!results.empty()) {
       WriteLine("resumed " + std::to_string(results.size()) + " of " + std::to_string(mine.size()) +
                 " units from " + options.CheckpointFile);
@@ -512,7 +516,9 @@ TOutcome RunMerge(const TOptions& options) {
                         " a part of the census: the two kinds do not merge together");
       }
       std::string output;
-      if (TOutcome failed = MergeSchemeParts(options, output)) return failed;
+      if (TOutcome failed = MergeSchemeParts(options, SearchOptions(options), output)) {
+        return failed;
+      }
       return WriteOut(output);
     }
     if (!ReadPartFile(path, text, part, error)) return BadInput(error);
@@ -525,6 +531,10 @@ TOutcome RunMerge(const TOptions& options) {
   std::vector<TUnitResult> units;
   std::string error;
   if (!MergeParts(parts, units, error)) return BadInput(error);
+  if (!VerifyParts(parts, VerifyUnits(options, io::kMergeVerifyUnits), SearchOptions(options),
+                   error)) {
+    return BadInput(error);
+  }
   TCensusTotals totals;
   if (!CombineCensus(parts.front().Order, units, totals, &error)) {
     return BadInput("the parts do not add up: " + error);

@@ -12,54 +12,20 @@
 // this run's checkpoint) is left as it is, and Open fails.
 #pragma once
 
-#include <cstdio>
-#include <functional>
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "census/census.h"
 #include "io/part.h"
+#include "io/run_file.h"
 
 namespace odls::census::app {
 
-enum class TCheckpointOpen {
-  kOk,
-  kBadFile,  // not a checkpoint of this run, or it cannot be read
-  kIoError,  // it cannot be created or written
-};
-
 // The file of a checkpoint, whatever its lines hold (the census's units
-// here, the pieces of one scheme in scheme_parts.h), kept by the rules
-// above.
-class TCheckpointFile {
- public:
-  TCheckpointFile() = default;
-  TCheckpointFile(const TCheckpointFile&) = delete;
-  TCheckpointFile& operator=(const TCheckpointFile&) = delete;
-  ~TCheckpointFile();
-
-  // Reads the text of an existing file: false with "FILE:LINE: why" when it
-  // is not a checkpoint of this run, else `keep` the bytes of its whole
-  // lines (a cut last line dropped).
-  using TReader =
-      std::function<bool(const std::string& text, std::size_t& keep, std::string& error)>;
-
-  // Opens `path` for appending: an existing regular file through `read`
-  // (and cut back to its whole lines), or a new file with `runLine` (the
-  // run's line, its newline included).  An empty file, or one that holds
-  // the start of the run's line alone, is taken as new.
-  TCheckpointOpen Open(const std::string& path, const std::string& runLine, const TReader& read,
-                       std::string& error);
-
-  // Appends one line (its newline included) in one write.
-  bool Append(const std::string& line, std::string& error);
-
-  const std::string& Path() const { return Path_; }
-
- private:
-  std::string Path_;
-  std::FILE* File_ = nullptr;
-};
+// here, the pieces of one scheme in scheme_parts.h): io/run_file.h.
+using TCheckpointOpen = io::TCheckpointOpen;
+using TCheckpointFile = io::TCheckpointFile;
 
 class TCheckpoint {
  public:
@@ -79,6 +45,11 @@ class TCheckpoint {
   // each other (CheckMainClassesAcross): false with "FILE:LINE: why" naming
   // the resumed unit at fault.
   bool CheckAcross(const std::vector<TUnitResult>& all, std::string& error) const;
+
+  // `k` of the resumed units, drawn by unit position (io/run_file.h), run
+  // again with `search` and compared with their lines: false with
+  // "FILE:LINE: why" at the first key that differs.
+  bool Verify(std::size_t k, const TSearchOptions& search, std::string& error) const;
 
   // Appends one finished unit.  False with a message when the write fails.
   bool Record(const TUnitResult& unit, std::string& error);

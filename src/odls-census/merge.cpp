@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "io/run_file.h"
 #include "odls-census/results.h"
 #include "odls-census/unit_file.h"
 
@@ -140,36 +141,22 @@ bool MergeParts(const std::vector<TPartFile>& parts, std::vector<TUnitResult>& u
     return false;
   }
   const TPartFile& first = parts.front();
-  std::vector<const TPartFile*> byRes(static_cast<std::size_t>(first.Part.Mod), nullptr);
+  io::TPartSet set;
   for (const TPartFile& part : parts) {
     if (part.Order != first.Order) {
       error = part.Path + ": a part of order " + std::to_string(part.Order) + ", " + first.Path +
               " is of order " + std::to_string(first.Order);
       return false;
     }
-    if (part.Part.Mod != first.Part.Mod) {
-      error = part.Path + ": part " + PartText(part.Part) + ", " + first.Path + " is part " +
-              PartText(first.Part) + ": not parts of one run";
-      return false;
-    }
-    const TPartFile*& slot = byRes[static_cast<std::size_t>(part.Part.Res)];
-    if (slot != nullptr) {
-      error = part.Path + ": part " + PartText(part.Part) + " again (also " + slot->Path + ")";
-      return false;
-    }
-    slot = &part;
+    if (!set.Add(part.Part, part.Path, error)) return false;
   }
-  std::string missing;
-  for (std::size_t res = 0; res < byRes.size(); ++res) {
-    if (byRes[res] == nullptr) {
-      missing += (missing.empty() ? "" : ", ") + std::to_string(res) + "/" +
-                 std::to_string(first.Part.Mod);
-    }
-  }
+  const std::string missing = set.Missing();
   if (!missing.empty()) {
     error = "parts missing: " + missing;
     return false;
   }
+  std::vector<const TPartFile*> byRes;
+  for (const std::size_t i : set.ByRes()) byRes.push_back(&parts[i]);
   std::vector<std::string> where;  // "PATH:LINE" of each unit
   for (const TPartFile* part : byRes) {
     units.insert(units.end(), part->Units.begin(), part->Units.end());
@@ -185,6 +172,32 @@ bool MergeParts(const std::vector<TPartFile>& parts, std::vector<TUnitResult>& u
     return false;
   }
   return true;
+}
+
+bool VerifyParts(const std::vector<TPartFile>& parts, std::size_t k, const TSearchOptions& search,
+                 std::string& error) {
+  struct TAt {
+    const TPartFile* Part;
+    std::size_t Index;
+  };
+  std::vector<TAt> units;
+  for (const TPartFile& part : parts) {
+    for (std::size_t i = 0; i < part.Units.size(); ++i) units.push_back({&part, i});
+  }
+  const auto unitOf = [&units](std::size_t i) -> const TUnitResult& {
+    return units[i].Part->Units[units[i].Index];
+  };
+  std::sort(units.begin(), units.end(), [](const TAt& a, const TAt& b) {
+    return UnitPosition(a.Part->Units[a.Index].Unit) < UnitPosition(b.Part->Units[b.Index].Unit);
+  });
+  io::TVerifySource source;
+  source.Count = units.size();
+  source.Where = [&units](std::size_t i) {
+    return units[i].Part->Path + ":" + std::to_string(units[i].Part->Lines[units[i].Index]);
+  };
+  source.Read = [&](std::size_t i) { return UnitToJson(unitOf(i)); };
+  source.Rerun = [&](std::size_t i) { return UnitToJson(RunCensusUnit(unitOf(i).Unit, search)); };
+  return io::VerifyByRerun(source, k, error);
 }
 
 }  // namespace odls::census::app

@@ -5,6 +5,7 @@
 // units.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,5 +32,11 @@ bool ReadPartFile(const std::string& path, std::string_view text, TPartFile& par
 // message naming the file at fault or the parts that are missing.
 bool MergeParts(const std::vector<TPartFile>& parts, std::vector<TUnitResult>& units,
                 std::string& error);
+
+// `k` units of the parts, drawn by unit position (io/run_file.h), run again
+// with `search` and compared with their lines: false with "PATH:LINE: why"
+// at the first key that differs.
+bool VerifyParts(const std::vector<TPartFile>& parts, std::size_t k, const TSearchOptions& search,
+                 std::string& error);
 
 }  // namespace odls::census::app

@@ -183,6 +183,12 @@ TParsed ParseOptions(int argc, const char* const* argv) {
   estimate->default_str("none");
   auto* seed = app.add_option("--seed", o.Seed, "The draws of --estimate");
   seed->check(decimal)->type_name("S")->default_str("1");
+  auto* verify = app.add_option("--verify", o.Verify,
+                                "Run K units of the --merge files, or of those the --checkpoint "
+                                "resumes, again and compare every count (drawn the same way "
+                                "on every run)");
+  verify->check(CLI::Range(0, 1 << 30).description(""))->check(decimal)->type_name("K");
+  verify->default_str("2 with --merge");
 
   // The modes: at most one; without one, the census.
   CLI::App* modes = app.add_option_group("Modes", "at most one; without one, the census");
@@ -290,6 +296,9 @@ TParsed ParseOptions(int argc, const char* const* argv) {
     }
   }
   if (seed->count() > 0 && estimate->count() == 0) return usage("--seed needs --estimate");
+  if (verify->count() > 0 && merge->count() == 0 && checkpoint->count() == 0) {
+    return usage("--verify needs --merge or --checkpoint");
+  }
   TPart parsedPart;
   if (partOption->count() > 0 && !ParsePart(part, parsedPart)) {
     return usage("--part: '" + part + "' is not RES/MOD with 0 <= RES < MOD");

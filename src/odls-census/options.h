@@ -2,6 +2,7 @@
 // option table (options.cpp) is data; the help text is generated from it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,16 @@ struct TOptions {
   // instead of the run (0: no estimate), their draws fixed by Seed.
   int Estimate = 0;
   int Seed = 1;
+  // --verify K: K units of the files read (the parts of --merge, the units
+  // a checkpoint resumes) run again and compared; -1 when not given: two
+  // for --merge (io/run_file.h), none for a checkpoint.
+  int Verify = -1;
 };
+
+// The units to verify by a rerun: --verify's K, else `byDefault`.
+inline std::size_t VerifyUnits(const TOptions& options, std::size_t byDefault) {
+  return options.Verify < 0 ? byDefault : static_cast<std::size_t>(options.Verify);
+}
 
 // What ParseOptions made of the command line: options to run with, or a
 // text to print and an exit code (help and version: standard output, 0; a

@@ -12,6 +12,7 @@
 #include "io/input_file.h"
 #include "io/part.h"
 #include "io/progress.h"
+#include "io/run_file.h"
 #include "odls-census/checkpoint.h"
 #include "odls-census/unit_file.h"
 
@@ -305,56 +306,40 @@ using THeader = std::function<bool(const json& value, TPieceFile& file, std::str
 bool ReadPieceFile(const std::string& path, std::string_view text, const char* kind,
                    const THeader& header, bool mayBeCut, TPieceFile& file, std::string& error) {
   file = TPieceFile{};
-  const auto at = [&path](int line, const std::string& why) {
-    return path + ":" + std::to_string(line) + ": " + why;
-  };
   if (text.empty()) {
     error = path + ": an empty file, not a " + std::string(kind) + " file of odls-census";
     return false;
   }
   std::map<int, int> seen;  // piece -> line
-  std::size_t start = 0;
-  for (int number = 1; start < text.size(); ++number) {
-    const std::size_t end = text.find('\n', start);
-    const bool whole = end != std::string_view::npos;
-    const std::string_view line = text.substr(start, whole ? end - start : std::string_view::npos);
-    const std::size_t next = whole ? end + 1 : text.size();
-    if (number > 1 && !whole && mayBeCut) break;
-    const json value = json::parse(line, nullptr, false);
-    std::string why;
-    if (number == 1) {
-      if (!header(value, file, why)) {
-        error = at(1, why);
-        return false;
-      }
-      file.Header = value;
-    } else {
-      TPiece piece;
-      if (value.is_discarded()) {
-        error = at(number, std::string("not a line of a ") + kind + " file (not JSON)");
-        return false;
-      }
-      if (!PieceFromJson(value, file.Scope, piece, why)) {
-        error = at(number, why);
-        return false;
-      }
-      const std::string name = "piece " + std::to_string(piece.Piece);
-      if (!InPart(static_cast<std::size_t>(piece.Piece), file.Part)) {
-        error = at(number, name + " is not in part " + PartText(file.Part));
-        return false;
-      }
-      const auto [was, added] = seen.emplace(piece.Piece, number);
-      if (!added) {
-        error = at(number, name + " is recorded twice (line " + std::to_string(was->second) + ")");
-        return false;
-      }
-      file.Pieces.push_back(std::move(piece));
-      file.Lines.push_back(number);
+  io::TRunFileCodec codec;
+  codec.Header = [&](const io::TRunLine& line, std::string& why) {
+    if (!header(line.Value, file, why)) return false;
+    file.Header = line.Value;
+    return true;
+  };
+  codec.Unit = [&](const io::TRunLine& line, std::string& why) {
+    if (line.Value.is_discarded()) {
+      why = std::string("not a line of a ") + kind + " file (not JSON)";
+      return false;
     }
-    start = next;
-  }
-  file.WholeBytes = start;
-  return true;
+    TPiece piece;
+    if (!PieceFromJson(line.Value, file.Scope, piece, why)) return false;
+    const std::string name = "piece " + std::to_string(piece.Piece);
+    if (!InPart(static_cast<std::size_t>(piece.Piece), file.Part)) {
+      why = name + " is not in part " + PartText(file.Part);
+      return false;
+    }
+    const auto [was, added] = seen.emplace(piece.Piece, line.Number);
+    if (!added) {
+      why = name + " is recorded twice (line " + std::to_string(was->second) + ")";
+      return false;
+    }
+    file.Pieces.push_back(std::move(piece));
+    file.Lines.push_back(line.Number);
+    return true;
+  };
+  return io::ReadRunFile(path, text, mayBeCut ? io::TLastLine::kMayBeCut : io::TLastLine::kWhole,
+                         codec, file.WholeBytes, error);
 }
 
 // The pieces of `part` of a search in `pieces` pieces.
@@ -367,6 +352,27 @@ std::vector<int> PiecesOfPart(int pieces, const TPart& part) {
 }
 
 TFailure BadInput(std::string message) { return TFailure{kExitBadInput, std::move(message)}; }
+
+// `k` of `pieces` (where[i] the line of pieces[i]), drawn by piece, run
+// again and compared with their lines.
+bool VerifyPieces(const TScope& scope, const std::vector<TPiece>& pieces, const TWhere& where,
+                  std::size_t k, const TSearchOptions& search, std::string& error) {
+  std::vector<std::size_t> order(pieces.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return pieces[a].Piece < pieces[b].Piece; });
+  io::TVerifySource source;
+  source.Count = order.size();
+  source.Where = [&](std::size_t i) { return where[order[i]]; };
+  source.Read = [&](std::size_t i) { return PieceToJson(pieces[order[i]]); };
+  source.Rerun = [&](std::size_t i) {
+    TPiece piece;
+    piece.Piece = pieces[order[i]].Piece;
+    SearchSchemePiece(scope.Scheme, piece.Piece, scope.Pieces, search, piece.Result);
+    return PieceToJson(piece);
+  };
+  return io::VerifyByRerun(source, k, error);
+}
 
 // The part of a scheme's search as a table: the scheme's, marked.
 std::string PartTableText(const TSchemeRun& run, const TPart& part, std::size_t pieces) {
@@ -433,6 +439,9 @@ std::optional<TFailure> RunSchemePieces(const TOptions& options, const TSearchOp
     if (opened != TCheckpointOpen::kOk) {
       return TFailure{opened == TCheckpointOpen::kBadFile ? kExitBadInput : kExitOutput, error};
     }
+    if (!VerifyPieces(scope, pieces, where, VerifyUnits(options, 0), search, error)) {
+      return BadInput(error);
+    }
     if (!pieces.empty()) {
       notice("resumed " + std::to_string(pieces.size()) + " of " + std::to_string(mine.size()) +
              " pieces from " + path);
@@ -483,10 +492,11 @@ std::optional<TFailure> RunSchemePieces(const TOptions& options, const TSearchOp
   return std::nullopt;
 }
 
-std::optional<TFailure> MergeSchemeParts(const TOptions& options, std::string& output) {
+std::optional<TFailure> MergeSchemeParts(const TOptions& options, const TSearchOptions& search,
+                                         std::string& output) {
   // One file read at a time: only its pieces are kept.
   std::vector<TPieceFile> files(options.MergeFiles.size());
-  std::vector<const TPieceFile*> byRes;
+  io::TPartSet parts;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string& path = options.MergeFiles[i];
     TPieceFile& file = files[i];
@@ -559,27 +569,13 @@ std::optional<TFailure> MergeSchemeParts(const TOptions& options, std::string& o
                       (scope.Name == first.Scope.Name ? " (another permutation)" : "") +
                       ": not parts of one search");
     }
-    if (i == 0) byRes.assign(static_cast<std::size_t>(file.Part.Mod), nullptr);
-    if (file.Part.Mod != first.Part.Mod) {
-      return BadInput(path + ": part " + PartText(file.Part) + ", " + options.MergeFiles.front() +
-                      " is part " + PartText(first.Part) + ": not parts of one run");
-    }
-    const TPieceFile*& slot = byRes[static_cast<std::size_t>(file.Part.Res)];
-    if (slot != nullptr) {
-      return BadInput(path + ": part " + PartText(file.Part) + " again (also " +
-                      options.MergeFiles[static_cast<std::size_t>(slot - files.data())] + ")");
-    }
-    slot = &file;
+    if (!parts.Add(file.Part, path, error)) return BadInput(error);
   }
   if (files.empty()) return BadInput("no parts to merge");
-  std::string missing;
-  for (std::size_t res = 0; res < byRes.size(); ++res) {
-    if (byRes[res] == nullptr) {
-      missing +=
-          (missing.empty() ? "" : ", ") + std::to_string(res) + "/" + std::to_string(byRes.size());
-    }
-  }
+  const std::string missing = parts.Missing();
   if (!missing.empty()) return BadInput("parts missing: " + missing);
+  std::vector<const TPieceFile*> byRes;
+  for (const std::size_t i : parts.ByRes()) byRes.push_back(&files[i]);
 
   std::vector<TPiece> pieces;
   TWhere where;
@@ -593,6 +589,10 @@ std::optional<TFailure> MergeSchemeParts(const TOptions& options, std::string& o
   const TScope& scope = files.front().Scope;
   std::string error;
   if (!CheckWhole(scope, pieces, where, "the parts", error)) return BadInput(error);
+  if (!VerifyPieces(scope, pieces, where, VerifyUnits(options, io::kMergeVerifyUnits), search,
+                    error)) {
+    return BadInput(error);
+  }
   std::sort(pieces.begin(), pieces.end(),
             [](const TPiece& a, const TPiece& b) { return a.Piece < b.Piece; });
   TSchemeRun run;

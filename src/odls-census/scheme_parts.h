@@ -13,6 +13,8 @@
 // one line per piece of the part:
 //   {"piece": Q, "squares": S, "dsodls": D, "nodes": K, "seconds": T,
 //    "main_classes": [[canonical, class size, squares, dsodls], ...]}
+// The pieces that --verify K draws (of the merged parts, or resumed from a
+// checkpoint) are run again and compared key by key (io/run_file.h).
 // A checkpoint holds a line naming the run ("checkpoint", order, scheme,
 // permutation, part, pieces) and then the same piece lines.  Every line read
 // back is checked as a census unit is (unit_file.h): counts, canonical
@@ -50,7 +52,9 @@ std::optional<TFailure> RunSchemePieces(const TOptions& options, const TSearchOp
 
 // --merge of the part files of one scheme (options.MergeFiles): in
 // `output` what the whole run of the scheme writes, its seconds the sum of
-// the pieces'.  A census part among them is refused.
-std::optional<TFailure> MergeSchemeParts(const TOptions& options, std::string& output);
+// the pieces'.  A census part among them is refused.  The pieces that
+// --verify asks for (two by default) are run again with `search`.
+std::optional<TFailure> MergeSchemeParts(const TOptions& options, const TSearchOptions& search,
+                                         std::string& output);
 
 }  // namespace odls::census::app

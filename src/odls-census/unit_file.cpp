@@ -280,65 +280,48 @@ bool CheckMainClassesAcross(const std::vector<TUnitResult>& units, std::size_t& 
 bool ReadUnitFile(const std::string& path, std::string_view text, const char* kind,
                   const THeaderCheck& header, TLastLine last, TUnitFile& file, std::string& error) {
   file = TUnitFile{};
-  const auto at = [&path](int line, const std::string& why) {
-    return path + ":" + std::to_string(line) + ": " + why;
-  };
   if (text.empty()) {
     error = path + ": an empty file, not a " + kind + " file of odls-census";
     return false;
   }
   std::map<std::pair<int, int>, int> seen;  // (class, piece) -> line
-  std::size_t start = 0;
-  for (int number = 1; start < text.size(); ++number) {
-    const std::size_t end = text.find('\n', start);
-    const bool whole = end != std::string_view::npos;
-    const std::string_view line = text.substr(start, whole ? end - start : std::string_view::npos);
-    const std::size_t next = whole ? end + 1 : text.size();
-    if (number > 1 && !whole && last == TLastLine::kMayBeCut) break;
-    const json value = json::parse(line, nullptr, false);
-    if (number == 1) {
-      std::string why;
-      if (!header(value, file.Order, file.Part, why)) {
-        error = at(1, why);
-        return false;
-      }
-      file.Header = value;
-    } else {
-      if (value.is_discarded()) {
-        error = at(number, std::string("not a line of a ") + kind + " file (not JSON)");
-        return false;
-      }
-      TUnitResult unit;
-      std::string why;
-      if (!UnitFromJson(value, file.Order, unit, why)) {
-        error = at(number, why);
-        return false;
-      }
-      const std::string name =
-          "class " + std::to_string(unit.Unit.Class) + " piece " + std::to_string(unit.Unit.Piece);
-      const std::size_t position = UnitPosition(unit.Unit);
-      if (!InPart(position, file.Part)) {
-        error = at(number, name + " is not in part " + PartText(file.Part));
-        return false;
-      }
-      const auto [was, added] = seen.emplace(std::pair{unit.Unit.Class, unit.Unit.Piece}, number);
-      if (!added) {
-        error = at(number, name + " is recorded twice (line " + std::to_string(was->second) + ")");
-        return false;
-      }
-      file.Units.push_back(std::move(unit));
-      file.Lines.push_back(number);
+  io::TRunFileCodec codec;
+  codec.Header = [&](const io::TRunLine& line, std::string& why) {
+    if (!header(line.Value, file.Order, file.Part, why)) return false;
+    file.Header = line.Value;
+    return true;
+  };
+  codec.Unit = [&](const io::TRunLine& line, std::string& why) {
+    if (line.Value.is_discarded()) {
+      why = std::string("not a line of a ") + kind + " file (not JSON)";
+      return false;
     }
-    start = next;
-  }
-  file.WholeBytes = start;
+    TUnitResult unit;
+    if (!UnitFromJson(line.Value, file.Order, unit, why)) return false;
+    const std::string name =
+        "class " + std::to_string(unit.Unit.Class) + " piece " + std::to_string(unit.Unit.Piece);
+    if (!InPart(UnitPosition(unit.Unit), file.Part)) {
+      why = name + " is not in part " + PartText(file.Part);
+      return false;
+    }
+    const auto [was, added] =
+        seen.emplace(std::pair{unit.Unit.Class, unit.Unit.Piece}, line.Number);
+    if (!added) {
+      why = name + " is recorded twice (line " + std::to_string(was->second) + ")";
+      return false;
+    }
+    file.Units.push_back(std::move(unit));
+    file.Lines.push_back(line.Number);
+    return true;
+  };
+  if (!io::ReadRunFile(path, text, last, codec, file.WholeBytes, error)) return false;
   std::size_t lacking = 0;
   std::size_t listing = 0;
   std::string why;
   if (!CheckMainClassesAcross(file.Units, lacking, listing, why)) {
-    error = at(file.Lines[lacking],
-               why + " (class " + std::to_string(file.Units[listing].Unit.Class) + " on line " +
-                   std::to_string(file.Lines[listing]) + " lists it)");
+    error = path + ":" + std::to_string(file.Lines[lacking]) + ": " + why + " (class " +
+            std::to_string(file.Units[listing].Unit.Class) + " on line " +
+            std::to_string(file.Lines[listing]) + " lists it)";
     return false;
   }
   return true;

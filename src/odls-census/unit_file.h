@@ -16,6 +16,7 @@
 
 #include "census/census.h"
 #include "io/part.h"
+#include "io/run_file.h"
 
 namespace odls::census::app {
 
@@ -42,7 +43,8 @@ nlohmann::ordered_json UnitToJson(const TUnitResult& unit);
 //    when the sums are edited to match;
 //  - "squares" and "dsodls" the sums over the main classes.
 // What no reader can tell without the search: a main class left out along
-// with its squares.  The recount costs |G| moves of the square per main
+// with its squares, and the nodes, which --verify checks by running units
+// again (io/run_file.h).  The recount costs |G| moves of the square per main
 // class: 25 ms for the 102 of the whole order-8 census.
 // False (unit untouched) with the reason otherwise.
 bool UnitFromJson(const nlohmann::ordered_json& json, int order, TUnitResult& unit,
@@ -102,10 +104,7 @@ bool MainClassFromJson(const nlohmann::ordered_json& in, int n, const TScheme& p
 using THeaderCheck = std::function<bool(const nlohmann::ordered_json& header, int& order,
                                         TPart& part, std::string& why)>;
 
-enum class TLastLine {
-  kWhole,     // a last line without its newline is read like any other
-  kMayBeCut,  // ... is dropped: a run killed while it wrote the line
-};
+using TLastLine = io::TLastLine;
 
 struct TUnitFile {
   nlohmann::ordered_json Header;

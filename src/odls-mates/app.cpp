@@ -107,6 +107,12 @@ bool ParseOptions(int argc, const char* const* argv, TOptions& options, int& cod
       app.add_option("--merge", options.MergeFiles, "Add up the part files of one census of pairs")
           ->expected(1, 1 << 20)
           ->type_name("FILE...");
+  auto* verify = app.add_option("--verify", options.Verify,
+                                "With --merge or --checkpoint: run K units of the parts, or of "
+                                "those the checkpoint resumes, again and compare every count "
+                                "(drawn the same way on every run; default 2 with --merge)")
+                     ->check(CLI::Range(0, 1 << 30).description(""))
+                     ->type_name("K");
   census->excludes(merge)->excludes(file)->excludes(order);
   merge->excludes(file)->excludes(order)->excludes(partOption)->excludes(checkpoint);
   std::vector<const char*> pointers = {argv[0]};
@@ -138,6 +144,9 @@ bool ParseOptions(int argc, const char* const* argv, TOptions& options, int& cod
     return usage("--part: '" + part + "' is not RES/MOD with 0 <= RES < MOD");
   }
   options.PartGiven = partOption->count() > 0;
+  if (verify->count() > 0 && merge->count() == 0 && checkpoint->count() == 0) {
+    return usage("--verify: only with --merge or --checkpoint");
+  }
   if (list->count() > 0 && pairs && listKind != "classes") {
     return usage("--list: the census lists classes: --list classes FILE");
   }

@@ -4,17 +4,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "census/census.h"
 #include "io/input_file.h"
 #include "io/progress.h"
+#include "io/run_file.h"
 #include "mates/pairs.h"
 #include "odls-mates/app.h"
 #include "odls-mates/modes.h"
@@ -35,36 +34,6 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The lines of a file's text, with the line number of each and whether
-// the last one ended in a newline.
-struct TLines {
-  std::vector<std::string_view> Lines;
-  bool LastCut = false;        // the last line has no newline
-  std::size_t WholeBytes = 0;  // the bytes up to the end of the last line with its newline
-};
-
-TLines SplitLines(std::string_view text) {
-  TLines out;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t end = text.find('\n', at);
-    if (end == std::string_view::npos) {
-      out.Lines.push_back(text.substr(at));
-      out.LastCut = true;
-      break;
-    }
-    out.Lines.push_back(text.substr(at, end - at));
-    at = end + 1;
-    out.WholeBytes = at;
-  }
-  return out;
-}
-
-bool ParseLine(std::string_view line, json& value) {
-  value = json::parse(line.begin(), line.end(), nullptr, false);
-  return !value.is_discarded();
-}
-
 // The units of a part, in order.
 std::vector<int> UnitsOf(const TPairsRun& run, const TPart& part) {
   std::vector<int> units;
@@ -74,117 +43,99 @@ std::vector<int> UnitsOf(const TPairsRun& run, const TPart& part) {
   return units;
 }
 
-// The units read from a file, by unit, each checked and in the part.
-// "PATH:LINE: why" in `error` at the first fault.
-bool ReadUnits(const std::string& path, const TLines& lines, std::size_t count,
-               const TPairsRun& run, const TPart& part, std::map<int, TPairsTally>& units,
-               std::string& error) {
-  for (std::size_t k = 1; k < count; ++k) {
-    const std::string where = path + ":" + std::to_string(k + 1) + ": ";
-    json value;
-    if (!ParseLine(lines.Lines[k], value)) {
-      error = where + "not a line of JSON";
+// The reader of the unit lines of a file (io/run_file.h): each checked, of
+// the part and once, into `units`, its "PATH:LINE" into `whereOf`.  The
+// header is the caller's.
+io::TRunFileCodec UnitLines(const std::string& path, const TPairsRun& run, const TPart& part,
+                            std::map<int, TPairsTally>& units,
+                            std::map<int, std::string>& whereOf) {
+  io::TRunFileCodec codec;
+  codec.Unit = [&path, &run, &part, &units, &whereOf](const io::TRunLine& line, std::string& why) {
+    if (line.Value.is_discarded()) {
+      why = "not a line of JSON";
       return false;
     }
     int unit = 0;
     TPairsTally tally;
-    std::string why;
-    if (!UnitFromJson(value, run, unit, tally, why)) {
-      error = where + why;
-      return false;
-    }
+    if (!UnitFromJson(line.Value, run, unit, tally, why)) return false;
     if (!census::app::InPart(static_cast<std::size_t>(unit), part)) {
-      error =
-          where + "unit " + std::to_string(unit) + " is not of part " + census::app::PartText(part);
+      why = "unit " + std::to_string(unit) + " is not of part " + census::app::PartText(part);
       return false;
     }
     if (!units.emplace(unit, std::move(tally)).second) {
-      error = where + "unit " + std::to_string(unit) + " twice";
+      why = "unit " + std::to_string(unit) + " twice";
       return false;
     }
-  }
-  return true;
+    whereOf[unit] = path + ":" + std::to_string(line.Number);
+    return true;
+  };
+  return codec;
 }
 
-// The checkpoint: the units it holds, and the file open to append more.
+// The checkpoint (io/run_file.h): the units it holds, and the file open to
+// append more.
 class TCheckpoint {
  public:
-  ~TCheckpoint() {
-    if (File_ != nullptr) std::fclose(File_);
-  }
-
   // Reads or starts the checkpoint at `path` of `run`'s part.  False with
-  // the message and exit code otherwise.
+  // the message and exit code otherwise.  An empty file, or one that holds
+  // the start of the run's line alone (a run stopped as it created the
+  // file), is a fresh start.
   bool Open(const std::string& path, const TPairsRun& run, const TPart& part,
-            std::map<int, TPairsTally>& done, std::string& error, int& code) {
-    Path_ = path;
-    code = kExitBadInput;
-    const std::string header = CheckpointHeader(run, part).dump() + "\n";
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (!std::filesystem::exists(status)) {
-      if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
-        error = path + ": a link to nothing";
+            std::map<int, TPairsTally>& done, std::map<int, std::string>& whereOf,
+            std::string& error, int& code) {
+    const json runJson = CheckpointHeader(run, part);
+    const std::string header = runJson.dump();
+    const io::TCheckpointFile::TReader read = [&](const std::string& text, std::size_t& keep,
+                                                  std::string& why) {
+      io::TRunFileCodec codec = UnitLines(path, run, part, done, whereOf);
+      codec.Header = [&](const io::TRunLine& line, std::string& what) {
+        if (line.Value == runJson) return true;
+        what = "not a checkpoint of this run (" + header + ")";
         return false;
-      }
-      File_ = std::fopen(path.c_str(), "wb");
-      if (File_ == nullptr) {
-        error = path + ": cannot be written";
-        code = kExitOutput;
-        return false;
-      }
-      Append(header);
-      return true;
-    }
-    if (!std::filesystem::is_regular_file(status)) {
-      error = path + ": not a regular file";
-      return false;
-    }
-    std::string text;
-    if (!census::app::ReadInputFile(path, text, error)) return false;
-    const TLines lines = SplitLines(text);
-    // A last line without its newline: a run stopped while it wrote the
-    // line, which is dropped (cut off in place) and done again.
-    const std::size_t count = lines.Lines.size() - (lines.LastCut ? 1 : 0);
-    json first;
-    if (count == 0 || !ParseLine(lines.Lines[0], first) || first != CheckpointHeader(run, part)) {
-      error =
-          path + ":1: not a checkpoint of this run (" + header.substr(0, header.size() - 1) + ")";
-      return false;
-    }
-    if (!ReadUnits(path, lines, count, run, part, done, error)) return false;
-    if (lines.LastCut) {
-      std::filesystem::resize_file(path, lines.WholeBytes, ec);
-      if (ec) {
-        error = path + ": cannot be written";
-        code = kExitOutput;
-        return false;
-      }
-    }
-    File_ = std::fopen(path.c_str(), "ab");
-    if (File_ == nullptr) {
-      error = path + ": cannot be written";
-      code = kExitOutput;
-      return false;
-    }
-    return true;
+      };
+      return io::ReadRunFile(path, text, io::TLastLine::kMayBeCut, codec, keep, why);
+    };
+    const io::TCheckpointOpen opened = File_.Open(path, header + "\n", read, error);
+    code = opened == io::TCheckpointOpen::kBadFile ? kExitBadInput : kExitOutput;
+    return opened == io::TCheckpointOpen::kOk;
   }
 
-  // One line, flushed; TWriteError when it cannot be written.
-  void Append(const std::string& line) {
-    if (!Write(File_, line) || std::fflush(File_) != 0) throw TWriteError(Path_ + ": write error");
-  }
-
-  bool Close() {
-    const bool ok = std::fclose(File_) == 0;
-    File_ = nullptr;
-    return ok;
-  }
+  bool Append(const std::string& line, std::string& error) { return File_.Append(line, error); }
+  bool Close(std::string& error) { return File_.Close(error); }
 
  private:
-  std::string Path_;
-  std::FILE* File_ = nullptr;
+  io::TCheckpointFile File_{io::TCheckpointMessages{"a link to nothing", "not a regular file",
+                                                    "not a regular file", "cannot be written",
+                                                    "write error"}};
 };
+
+// `k` of `units` (whereOf[u] the line of unit u), drawn by unit, run again
+// on `workers` threads and compared with their lines.
+bool VerifyUnits(const TPairsCensus& census, const std::map<int, TPairsTally>& units,
+                 const std::map<int, std::string>& whereOf, std::size_t k, int workers,
+                 std::string& error) {
+  std::vector<int> order;
+  for (const auto& [unit, tally] : units) order.push_back(unit);
+  io::TVerifySource source;
+  source.Count = order.size();
+  source.Where = [&](std::size_t i) { return whereOf.at(order[i]); };
+  source.Read = [&](std::size_t i) { return UnitToJson(order[i], units.at(order[i])); };
+  source.Rerun = [&](std::size_t i) {
+    TPairsTally again;
+    census.Run({order[i]}, workers,
+               [&again](int, TPairsTally&& tally) { again = std::move(tally); });
+    return UnitToJson(order[i], again);
+  };
+  return io::VerifyByRerun(source, k, error);
+}
+
+int Workers(const TOptions& options) {
+  return options.Threads == 0 ? census::kAllCores : static_cast<int>(options.Threads);
+}
+
+std::size_t VerifyCount(const TOptions& options, std::size_t byDefault) {
+  return options.Verify < 0 ? byDefault : static_cast<std::size_t>(options.Verify);
+}
 
 // The list of the classes with a mate: canonical form, a blank, its mates.
 bool WriteClassList(const std::string& path, const TPairsTally& tally) {
@@ -235,30 +186,40 @@ int RunPairsCensus(const TOptions& options) {
   if (checkpointed) {
     std::string error;
     int code = kExitOk;
-    if (!checkpoint.Open(options.CheckpointFile, run, part, done, error, code)) {
+    std::map<int, std::string> whereOf;
+    if (!checkpoint.Open(options.CheckpointFile, run, part, done, whereOf, error, code)) {
       Complain(error);
       return code;
+    }
+    if (!VerifyUnits(census, done, whereOf, VerifyCount(options, 0), Workers(options), error)) {
+      Complain(error);
+      return kExitBadInput;
     }
   }
   std::vector<int> left;
   for (int u : mine) {
     if (done.count(u) == 0) left.push_back(u);
   }
+  // A unit that cannot be recorded ends the run: the census stops handing
+  // out units when the callback throws, and rethrows here.
+  std::string writeError;
   try {
     census::app::TProgress progress(
         "order " + std::to_string(run.Order) + " census of pairs:", mine.size(), done.size());
-    census.Run(left, options.Threads == 0 ? census::kAllCores : static_cast<int>(options.Threads),
-               [&](int unit, TPairsTally&& tally) {
-                 if (checkpointed) checkpoint.Append(UnitToJson(unit, tally).dump() + "\n");
-                 done.emplace(unit, std::move(tally));
-                 progress.Advance();
-               });
+    census.Run(left, Workers(options), [&](int unit, TPairsTally&& tally) {
+      if (checkpointed && !checkpoint.Append(UnitToJson(unit, tally).dump() + "\n", writeError)) {
+        throw TWriteError(writeError);
+      }
+      done.emplace(unit, std::move(tally));
+      progress.Advance();
+    });
   } catch (const TWriteError& error) {
     Complain(error.what());
     return kExitOutput;
   }
-  if (checkpointed && !checkpoint.Close()) {
-    Complain(options.CheckpointFile + ": write error");
+  std::string closeError;
+  if (checkpointed && !checkpoint.Close(closeError)) {
+    Complain(closeError);
     return kExitOutput;
   }
   TPairsTally total;
@@ -286,6 +247,7 @@ int RunPairsCensus(const TOptions& options) {
 
 int RunPairsMerge(const TOptions& options) {
   std::map<int, TPairsTally> units;
+  std::map<int, std::string> whereOf;
   std::unique_ptr<TPairsCensus> census;
   TPairsRun run;
   double seconds = 0;
@@ -295,32 +257,40 @@ int RunPairsMerge(const TOptions& options) {
       Complain(error);
       return kExitBadInput;
     }
-    const TLines lines = SplitLines(text);
     json header;
     TPart part;
     const auto refuse = [&](std::size_t line, const std::string& why) {
       Complain(path + (line > 0 ? ":" + std::to_string(line) : "") + ": " + why);
       return kExitBadInput;
     };
-    if (lines.Lines.empty() || !ParseLine(lines.Lines[0], header) || !header.is_object() ||
-        !header.contains("part") || !header["part"].is_string() ||
-        !census::app::ParsePart(header["part"].get<std::string>(), part) ||
-        !header.contains("order") || !header["order"].is_number_unsigned() ||
-        header["order"].get<std::uint64_t>() < 1 ||
-        header["order"].get<std::uint64_t>() > kMaxPairsOrder) {
-      return refuse(
-          1, "not a part of a census of pairs (odls-mates --census N --part RES/MOD --json)");
-    }
-    const int order = static_cast<int>(header["order"].get<std::uint64_t>());
-    if (!census) {
-      census = std::make_unique<TPairsCensus>(order);
-      run = RunOf(*census);
-    } else if (order != run.Order) {
-      return refuse(1, "a part of the census of order " + std::to_string(order) + ", not " +
-                           std::to_string(run.Order));
-    }
+    const std::string notPart =
+        "not a part of a census of pairs (odls-mates --census N --part RES/MOD --json)";
+    if (text.empty()) return refuse(1, notPart);
     std::map<int, TPairsTally> read;
-    if (!ReadUnits(path, lines, lines.Lines.size(), run, part, read, error)) {
+    io::TRunFileCodec codec = UnitLines(path, run, part, read, whereOf);
+    codec.Header = [&](const io::TRunLine& line, std::string& why) {
+      header = line.Value;
+      if (!header.is_object() || !header.contains("part") || !header["part"].is_string() ||
+          !census::app::ParsePart(header["part"].get<std::string>(), part) ||
+          !header.contains("order") || !header["order"].is_number_unsigned() ||
+          header["order"].get<std::uint64_t>() < 1 ||
+          header["order"].get<std::uint64_t>() > kMaxPairsOrder) {
+        why = notPart;
+        return false;
+      }
+      const int order = static_cast<int>(header["order"].get<std::uint64_t>());
+      if (!census) {
+        census = std::make_unique<TPairsCensus>(order);
+        run = RunOf(*census);
+      } else if (order != run.Order) {
+        why = "a part of the census of order " + std::to_string(order) + ", not " +
+              std::to_string(run.Order);
+        return false;
+      }
+      return true;
+    };
+    std::size_t bytes = 0;
+    if (!io::ReadRunFile(path, text, io::TLastLine::kWhole, codec, bytes, error)) {
       Complain(error);
       return kExitBadInput;
     }
@@ -351,6 +321,14 @@ int RunPairsMerge(const TOptions& options) {
   if (!AddUp(units, total)) {
     Complain("a main class in two parts");
     return kExitBadInput;
+  }
+  if (census) {
+    std::string error;
+    if (!VerifyUnits(*census, units, whereOf, VerifyCount(options, io::kMergeVerifyUnits),
+                     Workers(options), error)) {
+      Complain(error);
+      return kExitBadInput;
+    }
   }
   const int unitsDone = static_cast<int>(units.size());
   std::string out;

@@ -24,6 +24,10 @@ struct TOptions {
   bool PartGiven = false;               // --part, even 0/1: the results as a part file
   std::string CheckpointFile;           // empty: none
   std::vector<std::string> MergeFiles;  // --merge: the parts to add up
+  // --verify K: K units of the parts (--merge) or of those the checkpoint
+  // resumes run again and compared; -1 when not given: two for --merge
+  // (io/run_file.h), none for a checkpoint.
+  int Verify = -1;
 };
 
 // "odls-mates: what\n", on one line (line ends inside `what` become blanks).

@@ -48,7 +48,9 @@ json UnitToJson(int unit, const TPairsTally& tally);
 //  - the spectrum's lines from 1 mate on exactly those of the classes;
 //  - the totals the sums of the spectrum and of the classes.
 // What no reader can tell without the search: a unit's classes without a
-// mate (their count and sizes are only bounded).  False with the reason.
+// mate (their count and sizes are only bounded) and its nodes, which
+// --verify checks by running units again (io/run_file.h).  False with the
+// reason.
 bool UnitFromJson(const json& in, const TPairsRun& run, int& unit, TPairsTally& tally,
                   std::string& error);
 

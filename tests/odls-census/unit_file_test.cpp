@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -99,6 +102,12 @@ TEST(UnitLines, EditedCountsAreRefusedWithTheirReason) {
          u["squares"] = 97;
        },
        "main class '" + of12 + "' holds 32 squares of scheme class 12, not 33"},
+      {"a main class's count - 1 in a whole unit, the squares too", &twelve,
+       [](json& u) {
+         u["main_classes"][0][2] = 31;
+         u["squares"] = 95;
+       },
+       "main class '" + of12 + "' holds 32 squares of scheme class 12, not 31"},
       {"a main class dropped", &transpose,
        [](json& u) { u["main_classes"].erase(u["main_classes"].begin()); },
        "\"squares\" is 64, its main classes hold 32"},
@@ -214,6 +223,37 @@ TEST(UnitLines, ACanonicalFormNotDiagonalLatinByItsAntiDiagonalAloneIsRefused) {
                      {"seconds", 0.5},
                      {"main_classes", json::array({json::array({cyclic, 4, 1, 0})})}};
   EXPECT_EQ(Why(unit, 5), "'" + cyclic + "' is not a square of order 5 (a diagonal Latin square)");
+}
+
+// Order 9's class 58 in its 64 pieces: each piece lists only the main
+// classes it meets, so no piece may be taken for the whole class when the
+// pieces are checked against each other; the file of all of them reads.
+TEST(UnitLines, TheUnitsOfAClassInPiecesReadAsAFile) {
+  const int pieces = PiecesOf(9);
+  ASSERT_EQ(pieces, 64);
+  TSearchOptions options;
+  options.Workers = 4;
+  std::string text = "{\"run\":0}\n";
+  std::set<std::string> listed;
+  std::size_t least = std::numeric_limits<std::size_t>::max();
+  for (int q = 0; q < pieces; ++q) {
+    const TUnitResult unit = RunCensusUnit(TCensusUnit{9, 58, q, pieces}, options);
+    for (const TUnitClass& c : unit.MainClasses) listed.insert(c.Canonical);
+    least = std::min(least, unit.MainClasses.size());
+    text += UnitToJson(unit).dump() + "\n";
+  }
+  // The pieces list the class's 110 main classes among them, none all.
+  ASSERT_EQ(listed.size(), 110u);
+  ASSERT_LT(least, listed.size());
+  const THeaderCheck check = [](const json&, int& order, TPart& part, std::string&) {
+    order = 9;
+    part = TPart{0, 1};
+    return true;
+  };
+  TUnitFile file;
+  std::string error;
+  EXPECT_TRUE(ReadUnitFile("F", text, "part", check, TLastLine::kWhole, file, error)) << error;
+  EXPECT_EQ(file.Units.size(), 64u);
 }
 
 TEST(UnitLines, TheFileReaderDropsOnlyALastLineWithoutItsNewline) {
