@@ -9,6 +9,7 @@
 #include <numeric>
 #include <system_error>
 
+#include "base/random.h"
 #include "io/input_file.h"
 
 #ifndef _WIN32
@@ -20,14 +21,6 @@ namespace odls::io {
 namespace {
 
 using json = nlohmann::ordered_json;
-
-// SplitMix64: a fixed stream, so the draw is the same everywhere.
-std::uint64_t Next(std::uint64_t& state) {
-  std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
 
 // At most this many bytes of a value named in a message.
 constexpr std::size_t kShown = 120;
@@ -161,7 +154,7 @@ std::vector<std::size_t> DrawForVerify(std::size_t count, std::size_t k) {
   // The first k of a partial Fisher-Yates shuffle.
   std::uint64_t state = 0x6F646C73ull ^ count;
   for (std::size_t i = 0; i < k; ++i) {
-    const std::size_t j = i + static_cast<std::size_t>(Next(state) % (count - i));
+    const std::size_t j = i + static_cast<std::size_t>(SplitMix64(state) % (count - i));
     std::swap(all[i], all[j]);
   }
   all.resize(k);
