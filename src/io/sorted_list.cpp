@@ -9,6 +9,8 @@
 #include <queue>
 #include <utility>
 
+#include "io/cli.h"
+
 namespace odls::census::app {
 namespace {
 
@@ -16,6 +18,22 @@ namespace {
 // disk, a file size limit).
 std::string WriteError(const std::string& path, int error) {
   return path + ": " + (error != 0 ? std::strerror(error) : "write error");
+}
+
+// The list's file opened to be written from its start; standard output
+// itself when the path is that file (/dev/stdout, or the file standard
+// output goes to), since a second open of it would write over the report.
+std::FILE* OpenList(const std::string& path) {
+  if (cli::IsStandardOutput(path)) return stdout;
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out != nullptr) std::setvbuf(out, nullptr, _IOFBF, 1 << 16);
+  return out;
+}
+
+// True when all that was written to `out` reached its file.
+bool CloseList(std::FILE* out) {
+  if (out == stdout) return std::fflush(out) == 0 && std::ferror(out) == 0;
+  return std::fclose(out) == 0;
 }
 
 // Writes one line and its newline; errno then tells why it failed.
@@ -26,17 +44,16 @@ bool PutLine(const std::string& line, std::FILE* out) {
 
 bool WriteLines(const std::string& path, const std::vector<std::string>& lines,
                 std::string& error) {
-  std::FILE* out = std::fopen(path.c_str(), "wb");
+  std::FILE* out = OpenList(path);
   if (out == nullptr) {
     error = path + ": cannot be written";
     return false;
   }
-  std::setvbuf(out, nullptr, _IOFBF, 1 << 16);
   errno = 0;
   bool ok = true;
   for (const std::string& line : lines) ok = ok && PutLine(line, out);
   int why = errno;
-  ok = std::fclose(out) == 0 && ok;
+  ok = CloseList(out) && ok;
   if (why == 0) why = errno;
   if (!ok) error = WriteError(path, why);
   return ok;
@@ -91,12 +108,11 @@ bool TSortedList::Finish(std::string& error) {
     if (std::getline(*inputs[source], line)) next.emplace(std::move(line), source);
   };
   for (std::size_t source = 0; source <= held; ++source) advance(source);
-  std::FILE* out = std::fopen(Path_.c_str(), "wb");
+  std::FILE* out = OpenList(Path_);
   if (out == nullptr) {
     error = Path_ + ": cannot be written";
     return false;
   }
-  std::setvbuf(out, nullptr, _IOFBF, 1 << 16);
   errno = 0;
   bool ok = true;
   while (!next.empty() && ok) {
@@ -108,7 +124,7 @@ bool TSortedList::Finish(std::string& error) {
   int why = errno;
   bool runsRead = true;
   for (const auto& input : inputs) runsRead = runsRead && !input->bad();
-  ok = std::fclose(out) == 0 && ok;
+  ok = CloseList(out) && ok;
   if (why == 0) why = errno;
   if (!ok) error = WriteError(Path_, why);
   if (ok && !runsRead) error = Path_ + ": a sorted run could not be read back";

@@ -1,7 +1,9 @@
 // A list file of lines written sorted, with memory bounded by a number of
 // lines rather than by the list: lines beyond the bound go out in sorted
 // runs to temporary files beside the list (LIST.run0, LIST.run1, ...), which
-// are merged into it at the end and removed.
+// are merged into it at the end and removed.  A list that is standard
+// output itself (/dev/stdout, or the file standard output was sent to) is
+// written through standard output.
 #pragma once
 
 #include <string>

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "census/census.h"
+#include "io/cli.h"
 #include "io/input_file.h"
 #include "io/progress.h"
 #include "mates/pairs.h"
@@ -187,14 +188,19 @@ class TCheckpoint {
 };
 
 // The list of the classes with a mate: canonical form, a blank, its mates.
-bool WriteClassList(const std::string& path, const TPairsTally& tally) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
+bool WriteClassList(std::FILE* file, const TPairsTally& tally) {
   bool ok = true;
   for (const TMateClass& c : tally.Classes) {
     ok =
         ok && Write(file, census::SquareDigits(c.Canonical) + " " + std::to_string(c.Mates) + "\n");
   }
+  return ok;
+}
+
+bool WriteClassList(const std::string& path, const TPairsTally& tally) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool ok = WriteClassList(file, tally);
   return std::fclose(file) == 0 && ok;
 }
 
@@ -208,13 +214,16 @@ bool AddUp(const std::map<int, TPairsTally>& units, TPairsTally& total) {
   return true;
 }
 
-// The figures written: standard output, then the list.
+// The figures written: standard output, then the list (through standard
+// output when it is that file: a second open would write over the figures).
 int Report(const TOptions& options, const TPairsTally& total, const std::string& out) {
-  if (!options.ListFile.empty() && !WriteClassList(options.ListFile, total)) {
+  const bool listToOut = !options.ListFile.empty() && cli::IsStandardOutput(options.ListFile);
+  if (!options.ListFile.empty() && !listToOut && !WriteClassList(options.ListFile, total)) {
     Complain(options.ListFile + ": write error");
     return kExitOutput;
   }
-  if (!Write(stdout, out) || std::fflush(stdout) != 0) {
+  if (!Write(stdout, out) || (listToOut && !WriteClassList(stdout, total)) ||
+      std::fflush(stdout) != 0) {
     Complain("standard output: write error");
     return kExitOutput;
   }

@@ -6,9 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "io/exit_codes.h"
 #include "io/part.h"
 
 namespace odls::mates::app {
+
+using cli::kExitBadInput;
+using cli::kExitOk;
+using cli::kExitOutput;
+using cli::kExitUsage;
 
 inline constexpr const char* kProgram = "odls-mates";
 
@@ -26,10 +32,7 @@ struct TOptions {
   std::vector<std::string> MergeFiles;  // --merge: the parts to add up
 };
 
-// "odls-mates: what\n", on one line (line ends inside `what` become blanks).
-std::string Line(const std::string& what);
-
-// Line(what) on standard error.
+// "odls-mates: what\n" on standard error, on one line (cli::WriteLine).
 void Complain(const std::string& what);
 
 // All of text written to out.
