@@ -21,12 +21,6 @@
 
 namespace odls::mates::app {
 
-void Complain(const std::string& what) { cli::WriteLine(what); }
-
-bool Write(std::FILE* out, const std::string& text) {
-  return std::fwrite(text.data(), 1, text.size(), out) == text.size();
-}
-
 namespace {
 
 // Fills `options`, or returns how the run ends: the help or the version
@@ -175,19 +169,16 @@ bool ParseOptions(int argc, const char* const* argv, TOptions& options, std::str
 
 int Main(int argc, const char* const* argv) {
   cli::Begin(kProgram);
-  TOptions options;
-  std::string notice;
-  cli::TOutcome end;
-  if (!ParseOptions(argc, argv, options, notice, end)) return cli::Finish(end);
-  if (!notice.empty()) cli::WriteLine(notice);
-  try {
+  return cli::Finish(cli::Guarded([&]() -> cli::TOutcome {
+    TOptions options;
+    std::string notice;
+    cli::TOutcome end;
+    if (!ParseOptions(argc, argv, options, notice, end)) return end;
+    if (!notice.empty()) cli::WriteLine(notice);
     if (options.Census > 0) return RunPairsCensus(options);
     if (!options.MergeFiles.empty()) return RunPairsMerge(options);
     return RunSquares(options);
-  } catch (const std::bad_alloc&) {
-    Complain("out of memory");
-    return kExitOutput;
-  }
+  }));
 }
 
 }  // namespace odls::mates::app

@@ -173,7 +173,7 @@ class TCheckpoint {
 
   // One line, flushed; TWriteError when it cannot be written.
   void Append(const std::string& line) {
-    if (!Write(File_, line) || std::fflush(File_) != 0) throw TWriteError(Path_ + ": write error");
+    if (!cli::WriteAll(File_, line)) throw TWriteError(Path_ + ": write error");
   }
 
   bool Close() {
@@ -189,12 +189,11 @@ class TCheckpoint {
 
 // The list of the classes with a mate: canonical form, a blank, its mates.
 bool WriteClassList(std::FILE* file, const TPairsTally& tally) {
-  bool ok = true;
+  std::string text;
   for (const TMateClass& c : tally.Classes) {
-    ok =
-        ok && Write(file, census::SquareDigits(c.Canonical) + " " + std::to_string(c.Mates) + "\n");
+    text += census::SquareDigits(c.Canonical) + " " + std::to_string(c.Mates) + "\n";
   }
-  return ok;
+  return cli::WriteAll(file, text);
 }
 
 bool WriteClassList(const std::string& path, const TPairsTally& tally) {
@@ -216,23 +215,20 @@ bool AddUp(const std::map<int, TPairsTally>& units, TPairsTally& total) {
 
 // The figures written: standard output, then the list (through standard
 // output when it is that file: a second open would write over the figures).
-int Report(const TOptions& options, const TPairsTally& total, const std::string& out) {
+cli::TOutcome Report(const TOptions& options, const TPairsTally& total, const std::string& out) {
   const bool listToOut = !options.ListFile.empty() && cli::IsStandardOutput(options.ListFile);
   if (!options.ListFile.empty() && !listToOut && !WriteClassList(options.ListFile, total)) {
-    Complain(options.ListFile + ": write error");
-    return kExitOutput;
+    return cli::OutputFailed(options.ListFile + ": write error");
   }
-  if (!Write(stdout, out) || (listToOut && !WriteClassList(stdout, total)) ||
-      std::fflush(stdout) != 0) {
-    Complain("standard output: write error");
-    return kExitOutput;
+  if (!cli::WriteAll(stdout, out) || (listToOut && !WriteClassList(stdout, total))) {
+    return cli::OutputFailed("standard output: write error");
   }
-  return kExitOk;
+  return std::nullopt;
 }
 
 }  // namespace
 
-int RunPairsCensus(const TOptions& options) {
+cli::TOutcome RunPairsCensus(const TOptions& options) {
   const auto start = std::chrono::steady_clock::now();
   const TPairsCensus census(options.Census);
   const TPairsRun run = RunOf(census);
@@ -245,8 +241,7 @@ int RunPairsCensus(const TOptions& options) {
     std::string error;
     int code = kExitOk;
     if (!checkpoint.Open(options.CheckpointFile, run, part, done, error, code)) {
-      Complain(error);
-      return code;
+      return cli::TFailure{code, error};
     }
   }
   std::vector<int> left;
@@ -263,17 +258,14 @@ int RunPairsCensus(const TOptions& options) {
                  progress.Advance();
                });
   } catch (const TWriteError& error) {
-    Complain(error.what());
-    return kExitOutput;
+    return cli::OutputFailed(error.what());
   }
   if (checkpointed && !checkpoint.Close()) {
-    Complain(options.CheckpointFile + ": write error");
-    return kExitOutput;
+    return cli::OutputFailed(options.CheckpointFile + ": write error");
   }
   TPairsTally total;
   if (!AddUp(done, total)) {
-    Complain(options.CheckpointFile + ": a main class in two units");
-    return kExitBadInput;
+    return cli::BadInput(options.CheckpointFile + ": a main class in two units");
   }
   const double seconds = SecondsSince(start);
   const bool whole = !options.PartGiven;
@@ -293,23 +285,19 @@ int RunPairsCensus(const TOptions& options) {
   return Report(options, total, out);
 }
 
-int RunPairsMerge(const TOptions& options) {
+cli::TOutcome RunPairsMerge(const TOptions& options) {
   std::map<int, TPairsTally> units;
   std::unique_ptr<TPairsCensus> census;
   TPairsRun run;
   double seconds = 0;
   for (const std::string& path : options.MergeFiles) {
     std::string text, error;
-    if (!census::app::ReadInputFile(path, text, error)) {
-      Complain(error);
-      return kExitBadInput;
-    }
+    if (!census::app::ReadInputFile(path, text, error)) return cli::BadInput(error);
     const TLines lines = SplitLines(text);
     json header;
     TPart part;
     const auto refuse = [&](std::size_t line, const std::string& why) {
-      Complain(path + (line > 0 ? ":" + std::to_string(line) : "") + ": " + why);
-      return kExitBadInput;
+      return cli::BadInput(path + (line > 0 ? ":" + std::to_string(line) : "") + ": " + why);
     };
     if (lines.Lines.empty() || !ParseLine(lines.Lines[0], header) || !header.is_object() ||
         !header.contains("part") || !header["part"].is_string() ||
@@ -330,8 +318,7 @@ int RunPairsMerge(const TOptions& options) {
     }
     std::map<int, TPairsTally> read;
     if (!ReadUnits(path, lines, lines.Lines.size(), run, part, read, error)) {
-      Complain(error);
-      return kExitBadInput;
+      return cli::BadInput(error);
     }
     // The header: the figures of its units, all the units of its part.
     TPairsTally sum;
@@ -357,10 +344,7 @@ int RunPairsMerge(const TOptions& options) {
     }
   }
   TPairsTally total;
-  if (!AddUp(units, total)) {
-    Complain("a main class in two parts");
-    return kExitBadInput;
-  }
+  if (!AddUp(units, total)) return cli::BadInput("a main class in two parts");
   const int unitsDone = static_cast<int>(units.size());
   std::string out;
   if (options.Json) {

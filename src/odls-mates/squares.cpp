@@ -147,17 +147,15 @@ void FindAll(const std::vector<TSquare>& squares, int threads, bool keepMates,
 
 }  // namespace
 
-int RunSquares(const TOptions& options) {
+cli::TOutcome RunSquares(const TOptions& options) {
   const std::string name = options.File == "-" ? "standard input" : options.File;
-  int code = kExitOk;
   const TInput file = ReadInput(options.File, options.Order);
   // An input that could not be read has no summary: the figures of what
   // was read before would pass for the file's.
-  if (file.Unreadable) return cli::Finish(cli::BadInput(file.Error));
-  if (!file.Error.empty()) {
-    Complain(file.Error);
-    code = kExitBadInput;
-  }
+  if (file.Unreadable) return cli::BadInput(file.Error);
+  // The fault that stopped a malformed file is the run's failure, written
+  // after the report, below the lines of the invalid squares before it.
+  bool invalid = false;
   // The list: a file opened before the search, so that one that cannot be
   // written fails now; or standard output itself (/dev/stdout, or the file
   // standard output goes to), written through it, since a second open of
@@ -167,17 +165,14 @@ int RunSquares(const TOptions& options) {
   std::FILE* list = nullptr;
   if (listed && !listToOut) {
     list = std::fopen(options.ListFile.c_str(), "wb");
-    if (list == nullptr) {
-      Complain(options.ListFile + ": cannot be written");
-      return kExitOutput;
-    }
+    if (list == nullptr) return cli::OutputFailed(options.ListFile + ": cannot be written");
   }
 
   std::vector<TSquare> squares;
   for (const census::app::TReadSquare& read : file.Squares) {
     if (!read.Invalid.empty()) {
-      Complain(name + ":" + std::to_string(read.InvalidLine) + ": " + read.Invalid);
-      code = kExitBadInput;
+      cli::WriteLine(name + ":" + std::to_string(read.InvalidLine) + ": " + read.Invalid);
+      invalid = true;
       continue;
     }
     TSquare a;
@@ -246,17 +241,13 @@ int RunSquares(const TOptions& options) {
   }
   if (listToOut) out = mateLines + out;
   if (list != nullptr) {
-    const bool ok = Write(list, mateLines);
-    if (std::fclose(list) != 0 || !ok) {
-      Complain(options.ListFile + ": write error");
-      return kExitOutput;
-    }
+    const bool ok = cli::WriteAll(list, mateLines);
+    if (std::fclose(list) != 0 || !ok) return cli::OutputFailed(options.ListFile + ": write error");
   }
-  if (!Write(stdout, out) || std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    Complain("standard output: write error");
-    return kExitOutput;
-  }
-  return code;
+  if (!cli::WriteAll(stdout, out)) return cli::OutputFailed("standard output: write error");
+  if (!file.Error.empty()) return cli::BadInput(file.Error);
+  if (invalid) return cli::TFailure{kExitBadInput, ""};  // each named on its line
+  return std::nullopt;
 }
 
 }  // namespace odls::mates::app
