@@ -4,12 +4,20 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <queue>
 #include <utility>
 
 #include "io/cli.h"
+
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
+#include <unistd.h>
+#endif
 
 namespace odls::census::app {
 namespace {
@@ -62,7 +70,16 @@ bool WriteLines(const std::string& path, const std::vector<std::string>& lines,
 }  // namespace
 
 TSortedList::TSortedList(std::string path, std::size_t inMemory)
-    : Path_(std::move(path)), InMemory_(std::max<std::size_t>(inMemory, 1)) {}
+    : Path_(std::move(path)), RunBase_(Path_), InMemory_(std::max<std::size_t>(inMemory, 1)) {
+  // Beside standard output (/dev/stdout) no file can be made: the runs go
+  // to the temporary folder, named for the process.
+  if (cli::IsStandardOutput(Path_)) {
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+    RunBase_ = (ec ? std::filesystem::path(".") : folder).string() + "/odls-list-" +
+               std::to_string(static_cast<unsigned long>(getpid()));
+  }
+}
 
 TSortedList::~TSortedList() {
   for (const std::string& run : Runs_) std::remove(run.c_str());
@@ -70,7 +87,7 @@ TSortedList::~TSortedList() {
 
 bool TSortedList::SpillRun(std::string& error) {
   std::sort(Lines_.begin(), Lines_.end());
-  const std::string run = Path_ + ".run" + std::to_string(Runs_.size());
+  const std::string run = RunBase_ + ".run" + std::to_string(Runs_.size());
   Runs_.push_back(run);
   const bool ok = WriteLines(run, Lines_, error);
   Lines_.clear();

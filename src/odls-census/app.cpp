@@ -6,10 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <optional>
 #include <set>
-#include <thread>
 
 #include "census/census.h"
 #include "io/cli.h"
@@ -315,9 +313,8 @@ TOutcome RunEstimate(const TOptions& options) {
                                     ": this run needs at least " + std::to_string(least) +
                                     " pieces, " + each + (run.Census ? " of each class" : "")};
   }
-  run.Threads = options.Threads > 0
-                    ? static_cast<int>(options.Threads)
-                    : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  run.Threads =
+      options.Threads > 0 ? static_cast<int>(options.Threads) : static_cast<int>(cli::Cores());
   {
     TProgress progress("order " + std::to_string(n) + " estimate:", wanted, 0, "pieces");
     DrawSample(

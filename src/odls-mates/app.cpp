@@ -3,11 +3,8 @@
 #include "odls-mates/app.h"
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <cstdio>
-#include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "io/cli.h"
