@@ -1,14 +1,17 @@
-// The exit codes of odls-census, a contract that the help's footer and the
-// manual page's EXIT STATUS document, and the failure a run ends with.
+// The exit codes of odls-census and odls-mates, a contract that each
+// program's help footer and manual page (EXIT STATUS) document, and the
+// outcome a mode of either program ends with.  The one definition of them.
 #pragma once
 
+#include <optional>
 #include <string>
 
-namespace odls::census::app {
+namespace odls::cli {
 
 inline constexpr int kExitOk = 0;
-// An input file (--check, --schema, --merge, --checkpoint) is invalid,
-// unreadable or too large; the message names the file and the line.
+// An input file (a file of squares, --check, --schema, --merge,
+// --checkpoint) is invalid, unreadable or too large; the message names the
+// file and the line.
 inline constexpr int kExitBadInput = 1;
 // The command line itself: one line on standard error, nothing on standard
 // output.
@@ -18,13 +21,27 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitOutput = 3;
 
 // How a run that did not end well ends: the exit code and the line for
-// standard error, without the program's name (the writer in app.cpp adds
-// it and folds the message onto one line).  An empty message when the
-// run's lines on standard error have said it already (the invalid squares
-// of --check, each named with its line).
+// standard error, without the program's name (cli::Finish adds it and folds
+// the message onto one line).  An empty message when the run's lines on
+// standard error have said it already (the invalid squares of a file, each
+// named with its line).
 struct TFailure {
   int Code = kExitUsage;
   std::string Message;
 };
 
+// What a mode returns: nothing when it is done, else its failure.  The
+// failure is written once the mode has returned (cli::Finish), so that no
+// progress line is open when it is.
+using TOutcome = std::optional<TFailure>;
+
+}  // namespace odls::cli
+
+// The census's code names them in its own namespace.
+namespace odls::census::app {
+using cli::kExitBadInput;
+using cli::kExitOk;
+using cli::kExitOutput;
+using cli::kExitUsage;
+using cli::TFailure;
 }  // namespace odls::census::app

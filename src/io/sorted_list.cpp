@@ -4,10 +4,20 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <queue>
 #include <utility>
+
+#include "io/cli.h"
+
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
+#include <unistd.h>
+#endif
 
 namespace odls::census::app {
 namespace {
@@ -18,6 +28,22 @@ std::string WriteError(const std::string& path, int error) {
   return path + ": " + (error != 0 ? std::strerror(error) : "write error");
 }
 
+// The list's file opened to be written from its start; standard output
+// itself when the path is that file (/dev/stdout, or the file standard
+// output goes to), since a second open of it would write over the report.
+std::FILE* OpenList(const std::string& path) {
+  if (cli::IsStandardOutput(path)) return stdout;
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out != nullptr) std::setvbuf(out, nullptr, _IOFBF, 1 << 16);
+  return out;
+}
+
+// True when all that was written to `out` reached its file.
+bool CloseList(std::FILE* out) {
+  if (out == stdout) return std::fflush(out) == 0 && std::ferror(out) == 0;
+  return std::fclose(out) == 0;
+}
+
 // Writes one line and its newline; errno then tells why it failed.
 bool PutLine(const std::string& line, std::FILE* out) {
   return std::fwrite(line.data(), 1, line.size(), out) == line.size() &&
@@ -26,17 +52,16 @@ bool PutLine(const std::string& line, std::FILE* out) {
 
 bool WriteLines(const std::string& path, const std::vector<std::string>& lines,
                 std::string& error) {
-  std::FILE* out = std::fopen(path.c_str(), "wb");
+  std::FILE* out = OpenList(path);
   if (out == nullptr) {
     error = path + ": cannot be written";
     return false;
   }
-  std::setvbuf(out, nullptr, _IOFBF, 1 << 16);
   errno = 0;
   bool ok = true;
   for (const std::string& line : lines) ok = ok && PutLine(line, out);
   int why = errno;
-  ok = std::fclose(out) == 0 && ok;
+  ok = CloseList(out) && ok;
   if (why == 0) why = errno;
   if (!ok) error = WriteError(path, why);
   return ok;
@@ -45,7 +70,16 @@ bool WriteLines(const std::string& path, const std::vector<std::string>& lines,
 }  // namespace
 
 TSortedList::TSortedList(std::string path, std::size_t inMemory)
-    : Path_(std::move(path)), InMemory_(std::max<std::size_t>(inMemory, 1)) {}
+    : Path_(std::move(path)), RunBase_(Path_), InMemory_(std::max<std::size_t>(inMemory, 1)) {
+  // Beside standard output (/dev/stdout) no file can be made: the runs go
+  // to the temporary folder, named for the process.
+  if (cli::IsStandardOutput(Path_)) {
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+    RunBase_ = (ec ? std::filesystem::path(".") : folder).string() + "/odls-list-" +
+               std::to_string(static_cast<unsigned long>(getpid()));
+  }
+}
 
 TSortedList::~TSortedList() {
   for (const std::string& run : Runs_) std::remove(run.c_str());
@@ -53,7 +87,7 @@ TSortedList::~TSortedList() {
 
 bool TSortedList::SpillRun(std::string& error) {
   std::sort(Lines_.begin(), Lines_.end());
-  const std::string run = Path_ + ".run" + std::to_string(Runs_.size());
+  const std::string run = RunBase_ + ".run" + std::to_string(Runs_.size());
   Runs_.push_back(run);
   const bool ok = WriteLines(run, Lines_, error);
   Lines_.clear();
@@ -91,12 +125,11 @@ bool TSortedList::Finish(std::string& error) {
     if (std::getline(*inputs[source], line)) next.emplace(std::move(line), source);
   };
   for (std::size_t source = 0; source <= held; ++source) advance(source);
-  std::FILE* out = std::fopen(Path_.c_str(), "wb");
+  std::FILE* out = OpenList(Path_);
   if (out == nullptr) {
     error = Path_ + ": cannot be written";
     return false;
   }
-  std::setvbuf(out, nullptr, _IOFBF, 1 << 16);
   errno = 0;
   bool ok = true;
   while (!next.empty() && ok) {
@@ -108,7 +141,7 @@ bool TSortedList::Finish(std::string& error) {
   int why = errno;
   bool runsRead = true;
   for (const auto& input : inputs) runsRead = runsRead && !input->bad();
-  ok = std::fclose(out) == 0 && ok;
+  ok = CloseList(out) && ok;
   if (why == 0) why = errno;
   if (!ok) error = WriteError(Path_, why);
   if (ok && !runsRead) error = Path_ + ": a sorted run could not be read back";

@@ -1,7 +1,10 @@
 // A list file of lines written sorted, with memory bounded by a number of
 // lines rather than by the list: lines beyond the bound go out in sorted
 // runs to temporary files beside the list (LIST.run0, LIST.run1, ...), which
-// are merged into it at the end and removed.
+// are merged into it at the end and removed.  A list that is standard
+// output itself (/dev/stdout, or the file standard output was sent to) is
+// written through standard output, its runs in the temporary folder
+// (odls-list-PID.run0, ...).
 #pragma once
 
 #include <string>
@@ -28,6 +31,7 @@ class TSortedList {
   bool SpillRun(std::string& error);
 
   std::string Path_;
+  std::string RunBase_;  // the runs are RunBase_.run0, .run1, ...
   std::size_t InMemory_;
   std::vector<std::string> Lines_;
   std::vector<std::string> Runs_;  // the temporary files written

@@ -3,16 +3,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <optional>
 #include <set>
-#include <thread>
 
 #include "census/census.h"
+#include "io/cli.h"
 #include "io/exit_codes.h"
 #include "io/input_file.h"
 #include "io/progress.h"
@@ -32,26 +30,10 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-// What a mode ends with: nothing when it is done, else its failure.  The
-// failure is written (Finish) once the mode has returned, so that no
-// progress line is open when it is: a complaint never ends up on the same
-// terminal line as a progress line.
-using TOutcome = std::optional<TFailure>;
-
-// The one writer of standard error: a line for the user, the notices of a
-// run (a resumed checkpoint, threads cut, --check's invalid squares) and
-// its failure.  Written while no progress line is shown.
-void WriteLine(const std::string& message) { std::fputs(UsageLine(message).c_str(), stderr); }
-
-// The exit code of an outcome, its failure written.
-int Finish(const TOutcome& outcome) {
-  if (!outcome) return kExitOk;
-  if (!outcome->Message.empty()) WriteLine(outcome->Message);
-  return outcome->Code;
-}
-
-TFailure BadInput(std::string message) { return TFailure{kExitBadInput, std::move(message)}; }
-TFailure OutputFailed(std::string message) { return TFailure{kExitOutput, std::move(message)}; }
+using cli::BadInput;
+using cli::OutputFailed;
+using cli::TOutcome;
+using cli::WriteLine;
 
 // "PATH:LINE: why", or "PATH: why" for a fault of the whole file.
 std::string At(const std::string& path, int line, const std::string& why) {
@@ -83,8 +65,7 @@ std::set<std::string> MainClassMembers(const TSquare& canonical) {
 // signal of the limit is ignored, so the write fails with EFBIG) is exit 3.
 TOutcome WriteOut(const std::string& text) {
   errno = 0;
-  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-  if (std::fflush(stdout) != 0 || !written || std::ferror(stdout) != 0) {
+  if (!cli::WriteAll(stdout, text)) {
     return OutputFailed(std::string("standard output: ") +
                         (errno != 0 ? std::strerror(errno) : "write error"));
   }
@@ -336,9 +317,8 @@ TOutcome RunEstimate(const TOptions& options) {
                                     ": this run needs at least " + std::to_string(least) +
                                     " pieces, " + each + (run.Census ? " of each class" : "")};
   }
-  run.Threads = options.Threads > 0
-                    ? static_cast<int>(options.Threads)
-                    : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  run.Threads =
+      options.Threads > 0 ? static_cast<int>(options.Threads) : static_cast<int>(cli::Cores());
   {
     TProgress progress("order " + std::to_string(n) + " estimate:", wanted, 0, "pieces");
     DrawSample(
@@ -545,8 +525,9 @@ TOutcome RunMerge(const TOptions& options) {
 
 // The run of the mode chosen.
 TOutcome Run(const TOptions& options) {
-  // A list that cannot be written fails now, not after the search.
-  if (options.List != TListKind::kNone) {
+  // A list that cannot be written fails now, not after the search (a list
+  // to standard output goes out through it: see TSortedList).
+  if (options.List != TListKind::kNone && !cli::IsStandardOutput(options.ListFile)) {
     std::FILE* list = std::fopen(options.ListFile.c_str(), "wb");
     if (list == nullptr) return OutputFailed(options.ListFile + ": cannot be written");
     std::fclose(list);
@@ -570,27 +551,19 @@ TOutcome Run(const TOptions& options) {
 }  // namespace
 
 int Main(int argc, const char* const* argv) {
-#ifdef SIGXFSZ
-  // Past a file size limit (ulimit -f) a write fails with EFBIG, reported
-  // as exit 3, instead of the signal killing the program mid-line.
-  std::signal(SIGXFSZ, SIG_IGN);
-#endif
-  const TParsed parsed = ParseOptions(argc, argv);
-  if (!parsed.Run) {
-    if (!parsed.Output.empty()) {
-      if (TOutcome written = WriteOut(parsed.Output)) return Finish(written);
+  cli::Begin("odls-census");
+  return cli::Finish(cli::Guarded([&]() -> TOutcome {
+    const TParsed parsed = ParseOptions(argc, argv);
+    if (!parsed.Run) {
+      if (!parsed.Output.empty()) {
+        if (TOutcome written = WriteOut(parsed.Output)) return written;
+      }
+      if (!parsed.Error.empty()) return TFailure{parsed.ExitCode, parsed.Error};
+      return std::nullopt;
     }
-    if (!parsed.Error.empty()) return Finish(TFailure{parsed.ExitCode, parsed.Error});
-    return parsed.ExitCode;
-  }
-  if (!parsed.Notice.empty()) WriteLine(parsed.Notice);
-  TOutcome outcome;
-  try {
-    outcome = Run(parsed.Options);
-  } catch (const std::bad_alloc&) {
-    outcome = OutputFailed("out of memory");
-  }
-  return Finish(outcome);
+    if (!parsed.Notice.empty()) WriteLine(parsed.Notice);
+    return Run(parsed.Options);
+  }));
 }
 
 }  // namespace odls::census::app

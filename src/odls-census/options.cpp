@@ -1,14 +1,10 @@
 #include "odls-census/options.h"
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
-#include <thread>
+#include <cstdint>
 #include <utility>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-
+#include "io/cli.h"
 #include "io/part.h"
 
 #ifndef ODLS_CENSUS_VERSION
@@ -16,145 +12,37 @@
 #endif
 
 namespace odls::census::app {
-namespace {
-
-constexpr const char* kProgram = "odls-census";
-
-// The help's option lines: the names and the value, then the description
-// with the default, wrapped to 80 columns beside them.
-class THelpFormatter : public CLI::Formatter {
- public:
-  std::string make_option(const CLI::Option* opt, bool) const override {
-    std::string names;
-    for (const std::string& name : opt->get_snames()) names += (names.empty() ? "-" : ", -") + name;
-    for (const std::string& name : opt->get_lnames()) {
-      names += (names.empty() ? "--" : ", --") + name;
-    }
-    std::string head = "  " + names;
-    if (!opt->get_type_name().empty() && opt->get_type_size() != 0) {
-      head += " " + opt->get_type_name();
-    }
-    std::string text = opt->get_description();
-    if (!opt->get_default_str().empty()) text += " (default: " + opt->get_default_str() + ")";
-    constexpr std::size_t kIndent = 26;
-    constexpr std::size_t kWidth = 80;
-    std::string out = head;
-    std::size_t column = head.size();
-    if (column + 2 > kIndent) {
-      out += "\n";
-      column = 0;
-    }
-    std::size_t at = 0;
-    bool lineStart = true;
-    while (at < text.size()) {
-      std::size_t end = text.find(' ', at);
-      if (end == std::string::npos) end = text.size();
-      const std::string word = text.substr(at, end - at);
-      at = end + 1;
-      if (!lineStart && column + 1 + word.size() > kWidth) {
-        out += "\n";
-        column = 0;
-        lineStart = true;
-      }
-      if (lineStart) {
-        out += std::string(kIndent - column, ' ');
-        column = kIndent;
-      } else {
-        out += ' ';
-        ++column;
-      }
-      out += word;
-      column += word.size();
-      lineStart = false;
-    }
-    return out + "\n";
-  }
-
-  // An option group (the modes) as a section like "Options:": its name and
-  // description as the heading, its options as the others are.
-  std::string make_expanded(const CLI::App* group) const override {
-    std::string out = "\n" + group->get_group() + " (" + group->get_description() + "):\n";
-    for (const CLI::Option* opt : group->get_options()) out += make_option(opt, false);
-    return out;
-  }
-};
-
-// Whether two paths name one file: the same text, or (POSIX) the same
-// existing file by device and inode, through links and other spellings.
-bool SameFile(const std::string& a, const std::string& b) {
-  if (a == b) return true;
-#ifndef _WIN32
-  struct stat first {};
-  struct stat second {};
-  if (stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0) {
-    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-  }
-#endif
-  return false;
-}
-
-}  // namespace
-
-std::string UsageLine(const std::string& what) {
-  std::string line = std::string(kProgram) + ": ";
-  bool blank = false;
-  for (char c : what) {
-    if (c == '\n' || c == '\r') {
-      blank = true;
-      continue;
-    }
-    if (blank && line.back() != ' ') line += ' ';
-    blank = false;
-    line += c;
-  }
-  while (line.back() == ' ') line.pop_back();
-  return line + "\n";
-}
-
-unsigned ThreadCap() { return 2 * std::max(1u, std::thread::hardware_concurrency()); }
 
 TParsed ParseOptions(int argc, const char* const* argv) {
   TParsed parsed;
   TOptions& o = parsed.Options;
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = cli::Cores();
 
   CLI::App app{
       "Counts and classifies the normalised diagonal Latin squares of order N that are\n"
       "orthogonal to their image under a cell map that keeps the lines (a scheme).\n"
       "By default the census of every scheme: one row per conjugacy class, then the\n"
       "totals.",
-      kProgram};
-  app.formatter(std::make_shared<THelpFormatter>());
-  app.footer(
-      "Numbers (N, T, K, RES/MOD) are decimal digits alone: no sign, blank or base.\n"
-      "\n"
-      "Exit codes: 0 done; 1 an input file (--check, --schema, --merge, --checkpoint)\n"
-      "is invalid, unreadable or too large, named with its line on standard error;\n"
-      "2 a usage error; 3 an output could not be written (standard output, --list,\n"
-      "--checkpoint: a full disk, a file size limit), or memory ran out.");
-  app.set_help_flag("-h,--help", "Print this help and exit");
-  app.set_version_flag("--version", std::string(kProgram) + " " + ODLS_CENSUS_VERSION,
-                       "Print the version and exit");
-  // CLI11 reads " 4", "+4" and "0x4" as 4: the range is checked first (its
-  // message for "-3" or "11"), then the digits.
-  const CLI::Validator decimal(
-      [](std::string& text) {
-        int value = 0;
-        return ParseDecimal(text, value) ? std::string()
-                                         : "'" + text + "' is not a number of decimal digits";
-      },
-      "");
+      cli::Program()};
+  cli::Describe(app, "[OPTIONS]",
+                "Numbers (N, T, K, RES/MOD) are decimal digits alone: no sign, blank or base.\n"
+                "\n"
+                "Exit codes: 0 done; 1 an input file (--check, --schema, --merge, --checkpoint)\n"
+                "is invalid, unreadable or too large, named with its line on standard error;\n"
+                "2 a usage error; 3 an output could not be written (standard output, --list,\n"
+                "--checkpoint: a full disk, a file size limit), or memory ran out.",
+                ODLS_CENSUS_VERSION);
+  // Every number by the one rule (cli::Decimal): CLI11 alone would read
+  // " 4", "+4" and "0x4" as 4 and "010" as 8.
   auto* order = app.add_option("-n,--order", o.Order, "The order N of the squares, 1 to 10")
-                    ->check(CLI::Range(1, 10).description(""))
-                    ->check(decimal)
+                    ->transform(cli::Decimal(1, 10))
                     ->type_name("N")
                     ->capture_default_str();
   app.add_option("-t,--threads", o.Threads,
                  "Search threads; 0: one per core, " + std::to_string(cores) +
-                     " here; at most two per core (more are cut to " + std::to_string(ThreadCap()) +
-                     ", with a line on standard error)")
-      ->check(CLI::Range(0u, 4096u).description(""))
-      ->check(decimal)
+                     " here; at most two per core (more are cut to " +
+                     std::to_string(cli::ThreadCap()) + ", with a line on standard error)")
+      ->transform(cli::Decimal(0, 4096))
       ->type_name("T")
       ->default_str("0");
   app.add_flag("--json", o.Json, "Write the results as one JSON object")->default_str("off");
@@ -179,15 +67,15 @@ TParsed ParseOptions(int argc, const char* const* argv) {
       "Project the run's nodes, CPU seconds and squares, with 95% intervals, from K of its "
       "pieces drawn at random by class (at least two of each class; a one-scheme run: of its "
       "pieces)");
-  estimate->check(CLI::Range(1, 1 << 30).description(""))->check(decimal)->type_name("K");
+  estimate->transform(cli::Decimal(1, 1 << 30))->type_name("K");
   estimate->default_str("none");
   auto* seed = app.add_option("--seed", o.Seed, "The draws of --estimate");
-  seed->check(decimal)->type_name("S")->default_str("1");
+  seed->transform(cli::Decimal(0, UINT64_MAX))->type_name("S")->default_str("1");
   auto* verify = app.add_option("--verify", o.Verify,
                                 "Run K units of the --merge files, or of those the --checkpoint "
                                 "resumes, again and compare every count (drawn the same way "
                                 "on every run)");
-  verify->check(CLI::Range(0, 1 << 30).description(""))->check(decimal)->type_name("K");
+  verify->transform(cli::Decimal(0, 1 << 30))->type_name("K");
   verify->default_str("2 with --merge");
 
   // The modes: at most one; without one, the census.
@@ -207,10 +95,15 @@ TParsed ParseOptions(int argc, const char* const* argv) {
                                   "rows of blank-separated digits with a blank line between "
                                   "squares)");
   check->type_name("FILE")->default_str("none");
-  auto* merge = modes->add_option("--merge", o.MergeFiles,
-                                  "Add up the JSON results of the parts of one census run, or "
-                                  "of one scheme's search");
-  merge->expected(1, 1 << 20)->type_name("FILE...")->default_str("none");
+  // --merge FILE...: the files are the operands, wherever they are, so that
+  // options may follow --merge (--merge --json a b).
+  bool merging = false;
+  auto* merge = modes->add_flag("--merge", merging,
+                                "Add up the JSON results of the parts of one census run, or "
+                                "of one scheme's search");
+  merge->type_name("FILE...")->default_str("none");
+  std::vector<std::string> operands;
+  app.add_option("FILE", operands)->group("");
   modes->require_option(0, 1);
   listOption->excludes(check)->excludes(merge);
   estimate->excludes(check)->excludes(merge)->excludes(listOption)->excludes(partOption);
@@ -232,24 +125,24 @@ TParsed ParseOptions(int argc, const char* const* argv) {
     }
     return std::pair{count, names};
   };
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp&) {
-    parsed.Output = app.help();
-    parsed.ExitCode = kExitOk;
-    return parsed;
-  } catch (const CLI::CallForAllHelp&) {
-    parsed.Output = app.help();
-    parsed.ExitCode = kExitOk;
-    return parsed;
-  } catch (const CLI::CallForVersion& version) {
-    parsed.Output = std::string(version.what()) + "\n";
-    parsed.ExitCode = kExitOk;
-    return parsed;
-  } catch (const CLI::ParseError& error) {
-    const auto [count, names] = modesGiven();
-    if (count > 1) return usage(names + ": one mode at most");
-    return usage(error.what());
+  std::string error;
+  switch (cli::Parse(app, cli::Arguments(argc, argv, {"--merge"}), parsed.Output, error)) {
+    case cli::TParse::kPrinted:
+      parsed.ExitCode = kExitOk;
+      return parsed;
+    case cli::TParse::kUsage: {
+      const auto [count, names] = modesGiven();
+      if (count > 1) return usage(names + ": one mode at most");
+      return usage(error);
+    }
+    case cli::TParse::kRun:
+      break;
+  }
+  if (merge->count() > 0) {
+    if (operands.empty()) return usage("--merge: 1 required FILE... missing");
+    o.MergeFiles = operands;
+  } else if (!operands.empty()) {
+    return usage(cli::NotExpected(operands));
   }
 
   // A part and a checkpoint: of the census, or of the search of one scheme.
@@ -289,10 +182,11 @@ TParsed ParseOptions(int argc, const char* const* argv) {
   // The list is written over from the start of the run: it cannot be the
   // checkpoint or the schema.
   if (o.List != TListKind::kNone) {
-    for (const auto& [name, file] : files) {
-      if (file != &o.ListFile && !file->empty() && SameFile(o.ListFile, *file)) {
-        return usage("--list and " + std::string(name) + " name one file: " + o.ListFile);
-      }
+    if (cli::TOutcome same = cli::NotAnyOf("--list", o.ListFile,
+                                           {{"--checkpoint", o.CheckpointFile},
+                                            {"--schema", o.SchemaFile},
+                                            {"--check", o.CheckFile}})) {
+      return usage(same->Message);
     }
   }
   if (seed->count() > 0 && estimate->count() == 0) return usage("--seed needs --estimate");
@@ -314,11 +208,7 @@ TParsed ParseOptions(int argc, const char* const* argv) {
       return usage("--scheme: '" + o.Scheme + "' is not transpose, antitranspose or a class index");
     }
   }
-  if (o.Threads > ThreadCap()) {
-    parsed.Notice = "--threads " + std::to_string(o.Threads) + ": cut to " +
-                    std::to_string(ThreadCap()) + ", two per core";
-    o.Threads = ThreadCap();
-  }
+  parsed.Notice = cli::CapThreads(o.Threads);
   o.OrderGiven = order->count() > 0;
   o.PartGiven = partOption->count() > 0;
   if (scheme->count() > 0) o.Mode = TMode::kScheme;

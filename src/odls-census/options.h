@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,7 @@ struct TOptions {
   TMode Mode = TMode::kCensus;
   int Order = 8;
   bool OrderGiven = false;  // --order on the command line (else the files' order for --check)
-  unsigned Threads = 0;     // 0: all cores; at most ThreadCap()
+  unsigned Threads = 0;     // 0: all cores; at most cli::ThreadCap()
   bool Json = false;
   // --scheme: "transpose", "antitranspose" or a class index (checked against
   // the order's class table when the run starts).
@@ -41,7 +42,7 @@ struct TOptions {
   // --estimate K: K pieces of the census or of the one scheme sampled
   // instead of the run (0: no estimate), their draws fixed by Seed.
   int Estimate = 0;
-  int Seed = 1;
+  std::uint64_t Seed = 1;
   // --verify K: K units of the files read (the parts of --merge, the units
   // a checkpoint resumes) run again and compared; -1 when not given: two
   // for --merge (io/run_file.h), none for a checkpoint.
@@ -66,14 +67,5 @@ struct TParsed {
 };
 
 TParsed ParseOptions(int argc, const char* const* argv);
-
-// The most search threads a run starts: two per core.  More only share
-// the cores and start threads for nothing: on 15 cores the order-8 census
-// took 0.76 s with -t 15, 0.92 s with -t 30 and 15.0 s with -t 4096.
-unsigned ThreadCap();
-
-// One line as the program writes it on standard error: "odls-census:
-// what\n", the message folded onto one line.
-std::string UsageLine(const std::string& what);
 
 }  // namespace odls::census::app

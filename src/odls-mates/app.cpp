@@ -3,13 +3,11 @@
 #include "odls-mates/app.h"
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <cstdio>
-#include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "io/cli.h"
 #include "io/part.h"
 #include "mates/pairs.h"
 #include "odls-mates/modes.h"
@@ -20,25 +18,14 @@
 
 namespace odls::mates::app {
 
-std::string Line(const std::string& what) {
-  std::string line = std::string(kProgram) + ": ";
-  for (char c : what) line += c == '\n' || c == '\r' ? ' ' : c;
-  while (line.back() == ' ') line.pop_back();
-  return line + "\n";
-}
-
-void Complain(const std::string& what) { std::fputs(Line(what).c_str(), stderr); }
-
-bool Write(std::FILE* out, const std::string& text) {
-  return std::fwrite(text.data(), 1, text.size(), out) == text.size();
-}
-
 namespace {
 
-// Fills `options`; otherwise returns the exit code after writing the help,
-// the version or the usage error.
-bool ParseOptions(int argc, const char* const* argv, TOptions& options, int& code) {
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+// Fills `options`, or returns how the run ends: the help or the version
+// written (exit 0), or the usage error.  `notice`: a line for standard
+// error before the run (threads cut to the cap).
+bool ParseOptions(int argc, const char* const* argv, TOptions& options, std::string& notice,
+                  cli::TOutcome& end) {
+  const unsigned cores = cli::Cores();
   CLI::App app{
       "Reports the diagonal transversals and the diagonal mates (the normalised\n"
       "diagonal Latin squares orthogonal to it) of every square in FILE, one square\n"
@@ -46,23 +33,29 @@ bool ParseOptions(int argc, const char* const* argv, TOptions& options, int& cod
       "then a summary of the input.  With --census N, the census of pairs of order N:\n"
       "every main class of diagonal Latin squares, the mates of each, and the figures\n"
       "of the order (squares, classes, those with a mate, pairs, the spectrum).",
-      kProgram};
-  app.footer(
-      "Exit codes: 0 done; 1 a bad input (a square that is not diagonal Latin, a\n"
-      "malformed or unreadable FILE, checkpoint or part), named FILE:LINE on standard\n"
-      "error; 2 a usage error; 3 an output could not be written, or memory ran out.\n");
-  app.set_help_flag("-h,--help", "Print this help and exit");
-  app.set_version_flag("--version", std::string(kProgram) + " " + ODLS_MATES_VERSION,
-                       "Print the version and exit");
-  auto* file = app.add_option("FILE", options.File, "The squares; - or none: standard input")
-                   ->default_str("-");
+      cli::Program()};
+  cli::Describe(app, "[OPTIONS] [FILE]",
+                "Numbers (N, T, RES/MOD) are decimal digits alone: no sign, blank or base.\n"
+                "\n"
+                "Exit codes: 0 done; 1 a bad input (a square that is not diagonal Latin, a\n"
+                "malformed or unreadable FILE, checkpoint or part), named FILE:LINE on standard\n"
+                "error; 2 a usage error; 3 an output could not be written, or memory ran out.",
+                ODLS_MATES_VERSION);
+  // The squares' FILE, or with --merge its FILEs: the operands, wherever
+  // they are, so that options may follow --merge (--merge --json a b).
+  std::vector<std::string> operands;
+  app.add_option("FILE", operands, "The squares; - or none: standard input")
+      ->type_name("FILE")
+      ->default_str("-");
   auto* order = app.add_option("-n,--order", options.Order,
                                "The order, 1 to 10 (default: the first square's)")
-                    ->check(CLI::Range(1, 10).description(""))
+                    ->transform(cli::Decimal(1, 10))
                     ->type_name("N");
   app.add_option("-t,--threads", options.Threads,
-                 "Threads; 0: one per core, " + std::to_string(cores) + " here")
-      ->check(CLI::Range(0u, 4096u).description(""))
+                 "Threads; 0: one per core, " + std::to_string(cores) +
+                     " here; at most two per core (more are cut to " +
+                     std::to_string(cli::ThreadCap()) + ", with a line on standard error)")
+      ->transform(cli::Decimal(0, 4096))
       ->type_name("T")
       ->default_str("0");
   app.add_flag("--json", options.Json,
@@ -72,16 +65,16 @@ bool ParseOptions(int argc, const char* const* argv, TOptions& options, int& cod
   // as odls-census writes it: the kind is taken off before the parse.
   std::vector<std::string> args;
   std::string listKind;
-  for (int k = 1; k < argc; ++k) {
-    const std::string arg = argv[k];
-    if (arg == "--list" && k + 2 < argc &&
-        (std::string(argv[k + 1]) == "squares" || std::string(argv[k + 1]) == "classes")) {
-      listKind = argv[k + 1];
-      args.push_back(arg);
+  const std::vector<std::string> given = cli::Arguments(argc, argv, {"--merge"});
+  for (std::size_t k = 0; k < given.size(); ++k) {
+    if (given[k] == "--list" && k + 2 < given.size() &&
+        (given[k + 1] == "squares" || given[k + 1] == "classes")) {
+      listKind = given[k + 1];
+      args.push_back(given[k]);
       ++k;
       continue;
     }
-    args.push_back(arg);
+    args.push_back(given[k]);
   }
   auto* list = app.add_option("--list", options.ListFile,
                               "Also write to FILE every mate (the square's line, a blank, N*N "
@@ -90,7 +83,7 @@ bool ParseOptions(int argc, const char* const* argv, TOptions& options, int& cod
                    ->type_name("[classes] FILE");
   auto* census =
       app.add_option("--census", options.Census, "The census of pairs of order N, 1 to 8")
-          ->check(CLI::Range(1, kMaxPairsOrder).description(""))
+          ->transform(cli::Decimal(1, kMaxPairsOrder))
           ->type_name("N");
   std::string part;
   auto* partOption =
@@ -103,37 +96,41 @@ bool ParseOptions(int argc, const char* const* argv, TOptions& options, int& cod
                                     "With --census: record each finished unit in FILE and "
                                     "resume from it when it exists")
                          ->type_name("FILE");
+  bool merging = false;
   auto* merge =
-      app.add_option("--merge", options.MergeFiles, "Add up the part files of one census of pairs")
-          ->expected(1, 1 << 20)
+      app.add_flag("--merge", merging, "Add up the part files of one census of pairs (the FILEs)")
           ->type_name("FILE...");
   auto* verify = app.add_option("--verify", options.Verify,
                                 "With --merge or --checkpoint: run K units of the parts, or of "
                                 "those the checkpoint resumes, again and compare every count "
                                 "(drawn the same way on every run; default 2 with --merge)")
-                     ->check(CLI::Range(0, 1 << 30).description(""))
+                     ->transform(cli::Decimal(0, 1 << 30))
                      ->type_name("K");
-  census->excludes(merge)->excludes(file)->excludes(order);
-  merge->excludes(file)->excludes(order)->excludes(partOption)->excludes(checkpoint);
-  std::vector<const char*> pointers = {argv[0]};
-  for (const std::string& arg : args) pointers.push_back(arg.c_str());
+  census->excludes(merge)->excludes(order);
+  merge->excludes(order)->excludes(partOption)->excludes(checkpoint);
   const auto usage = [&](const std::string& what) {
-    Complain(what);
-    code = kExitUsage;
+    end = cli::UsageError(what);
     return false;
   };
-  try {
-    app.parse(static_cast<int>(pointers.size()), pointers.data());
-  } catch (const CLI::CallForHelp&) {
-    std::fputs(app.help().c_str(), stdout);
-    code = std::fflush(stdout) == 0 ? kExitOk : kExitOutput;
-    return false;
-  } catch (const CLI::CallForVersion& version) {
-    std::printf("%s\n", version.what());
-    code = std::fflush(stdout) == 0 ? kExitOk : kExitOutput;
-    return false;
-  } catch (const CLI::ParseError& error) {
-    return usage(error.what());
+  std::string output, error;
+  switch (cli::Parse(app, args, output, error)) {
+    case cli::TParse::kPrinted:
+      if (!cli::WriteAll(stdout, output)) end = cli::OutputFailed("standard output: write error");
+      return false;
+    case cli::TParse::kUsage:
+      return usage(error);
+    case cli::TParse::kRun:
+      break;
+  }
+  if (merge->count() > 0) {
+    if (operands.empty()) return usage("--merge: 1 required FILE... missing");
+    options.MergeFiles = operands;
+  } else if (census->count() > 0 && !operands.empty()) {
+    return usage("--census excludes FILE");
+  } else if (operands.size() > 1) {
+    return usage(cli::NotExpected({operands.begin() + 1, operands.end()}));
+  } else if (!operands.empty()) {
+    options.File = operands.front();
   }
   const bool pairs = census->count() > 0 || merge->count() > 0;
   if ((partOption->count() > 0 || checkpoint->count() > 0) && census->count() == 0) {
@@ -153,23 +150,41 @@ bool ParseOptions(int argc, const char* const* argv, TOptions& options, int& cod
   if (list->count() > 0 && !pairs && listKind == "classes") {
     return usage("--list classes: only with --census or --merge");
   }
+  // An empty FILE is a slip of the shell (an unset variable), not "none".
+  if (list->count() > 0 && options.ListFile.empty()) return usage("--list: an empty FILE");
+  if (checkpoint->count() > 0 && options.CheckpointFile.empty()) {
+    return usage("--checkpoint: an empty FILE");
+  }
+  for (const std::string& file : operands) {
+    if (file.empty()) return usage(merge->count() > 0 ? "--merge: an empty FILE" : "an empty FILE");
+  }
+  // The list is written from its start: it is none of the files the run
+  // reads or keeps.
+  std::vector<cli::TNamedFile> read = {{"FILE", options.File},
+                                       {"--checkpoint", options.CheckpointFile}};
+  for (const std::string& file : options.MergeFiles) read.push_back({"--merge", file});
+  if (cli::TOutcome same = cli::NotAnyOf("--list", options.ListFile, read)) {
+    end = same;
+    return false;
+  }
+  notice = cli::CapThreads(options.Threads);
   return true;
 }
 
 }  // namespace
 
 int Main(int argc, const char* const* argv) {
-  TOptions options;
-  int code = kExitOk;
-  if (!ParseOptions(argc, argv, options, code)) return code;
-  try {
+  cli::Begin(kProgram);
+  return cli::Finish(cli::Guarded([&]() -> cli::TOutcome {
+    TOptions options;
+    std::string notice;
+    cli::TOutcome end;
+    if (!ParseOptions(argc, argv, options, notice, end)) return end;
+    if (!notice.empty()) cli::WriteLine(notice);
     if (options.Census > 0) return RunPairsCensus(options);
     if (!options.MergeFiles.empty()) return RunPairsMerge(options);
     return RunSquares(options);
-  } catch (const std::bad_alloc&) {
-    Complain("out of memory");
-    return kExitOutput;
-  }
+  }));
 }
 
 }  // namespace odls::mates::app

@@ -8,15 +8,10 @@
 // a malformed or unreadable file: named FILE:LINE on standard error, the
 // other squares still processed); 2 a usage error (one line on standard
 // error); 3 an output that cannot be written (standard output, the --list
-// file), or memory ran out.
+// file), or memory ran out (io/exit_codes.h).
 #pragma once
 
 namespace odls::mates::app {
-
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitBadInput = 1;
-inline constexpr int kExitUsage = 2;
-inline constexpr int kExitOutput = 3;
 
 int Main(int argc, const char* const* argv);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "census/census.h"
+#include "io/cli.h"
 #include "io/input_file.h"
 #include "io/progress.h"
 #include "io/run_file.h"
@@ -138,14 +139,18 @@ std::size_t VerifyCount(const TOptions& options, std::size_t byDefault) {
 }
 
 // The list of the classes with a mate: canonical form, a blank, its mates.
+bool WriteClassList(std::FILE* file, const TPairsTally& tally) {
+  std::string text;
+  for (const TMateClass& c : tally.Classes) {
+    text += census::SquareDigits(c.Canonical) + " " + std::to_string(c.Mates) + "\n";
+  }
+  return cli::WriteAll(file, text);
+}
+
 bool WriteClassList(const std::string& path, const TPairsTally& tally) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
-  bool ok = true;
-  for (const TMateClass& c : tally.Classes) {
-    ok =
-        ok && Write(file, census::SquareDigits(c.Canonical) + " " + std::to_string(c.Mates) + "\n");
-  }
+  const bool ok = WriteClassList(file, tally);
   return std::fclose(file) == 0 && ok;
 }
 
@@ -159,22 +164,22 @@ bool AddUp(const std::map<int, TPairsTally>& units, TPairsTally& total) {
   return true;
 }
 
-// The figures written: standard output, then the list.
-int Report(const TOptions& options, const TPairsTally& total, const std::string& out) {
-  if (!options.ListFile.empty() && !WriteClassList(options.ListFile, total)) {
-    Complain(options.ListFile + ": write error");
-    return kExitOutput;
+// The figures written: standard output, then the list (through standard
+// output when it is that file: a second open would write over the figures).
+cli::TOutcome Report(const TOptions& options, const TPairsTally& total, const std::string& out) {
+  const bool listToOut = !options.ListFile.empty() && cli::IsStandardOutput(options.ListFile);
+  if (!options.ListFile.empty() && !listToOut && !WriteClassList(options.ListFile, total)) {
+    return cli::OutputFailed(options.ListFile + ": write error");
   }
-  if (!Write(stdout, out) || std::fflush(stdout) != 0) {
-    Complain("standard output: write error");
-    return kExitOutput;
+  if (!cli::WriteAll(stdout, out) || (listToOut && !WriteClassList(stdout, total))) {
+    return cli::OutputFailed("standard output: write error");
   }
-  return kExitOk;
+  return std::nullopt;
 }
 
 }  // namespace
 
-int RunPairsCensus(const TOptions& options) {
+cli::TOutcome RunPairsCensus(const TOptions& options) {
   const auto start = std::chrono::steady_clock::now();
   const TPairsCensus census(options.Census);
   const TPairsRun run = RunOf(census);
@@ -188,12 +193,10 @@ int RunPairsCensus(const TOptions& options) {
     int code = kExitOk;
     std::map<int, std::string> whereOf;
     if (!checkpoint.Open(options.CheckpointFile, run, part, done, whereOf, error, code)) {
-      Complain(error);
-      return code;
+      return cli::TFailure{code, error};
     }
     if (!VerifyUnits(census, done, whereOf, VerifyCount(options, 0), Workers(options), error)) {
-      Complain(error);
-      return kExitBadInput;
+      return cli::BadInput(error);
     }
   }
   std::vector<int> left;
@@ -214,18 +217,15 @@ int RunPairsCensus(const TOptions& options) {
       progress.Advance();
     });
   } catch (const TWriteError& error) {
-    Complain(error.what());
-    return kExitOutput;
+    return cli::OutputFailed(error.what());
   }
   std::string closeError;
   if (checkpointed && !checkpoint.Close(closeError)) {
-    Complain(closeError);
-    return kExitOutput;
+    return cli::OutputFailed(closeError);
   }
   TPairsTally total;
   if (!AddUp(done, total)) {
-    Complain(options.CheckpointFile + ": a main class in two units");
-    return kExitBadInput;
+    return cli::BadInput(options.CheckpointFile + ": a main class in two units");
   }
   const double seconds = SecondsSince(start);
   const bool whole = !options.PartGiven;
@@ -245,7 +245,7 @@ int RunPairsCensus(const TOptions& options) {
   return Report(options, total, out);
 }
 
-int RunPairsMerge(const TOptions& options) {
+cli::TOutcome RunPairsMerge(const TOptions& options) {
   std::map<int, TPairsTally> units;
   std::map<int, std::string> whereOf;
   std::unique_ptr<TPairsCensus> census;
@@ -254,14 +254,12 @@ int RunPairsMerge(const TOptions& options) {
   for (const std::string& path : options.MergeFiles) {
     std::string text, error;
     if (!census::app::ReadInputFile(path, text, error)) {
-      Complain(error);
-      return kExitBadInput;
+      return cli::BadInput(error);
     }
     json header;
     TPart part;
     const auto refuse = [&](std::size_t line, const std::string& why) {
-      Complain(path + (line > 0 ? ":" + std::to_string(line) : "") + ": " + why);
-      return kExitBadInput;
+      return cli::BadInput(path + (line > 0 ? ":" + std::to_string(line) : "") + ": " + why);
     };
     const std::string notPart =
         "not a part of a census of pairs (odls-mates --census N --part RES/MOD --json)";
@@ -291,8 +289,7 @@ int RunPairsMerge(const TOptions& options) {
     };
     std::size_t bytes = 0;
     if (!io::ReadRunFile(path, text, io::TLastLine::kWhole, codec, bytes, error)) {
-      Complain(error);
-      return kExitBadInput;
+      return cli::BadInput(error);
     }
     // The header: the figures of its units, all the units of its part.
     TPairsTally sum;
@@ -319,15 +316,13 @@ int RunPairsMerge(const TOptions& options) {
   }
   TPairsTally total;
   if (!AddUp(units, total)) {
-    Complain("a main class in two parts");
-    return kExitBadInput;
+    return cli::BadInput("a main class in two parts");
   }
   if (census) {
     std::string error;
     if (!VerifyUnits(*census, units, whereOf, VerifyCount(options, io::kMergeVerifyUnits),
                      Workers(options), error)) {
-      Complain(error);
-      return kExitBadInput;
+      return cli::BadInput(error);
     }
   }
   const int unitsDone = static_cast<int>(units.size());

@@ -1,14 +1,21 @@
-// The modes of odls-mates and what they share: the options as parsed, the
-// messages on standard error, the writes.  Internal to the program.
+// The modes of odls-mates and what they share: the options as parsed and
+// the outcome each mode returns (io/cli.h writes the messages and gives
+// the exit code).  Internal to the program.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "io/cli.h"
+#include "io/exit_codes.h"
 #include "io/part.h"
 
 namespace odls::mates::app {
+
+using cli::kExitBadInput;
+using cli::kExitOk;
+using cli::kExitOutput;
+using cli::kExitUsage;
 
 inline constexpr const char* kProgram = "odls-mates";
 
@@ -30,18 +37,12 @@ struct TOptions {
   int Verify = -1;
 };
 
-// "odls-mates: what\n", on one line (line ends inside `what` become blanks).
-std::string Line(const std::string& what);
-
-// Line(what) on standard error.
-void Complain(const std::string& what);
-
-// All of text written to out.
-bool Write(std::FILE* out, const std::string& text);
-
-// The modes, each to its exit code (app.h).
-int RunSquares(const TOptions& options);
-int RunPairsCensus(const TOptions& options);
-int RunPairsMerge(const TOptions& options);
+// The modes, each to its outcome: nothing when done, else the failure with
+// its exit code and message, written by cli::Finish once the mode has
+// returned.  Lines the run writes on its way (the invalid squares) go
+// through cli::WriteLine.
+cli::TOutcome RunSquares(const TOptions& options);
+cli::TOutcome RunPairsCensus(const TOptions& options);
+cli::TOutcome RunPairsMerge(const TOptions& options);
 
 }  // namespace odls::mates::app

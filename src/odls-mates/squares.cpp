@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/tasks.h"
+#include "io/cli.h"
 #include "io/input_file.h"
 #include "io/progress.h"
 #include "io/square_reader.h"
@@ -28,11 +29,16 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
+// The squares of a file, and whether it could be read at all.
+struct TInput : census::app::TSquareFile {
+  bool Unreadable = false;  // Error is "PATH: cannot be read": no square is reported
+};
+
 // The squares of `path` ("-": standard input), read line by line (each
 // line bounded, the file never held whole): the squares up to the first
 // fault of a malformed file, and that fault, or "PATH: cannot be read".
-census::app::TSquareFile ReadInput(const std::string& path, int order) {
-  census::app::TSquareFile file;
+TInput ReadInput(const std::string& path, int order) {
+  TInput file;
   census::app::TInputLines in;
   census::app::TSquareReader reader(order);
   std::string line, error;
@@ -43,6 +49,7 @@ census::app::TSquareFile ReadInput(const std::string& path, int order) {
   };
   if (!in.Open(path, error)) {
     file.Error = error;
+    file.Unreadable = true;
     return file;
   }
   bool read = true;
@@ -54,6 +61,7 @@ census::app::TSquareFile ReadInput(const std::string& path, int order) {
   take();
   if (!error.empty()) {
     file.Error = error;
+    file.Unreadable = true;
   } else if (!read) {
     const std::string name = path == "-" ? "standard input" : path;
     file.Error = name + (reader.ErrorLine() > 0 ? ":" + std::to_string(reader.ErrorLine()) : "") +
@@ -140,28 +148,32 @@ void FindAll(const std::vector<TSquare>& squares, int threads, bool keepMates,
 
 }  // namespace
 
-int RunSquares(const TOptions& options) {
+cli::TOutcome RunSquares(const TOptions& options) {
   const std::string name = options.File == "-" ? "standard input" : options.File;
+  const TInput file = ReadInput(options.File, options.Order);
+  // An input that could not be read has no summary: the figures of what
+  // was read before would pass for the file's.
+  if (file.Unreadable) return cli::BadInput(file.Error);
+  // The fault that stopped a malformed file is the run's failure, written
+  // after the report, below the lines of the invalid squares before it.
+  bool invalid = false;
+  // The list: a file opened before the search, so that one that cannot be
+  // written fails now; or standard output itself (/dev/stdout, or the file
+  // standard output goes to), written through it, since a second open of
+  // that file would write over the report.
+  const bool listed = !options.ListFile.empty();
+  const bool listToOut = listed && cli::IsStandardOutput(options.ListFile);
   std::FILE* list = nullptr;
-  if (!options.ListFile.empty()) {
+  if (listed && !listToOut) {
     list = std::fopen(options.ListFile.c_str(), "wb");
-    if (list == nullptr) {
-      Complain(options.ListFile + ": cannot be written");
-      return kExitOutput;
-    }
-  }
-  int code = kExitOk;
-  const census::app::TSquareFile file = ReadInput(options.File, options.Order);
-  if (!file.Error.empty()) {
-    Complain(file.Error);
-    code = kExitBadInput;
+    if (list == nullptr) return cli::OutputFailed(options.ListFile + ": cannot be written");
   }
 
   std::vector<TSquare> squares;
   for (const census::app::TReadSquare& read : file.Squares) {
     if (!read.Invalid.empty()) {
-      Complain(name + ":" + std::to_string(read.InvalidLine) + ": " + read.Invalid);
-      code = kExitBadInput;
+      cli::WriteLine(name + ":" + std::to_string(read.InvalidLine) + ": " + read.Invalid);
+      invalid = true;
       continue;
     }
     TSquare a;
@@ -176,11 +188,11 @@ int RunSquares(const TOptions& options) {
     // On a terminal, once the search has taken a second: squares done of
     // all (cleared before anything else is written).
     census::app::TProgress progress("odls-mates:", squares.size(), 0, "squares");
-    FindAll(squares, threads, list != nullptr, progress, results);
+    FindAll(squares, threads, listed, progress, results);
   }
 
   std::string out;
-  std::string listed;
+  std::string mateLines;
   std::map<std::uint64_t, std::uint64_t> spectrum;
   std::uint64_t withMate = 0, mates = 0;
   std::size_t k = 0;
@@ -213,7 +225,7 @@ int RunSquares(const TOptions& options) {
              "\n";
     }
     for (const TSquare& b : r.Mates) {
-      listed += std::to_string(read.Line) + " " + census::SquareDigits(b) + "\n";
+      mateLines += std::to_string(read.Line) + " " + census::SquareDigits(b) + "\n";
     }
   }
   if (!options.Json) {
@@ -228,18 +240,15 @@ int RunSquares(const TOptions& options) {
              std::string(9 - std::min<std::size_t>(8, right.size()), ' ') + right + "\n";
     }
   }
+  if (listToOut) out = mateLines + out;
   if (list != nullptr) {
-    const bool ok = Write(list, listed);
-    if (std::fclose(list) != 0 || !ok) {
-      Complain(options.ListFile + ": write error");
-      return kExitOutput;
-    }
+    const bool ok = cli::WriteAll(list, mateLines);
+    if (std::fclose(list) != 0 || !ok) return cli::OutputFailed(options.ListFile + ": write error");
   }
-  if (!Write(stdout, out) || std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    Complain("standard output: write error");
-    return kExitOutput;
-  }
-  return code;
+  if (!cli::WriteAll(stdout, out)) return cli::OutputFailed("standard output: write error");
+  if (!file.Error.empty()) return cli::BadInput(file.Error);
+  if (invalid) return cli::TFailure{kExitBadInput, ""};  // each named on its line
+  return std::nullopt;
 }
 
 }  // namespace odls::mates::app

@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -69,6 +75,43 @@ TEST(SortedList, RunsMergeIntoOneSortedFile) {
   EXPECT_EQ(error, dir + "/no/such/folder/list.txt.run0: cannot be written");
   std::filesystem::remove_all(dir);
 }
+
+#ifndef _WIN32
+// A list that is standard output goes out through it, in runs kept in the
+// temporary folder (none can be made beside /dev/stdout).  Standard output
+// is sent to a file for the test.
+TEST(SortedList, AListToStandardOutputSpillsItsRunsElsewhere) {
+  const std::string file =
+      ::testing::TempDir() + "odls-census-stdout-" + std::to_string(std::random_device()());
+  std::fflush(stdout);
+  const int saved = dup(STDOUT_FILENO);
+  const int out = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(saved, 0);
+  ASSERT_GE(out, 0);
+  ASSERT_EQ(dup2(out, STDOUT_FILENO), STDOUT_FILENO);
+  close(out);
+  bool added = true;
+  bool finished = false;
+  bool besideStdout = false;  // a run made in /dev (which root may write)
+  std::string error;
+  {
+    TSortedList list("/dev/stdout", 2);
+    for (const char* line : {"3", "1", "4", "1", "5", "9", "2"}) {
+      added = added && list.Add(line, error);
+    }
+    besideStdout = Exists("/dev/stdout.run0");
+    finished = added && list.Finish(error);
+  }
+  std::fflush(stdout);
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  EXPECT_TRUE(added) << error;
+  EXPECT_FALSE(besideStdout);
+  EXPECT_TRUE(finished) << error;
+  EXPECT_EQ(Read(file), "1\n1\n2\n3\n4\n5\n9\n");
+  std::filesystem::remove(file);
+}
+#endif
 
 }  // namespace
 }  // namespace odls::census::app

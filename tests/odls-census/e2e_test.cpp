@@ -129,6 +129,18 @@ TEST(CensusCommandLine, UsageErrorsAreOneLineOnStandardErrorAndExitTwo) {
       {{"-n", "4 "}, nullptr},
       {{"-t", "+2"}, "--threads: '+2' is not a number of decimal digits"},
       {{"-t", "0x2"}, "--threads: '0x2' is not a number of decimal digits"},
+      // A leading zero is decimal, never octal: 010 is ten, 08 eight.
+      {{"-n", "010", "--scheme", "100000"},
+       "--scheme: order 10 has scheme classes 0..89, not 100000"},
+      {{"-n", "08", "--scheme", "100000"},
+       "--scheme: order 8 has scheme classes 0..61, not 100000"},
+      {{"-n", "011", "--scheme", "100000"}, "--order: Value 011 not in range 1 to 10"},
+      // The seed is any 64-bit number; past that it is out of range.
+      {{"--estimate", "100", "--seed", "18446744073709551616"},
+       "--seed: '18446744073709551616' is out of range: at most 18446744073709551615"},
+      {{"--estimate", "100", "--seed", "-1"}, "--seed: '-1' is not a number of decimal digits"},
+      // Options may follow --merge: they are not its files.
+      {{"--merge", "--json"}, "--merge: 1 required FILE... missing"},
       {{"--part", ""}, "--part: '' is not RES/MOD with 0 <= RES < MOD"},
       {{"--part", "+0/2"}, "--part: '+0/2' is not RES/MOD with 0 <= RES < MOD"},
       {{"--part", "0/ 2"}, "--part: '0/ 2' is not RES/MOD with 0 <= RES < MOD"},
@@ -404,6 +416,30 @@ TEST_F(CensusApp, TheListIsNeverAnotherFileOfTheRunUnderAnotherName) {
   EXPECT_EQ(Read(checkpoint), "");
   // Two files of one name in different folders are two files.
   Output({"-n", "5", "--list", "squares", Path("a.txt"), "--checkpoint", Path("a.txt.ckpt")});
+}
+
+// A list that is standard output itself (/dev/stdout, or the very file
+// standard output was sent to) goes out through it, before the report: a
+// second open of the file would write over one with the other.
+TEST_F(CensusApp, AListToStandardOutputKeepsBothInTheFile) {
+  const std::vector<std::string> run{"-n", "5", "--scheme", "transpose"};
+  const std::string table = Output(run);
+  std::vector<std::string> listed = run;
+  listed.insert(listed.end(), {"--list", "squares", Path("list")});
+  Output(listed);
+  const std::string list = Read(Path("list"));
+  ASSERT_EQ(Lines(list).size(), 4u);
+  const std::string out = Path("out.txt");
+  for (const std::string& name : {std::string("/dev/stdout"), out}) {
+    test::TRunSetup setup;
+    setup.args = run;
+    setup.args.insert(setup.args.end(), {"--list", "squares", name});
+    setup.out = test::TStdout::kFile;
+    setup.outputFile = out;
+    const test::TRunResult result = test::RunOdls(setup);
+    EXPECT_EQ(result.exitCode, 0) << name << ": " << result.errorOutput;
+    EXPECT_EQ(WithoutSecondsLine(Read(out)), WithoutSecondsLine(list + table)) << name;
+  }
 }
 
 TEST(CensusCommandLine, ThreadsAboveTwoPerCoreAreCutWithALine) {
@@ -819,6 +855,24 @@ TEST_F(CensusApp, PartsMergeIntoTheWholeRunExactly) {
     EXPECT_EQ(WithoutSecondsLine(Output({"--merge", files[0], files[1], files[2]})),
               WithoutSecondsLine(Output({"--order", order})));
   }
+}
+
+// Options come anywhere, also after --merge and among its files; the seed
+// takes every 64-bit number.
+TEST_F(CensusApp, OptionsMayFollowMergeAndTheSeedIsAnySixtyFourBitNumber) {
+  const std::string a = Write("a.json", Output({"-n", "5", "--json", "--part", "0/2"}));
+  const std::string b = Write("b.json", Output({"-n", "5", "--json", "--part", "1/2"}));
+  const json whole = WithoutSeconds(JsonOf({"-n", "5", "--json"}));
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--merge", "--json", a, b},
+                                               {"--merge", a, "--json", b},
+                                               {a, "--json", "--merge", b},
+                                               {"--merge=" + a, b, "--json"}}) {
+    EXPECT_EQ(WithoutSeconds(JsonOf(args)), whole) << Joined(args);
+  }
+  const json estimate =
+      JsonOf({"-n", "5", "--estimate", "100", "--seed", "18446744073709551615", "--json"});
+  EXPECT_EQ(estimate["seed"], 18446744073709551615ull);
+  EXPECT_EQ(JsonOf({"-n", "5", "--estimate", "100", "--seed", "0010", "--json"})["seed"], 10);
 }
 
 TEST_F(CensusApp, MergeChecksThePartsAreOneRun) {

@@ -14,6 +14,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "census/census.h"
@@ -193,7 +194,12 @@ TEST_F(MatesApp, TheSameOutputOnAnyNumberOfThreads) {
       const std::string list = Path(name + ".list" + threads);
       const test::TRunResult r = RunMates({"--threads", threads, "--list", list, file});
       EXPECT_EQ(r.exitCode, 0);
-      EXPECT_EQ(r.errorOutput, "");
+      // Past two threads per core the run is cut to that, with a line.
+      const unsigned cap = 2 * std::max(1u, std::thread::hardware_concurrency());
+      EXPECT_EQ(r.errorOutput, std::stoul(threads) <= cap
+                                   ? std::string()
+                                   : "odls-mates: --threads " + std::string(threads) + ": cut to " +
+                                         std::to_string(cap) + ", two per core\n");
       EXPECT_EQ(Read(list), expectedList);
       if (first.empty()) first = r.output;
       EXPECT_EQ(r.output, first);
