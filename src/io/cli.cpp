@@ -63,21 +63,6 @@ bool WriteAll(std::FILE* out, const std::string& text) {
 
 // ---- Numbers ------------------------------------------------------------------
 
-TNumber ReadDecimal(std::string_view text, std::uint64_t& value) {
-  if (text.empty()) return TNumber::kNotDecimal;
-  std::uint64_t got = 0;
-  bool tooLarge = false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return TNumber::kNotDecimal;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (got > (UINT64_MAX - digit) / 10) tooLarge = true;
-    if (!tooLarge) got = got * 10 + digit;
-  }
-  if (tooLarge) return TNumber::kTooLarge;
-  value = got;
-  return TNumber::kOk;
-}
-
 CLI::Validator Decimal(std::uint64_t min, std::uint64_t max) {
   return CLI::Validator(
       [min, max](std::string& text) -> std::string {

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "io/decimal.h"
 #include "io/exit_codes.h"
 
 namespace odls::cli {
@@ -54,11 +55,7 @@ bool WriteAll(std::FILE* out, const std::string& text);
 
 // ---- Numbers ------------------------------------------------------------------
 
-// The one rule for the numbers of the command line: decimal digits alone,
-// no sign, blank or base prefix; leading zeros are read as decimal (010 is
-// ten, 08 is eight), never octal.  kTooLarge: digits past 2^64 - 1.
-enum class TNumber { kOk, kNotDecimal, kTooLarge };
-TNumber ReadDecimal(std::string_view text, std::uint64_t& value);
+// The number rule (io/decimal.h): ReadDecimal and TNumber.
 
 // The number rule as a CLI11 transform from `min` to `max`, given to an
 // option with Option::transform (whatever its other checks, it runs first).

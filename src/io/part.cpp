@@ -1,5 +1,10 @@
 #include "io/part.h"
 
+#include <cstdint>
+#include <limits>
+
+#include "io/decimal.h"
+
 namespace odls::census::app {
 
 bool InPart(std::size_t position, const TPart& part) {
@@ -23,13 +28,12 @@ bool ParsePart(std::string_view text, TPart& part) {
 }
 
 bool ParseDecimal(std::string_view text, int& value) {
-  if (text.empty() || text.size() > 9) return false;
-  int got = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    got = got * 10 + (c - '0');
+  std::uint64_t got = 0;
+  if (cli::ReadDecimal(text, got) != cli::TNumber::kOk ||
+      got > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
+    return false;
   }
-  value = got;
+  value = static_cast<int>(got);
   return true;
 }
 

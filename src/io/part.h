@@ -22,9 +22,8 @@ std::string PartText(const TPart& part);  // "RES/MOD"
 // alone (no sign, blank or base prefix).  False (part untouched) otherwise.
 bool ParsePart(std::string_view text, TPart& part);
 
-// The one rule for the numbers of the command line (--order, --threads,
-// --scheme K, --part RES/MOD): decimal digits alone, no sign, blank or base
-// prefix, at most 9 of them.  False (value untouched) otherwise.
+// A number of --scheme K and --part RES/MOD by the one number rule
+// (io/decimal.h), at most INT_MAX.  False (value untouched) otherwise.
 bool ParseDecimal(std::string_view text, int& value);
 
 }  // namespace odls::census::app
