@@ -24,8 +24,8 @@ void Check(bool condition) {
 }
 
 void CheckSquares(std::string_view text, int order) {
-  using odls::census::app::TReadSquare;
-  const odls::census::app::TSquareFile file = odls::census::app::ReadSquares(text, order);
+  using odls::io::TReadSquare;
+  const odls::io::TSquareFile file = odls::io::ReadSquares(text, order);
   if (!file.Error.empty()) {
     Check(file.Squares.empty());
     Check(file.ErrorLine >= 0);
@@ -44,13 +44,13 @@ void CheckSquares(std::string_view text, int order) {
     Check(square.Cells.size() == static_cast<std::size_t>(n * n));
     for (std::int8_t cell : square.Cells) Check(cell >= 0 && cell <= 9);
     int row = -1;
-    const std::string fault = odls::census::app::DiagonalLatinFault(n, square.Cells.data(), row);
+    const std::string fault = odls::io::DiagonalLatinFault(n, square.Cells.data(), row);
     Check(fault == square.Invalid);
     Check(fault.empty() ? square.InvalidLine == 0 : square.InvalidLine >= square.Line);
     for (std::int8_t cell : square.Cells) written += static_cast<char>('0' + cell);
     written += '\n';
   }
-  const odls::census::app::TSquareFile again = odls::census::app::ReadSquares(written, n);
+  const odls::io::TSquareFile again = odls::io::ReadSquares(written, n);
   Check(again.Error.empty());
   Check(again.Squares.size() == file.Squares.size());
   for (std::size_t i = 0; i < again.Squares.size(); ++i) {
@@ -60,7 +60,7 @@ void CheckSquares(std::string_view text, int order) {
 }
 
 void CheckSchema(std::string_view text, int order) {
-  const odls::census::app::TSchemaFile file = odls::census::app::ReadSchema(text, order);
+  const odls::io::TSchemaFile file = odls::io::ReadSchema(text, order);
   if (!file.Error.empty()) {
     Check(file.Map.empty());
     return;

@@ -28,6 +28,7 @@ namespace {
 using json = nlohmann::ordered_json;
 using namespace odls::census;
 using namespace odls::census::app;
+using namespace odls::io;
 
 void Check(bool condition) {
   if (!condition) std::abort();

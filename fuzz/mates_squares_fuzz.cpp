@@ -3,7 +3,7 @@
 //
 // Byte 0 chooses the order asked of the square reader (byte % 11, 0: the
 // first square's) and a line-keeping map (byte / 11); the rest is the file,
-// read as odls-mates reads it (census::app::ReadSquares).  Every diagonal
+// read as odls-mates reads it (io::ReadSquares).  Every diagonal
 // Latin square of order 1..8 read (at most kMaxSquares per input, so that a
 // run stays fast: the plain method takes about 0.1 ms for an order-8 square)
 // is handed to one finder kept from input to input, as odls-mates keeps one
@@ -98,9 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int order = data[0] % 11;
   const unsigned mapChoice = data[0] / 11u;
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-  const odls::census::app::TSquareFile file = odls::census::app::ReadSquares(text, order);
+  const odls::io::TSquareFile file = odls::io::ReadSquares(text, order);
   int checked = 0;
-  for (const odls::census::app::TReadSquare& read : file.Squares) {
+  for (const odls::io::TReadSquare& read : file.Squares) {
     if (!read.Invalid.empty() || read.Order > kMaxFuzzOrder) continue;
     if (checked++ == kMaxSquares) break;
     TSquare a;

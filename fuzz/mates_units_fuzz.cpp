@@ -18,6 +18,7 @@ namespace {
 
 using namespace odls::mates;
 using namespace odls::mates::app;
+using namespace odls::io;
 
 void Check(bool condition) {
   if (!condition) std::abort();

@@ -36,12 +36,3 @@ struct TFailure {
 using TOutcome = std::optional<TFailure>;
 
 }  // namespace odls::cli
-
-// The census's code names them in its own namespace.
-namespace odls::census::app {
-using cli::kExitBadInput;
-using cli::kExitOk;
-using cli::kExitOutput;
-using cli::kExitUsage;
-using cli::TFailure;
-}  // namespace odls::census::app

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace odls::census::app {
+namespace odls::io {
 namespace {
 
 constexpr std::size_t kBlock = std::size_t{1} << 16;
@@ -104,4 +104,4 @@ bool TInputLines::Next(std::string& line, std::string& error) {
   }
 }
 
-}  // namespace odls::census::app
+}  // namespace odls::io

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace odls::census::app {
+namespace odls::io {
 
 // A whole input file holds at most this many bytes.  The largest the
 // program writes are part files and checkpoints: the order-9 census in all
@@ -61,4 +61,4 @@ class TInputLines {
   int Number_ = 0;
 };
 
-}  // namespace odls::census::app
+}  // namespace odls::io

@@ -5,7 +5,7 @@
 
 #include "io/decimal.h"
 
-namespace odls::census::app {
+namespace odls::io {
 
 bool InPart(std::size_t position, const TPart& part) {
   return position % static_cast<std::size_t>(part.Mod) == static_cast<std::size_t>(part.Res);
@@ -37,4 +37,4 @@ bool ParseDecimal(std::string_view text, int& value) {
   return true;
 }
 
-}  // namespace odls::census::app
+}  // namespace odls::io

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace odls::census::app {
+namespace odls::io {
 
 // A part of a census run: units at positions i with i % Mod == Res in
 // CensusUnits(order).  Res 0 of Mod 1 is the whole run.
@@ -26,4 +26,4 @@ bool ParsePart(std::string_view text, TPart& part);
 // (io/decimal.h), at most INT_MAX.  False (value untouched) otherwise.
 bool ParseDecimal(std::string_view text, int& value);
 
-}  // namespace odls::census::app
+}  // namespace odls::io

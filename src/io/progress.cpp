@@ -12,7 +12,7 @@
 #define ODLS_ISATTY isatty
 #endif
 
-namespace odls::census::app {
+namespace odls::io {
 namespace {
 
 std::string Clock(double seconds) {
@@ -119,4 +119,4 @@ void TProgress::Draw() {
   Width_ = std::max(Width_, line.size());
 }
 
-}  // namespace odls::census::app
+}  // namespace odls::io

@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-namespace odls::census::app {
+namespace odls::io {
 
 class TProgress {
  public:
@@ -56,4 +56,4 @@ class TProgress {
   std::thread Ticker_;
 };
 
-}  // namespace odls::census::app
+}  // namespace odls::io

@@ -101,7 +101,7 @@ TCheckpointOpen TCheckpointFile::Open(const std::string& path, const std::string
     return TCheckpointOpen::kBadFile;
   }
   std::string text;
-  if (exists && !census::app::ReadInputFile(path, text, error)) return TCheckpointOpen::kBadFile;
+  if (exists && !ReadInputFile(path, text, error)) return TCheckpointOpen::kBadFile;
 
   // Nothing yet, or the run's line cut short when the file was created.
   const bool fresh = text.size() < runLine.size() && runLine.compare(0, text.size(), text) == 0;

@@ -130,7 +130,7 @@ class TPartSet {
  public:
   // `part` from the file `path`: false with the message (naming `path` and
   // the first file) when its MOD is another or its RES came before.
-  bool Add(const census::app::TPart& part, const std::string& path, std::string& error);
+  bool Add(const TPart& part, const std::string& path, std::string& error);
   // The parts not given ("1/4, 3/4"), empty when every part is in.
   std::string Missing() const;
   // The RES of each part given, in RES order (all of them once Missing() is
@@ -139,7 +139,7 @@ class TPartSet {
 
  private:
   std::string First_;
-  census::app::TPart FirstPart_;
+  TPart FirstPart_;
   std::vector<std::string> Paths_;
   std::vector<std::size_t> ByRes_;  // the call of each RES; kNone while none
 };

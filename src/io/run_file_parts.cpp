@@ -12,8 +12,7 @@ constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
 }  // namespace
 
-bool TPartSet::Add(const census::app::TPart& part, const std::string& path, std::string& error) {
-  using census::app::PartText;
+bool TPartSet::Add(const TPart& part, const std::string& path, std::string& error) {
   if (Paths_.empty()) {
     First_ = path;
     FirstPart_ = part;

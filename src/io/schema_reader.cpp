@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-namespace odls::census::app {
+namespace odls::io {
 
 TSchemaFile ReadSchema(std::string_view text, int order) {
   TSchemaFile file;
@@ -64,4 +64,4 @@ TSchemaFile ReadSchema(std::string_view text, int order) {
   return file;
 }
 
-}  // namespace odls::census::app
+}  // namespace odls::io

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace odls::census::app {
+namespace odls::io {
 
 struct TSchemaFile {
   std::vector<int> Map;  // N*N entries, a permutation of 0..N*N-1 (when Error is empty)
@@ -18,4 +18,4 @@ struct TSchemaFile {
 
 TSchemaFile ReadSchema(std::string_view text, int order);
 
-}  // namespace odls::census::app
+}  // namespace odls::io

@@ -19,7 +19,7 @@
 #include <unistd.h>
 #endif
 
-namespace odls::census::app {
+namespace odls::io {
 namespace {
 
 // "PATH: why", the reason of the first write that failed (errno; a full
@@ -153,4 +153,4 @@ bool TSortedList::Finish(std::string& error) {
   return ok;
 }
 
-}  // namespace odls::census::app
+}  // namespace odls::io

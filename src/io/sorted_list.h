@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace odls::census::app {
+namespace odls::io {
 
 class TSortedList {
  public:
@@ -37,4 +37,4 @@ class TSortedList {
   std::vector<std::string> Runs_;  // the temporary files written
 };
 
-}  // namespace odls::census::app
+}  // namespace odls::io

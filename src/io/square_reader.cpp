@@ -2,7 +2,7 @@
 
 #include <optional>
 
-namespace odls::census::app {
+namespace odls::io {
 namespace {
 
 constexpr int kMaxOrder = 10;
@@ -265,4 +265,4 @@ std::string DiagonalLatinFault(int order, const std::int8_t* cells, int& row) {
   return repeated([n](int k) { return std::pair{k, n - 1 - k}; }, "the anti-diagonal");
 }
 
-}  // namespace odls::census::app
+}  // namespace odls::io

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-namespace odls::census::app {
+namespace odls::io {
 
 struct TReadSquare {
   int Line = 0;  // the line where the square begins (1-based)
@@ -118,4 +118,4 @@ inline TSquareFile ReadSquares(std::string_view text, int order = 0) {
 // when it is one; `row` is set to the 0-based row where the fault shows.
 std::string DiagonalLatinFault(int order, const std::int8_t* cells, int& row);
 
-}  // namespace odls::census::app
+}  // namespace odls::io

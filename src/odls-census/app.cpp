@@ -77,11 +77,11 @@ TOutcome WriteOut(const std::string& text) {
 TOutcome RunCensus(const TOptions& options) {
   const auto start = std::chrono::steady_clock::now();
   const int n = options.Order;
-  const TPart part{options.PartRes, options.PartMod};
+  const io::TPart part{options.PartRes, options.PartMod};
   const std::vector<TCensusUnit> units = CensusUnits(n);
   std::vector<std::size_t> mine;
   for (std::size_t i = 0; i < units.size(); ++i) {
-    if (InPart(i, part)) mine.push_back(i);
+    if (io::InPart(i, part)) mine.push_back(i);
   }
 
   std::vector<TUnitResult> results;
@@ -105,7 +105,7 @@ TOutcome RunCensus(const TOptions& options) {
   }
 
   {
-    TProgress progress("order " + std::to_string(n) + " census:", mine.size(), results.size());
+    io::TProgress progress("order " + std::to_string(n) + " census:", mine.size(), results.size());
     const TSearchOptions search = SearchOptions(options);
     std::vector<bool> done(units.size(), false);
     for (const TUnitResult& r : results) done[UnitPosition(r.Unit)] = true;
@@ -141,7 +141,7 @@ TOutcome RunCensus(const TOptions& options) {
     for (const TUnitResult& result : results) {
       for (const TUnitClass& c : result.MainClasses) canonical.insert(c.Canonical);
     }
-    TSortedList list(options.ListFile);
+    io::TSortedList list(options.ListFile);
     bool ok = true;
     for (const std::string& digits : canonical) {
       if (options.List == TListKind::kClasses) {
@@ -174,8 +174,8 @@ TOutcome SearchOne(const TOptions& options, TSchemeRun& run) {
     }
     return WriteOut(output);
   }
-  std::unique_ptr<TSortedList> list;
-  if (options.List != TListKind::kNone) list = std::make_unique<TSortedList>(options.ListFile);
+  std::unique_ptr<io::TSortedList> list;
+  if (options.List != TListKind::kNone) list = std::make_unique<io::TSortedList>(options.ListFile);
   std::string error;
   bool listed = true;
   TSquareSink sink;
@@ -183,7 +183,7 @@ TOutcome SearchOne(const TOptions& options, TSchemeRun& run) {
     sink = [&](const TSquare& a) { listed = listed && list->Add(SquareDigits(a), error); };
   }
   {
-    TProgress progress("scheme " + run.Name + ":", 0, 0);
+    io::TProgress progress("scheme " + run.Name + ":", 0, 0);
     if (!SearchScheme(run.Scheme, SearchOptions(options), run.Result, sink)) {
       return BadInput("scheme " + run.Name + " is not a permutation of the cells");
     }
@@ -210,7 +210,8 @@ TOutcome NamedScheme(const TOptions& options, TSchemeRun& run) {
   } else {
     const std::vector<TSchemeClass>& classes = SchemeClasses(options.Order);
     int index = -1;  // decimal digits: ParseOptions checked them
-    if (!ParseDecimal(options.Scheme, index) || static_cast<std::size_t>(index) >= classes.size()) {
+    if (!io::ParseDecimal(options.Scheme, index) ||
+        static_cast<std::size_t>(index) >= classes.size()) {
       return TFailure{kExitUsage, "--scheme: order " + std::to_string(options.Order) +
                                       " has scheme classes 0.." +
                                       std::to_string(classes.size() - 1) + ", not " +
@@ -233,8 +234,8 @@ TOutcome RunScheme(const TOptions& options) {
 TOutcome SchemaOfFile(const TOptions& options, TSchemeRun& run) {
   std::string text;
   std::string error;
-  if (!ReadInputFile(options.SchemaFile, text, error)) return BadInput(error);
-  const TSchemaFile file = ReadSchema(text, options.Order);
+  if (!io::ReadInputFile(options.SchemaFile, text, error)) return BadInput(error);
+  const io::TSchemaFile file = io::ReadSchema(text, options.Order);
   if (!file.Error.empty()) return BadInput(At(options.SchemaFile, file.ErrorLine, file.Error));
   run.Order = options.Order;
   run.Name = options.SchemaFile;
@@ -320,7 +321,7 @@ TOutcome RunEstimate(const TOptions& options) {
   run.Threads =
       options.Threads > 0 ? static_cast<int>(options.Threads) : static_cast<int>(cli::Cores());
   {
-    TProgress progress("order " + std::to_string(n) + " estimate:", wanted, 0, "pieces");
+    io::TProgress progress("order " + std::to_string(n) + " estimate:", wanted, 0, "pieces");
     DrawSample(
         run.Strata, wanted, run.Seed, run.Threads, [&](std::size_t h, int piece, int workers) {
           TSearchOptions search = SearchOptions(options);
@@ -354,7 +355,7 @@ class TCheckReport {
   explicit TCheckReport(const TOptions& options) : Options_(options) {}
 
   // One square read; a failure when standard output fails.
-  TOutcome Add(const TReadSquare& read) {
+  TOutcome Add(const io::TReadSquare& read) {
     if (Schemes_ == nullptr) Start(read.Order);
     if (!read.Invalid.empty()) {
       WriteLine(At(Options_.CheckFile, read.InvalidLine, read.Invalid));
@@ -455,22 +456,22 @@ class TCheckReport {
 // with the file.  A malformed file stops the run at its fault (exit 1), the
 // squares before it reported (and the JSON object closed).
 TOutcome RunCheck(const TOptions& options) {
-  TInputLines in;
+  io::TInputLines in;
   std::string error;
   if (!in.Open(options.CheckFile, error)) return BadInput(error);
-  TSquareReader reader(options.OrderGiven ? options.Order : 0);
+  io::TSquareReader reader(options.OrderGiven ? options.Order : 0);
   TCheckReport report(options);
   std::string line;
   bool read = true;
   while (read && in.Next(line, error)) {
     read = reader.Take(line, in.Number());
-    for (const TReadSquare& square : reader.Squares()) {
+    for (const io::TReadSquare& square : reader.Squares()) {
       if (TOutcome written = report.Add(square)) return written;
     }
     reader.Squares().clear();
   }
   if (error.empty() && read) read = reader.End(in.Number());
-  for (const TReadSquare& square : reader.Squares()) {
+  for (const io::TReadSquare& square : reader.Squares()) {
     if (TOutcome written = report.Add(square)) return written;
   }
   if (TOutcome written = report.End()) return written;
@@ -488,7 +489,7 @@ TOutcome RunMerge(const TOptions& options) {
     std::string text;
     std::string error;
     TPartFile part;
-    if (!ReadInputFile(path, text, error)) return BadInput(error);
+    if (!io::ReadInputFile(path, text, error)) return BadInput(error);
     // The parts of one scheme's search merge apart (scheme_parts.h).
     if (IsSchemePartText(text)) {
       if (!parts.empty()) {

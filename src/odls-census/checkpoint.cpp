@@ -13,18 +13,19 @@ using json = nlohmann::ordered_json;
 
 constexpr const char* kTag = "odls-census checkpoint";
 
-json RunLine(int order, const TPart& part, std::size_t units) {
-  return json{{"checkpoint", kTag}, {"order", order}, {"part", PartText(part)}, {"units", units}};
+json RunLine(int order, const io::TPart& part, std::size_t units) {
+  return json{
+      {"checkpoint", kTag}, {"order", order}, {"part", io::PartText(part)}, {"units", units}};
 }
 
 }  // namespace
 
-TCheckpoint::TOpen TCheckpoint::Open(const std::string& path, int order, const TPart& part,
+TCheckpoint::TOpen TCheckpoint::Open(const std::string& path, int order, const io::TPart& part,
                                      std::size_t units, std::string& error) {
   const json runJson = RunLine(order, part, units);
   const TCheckpointFile::TReader read = [&](const std::string& text, std::size_t& keep,
                                             std::string& why) {
-    const THeaderCheck header = [&](const json& value, int& fileOrder, TPart& filePart,
+    const THeaderCheck header = [&](const json& value, int& fileOrder, io::TPart& filePart,
                                     std::string& what) {
       if (!value.is_object() || !value.contains("checkpoint") || value["checkpoint"] != kTag) {
         what = "not a checkpoint file of odls-census";
@@ -32,7 +33,7 @@ TCheckpoint::TOpen TCheckpoint::Open(const std::string& path, int order, const T
       }
       if (value != runJson) {
         what = "the checkpoint of another run (" + value.dump() + "), not of order " +
-               std::to_string(order) + " part " + PartText(part);
+               std::to_string(order) + " part " + io::PartText(part);
         return false;
       }
       fileOrder = order;

@@ -35,7 +35,7 @@ class TCheckpoint {
   // creates it with the run's line.  An empty file, or one that holds the
   // start of the run's line alone, is taken as new.  Error: "FILE:LINE:
   // why" or "FILE: why".
-  TOpen Open(const std::string& path, int order, const TPart& part, std::size_t units,
+  TOpen Open(const std::string& path, int order, const io::TPart& part, std::size_t units,
              std::string& error);
 
   // The units the file held when opened, in file order.

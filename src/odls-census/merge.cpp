@@ -15,7 +15,7 @@ using json = nlohmann::ordered_json;
 
 // Line 1 of a part file: the census object of the part, with "part" and
 // the number of unit lines that follow.
-bool PartHeader(std::string_view text, const json& value, int& order, TPart& part,
+bool PartHeader(std::string_view text, const json& value, int& order, io::TPart& part,
                 std::string& why) {
   if (value.is_discarded()) {
     // One JSON object over many lines: the layout of earlier builds (the
@@ -48,7 +48,7 @@ bool PartHeader(std::string_view text, const json& value, int& order, TPart& par
     return false;
   }
   order = orderValue.get<int>();
-  if (!value["part"].is_string() || !ParsePart(value["part"].get<std::string>(), part)) {
+  if (!value["part"].is_string() || !io::ParsePart(value["part"].get<std::string>(), part)) {
     why = "\"part\" is not RES/MOD with 0 <= RES < MOD";
     return false;
   }
@@ -66,7 +66,8 @@ bool ReadPartFile(const std::string& path, std::string_view text, TPartFile& par
   part = TPartFile{};
   part.Path = path;
   TUnitFile file;
-  const THeaderCheck header = [text](const json& value, int& order, TPart& p, std::string& why) {
+  const THeaderCheck header = [text](const json& value, int& order, io::TPart& p,
+                                     std::string& why) {
     return PartHeader(text, value, order, p, why);
   };
   if (!ReadUnitFile(path, text, "part", header, TLastLine::kWhole, file, error)) return false;
@@ -80,12 +81,12 @@ bool ReadPartFile(const std::string& path, std::string_view text, TPartFile& par
   std::size_t expected = 0;
   const TCensusUnit* firstMissing = nullptr;
   for (std::size_t i = 0; i < all.size(); ++i) {
-    if (!InPart(i, part.Part)) continue;
+    if (!io::InPart(i, part.Part)) continue;
     ++expected;
     if (!held[i] && firstMissing == nullptr) firstMissing = &all[i];
   }
   if (firstMissing != nullptr) {
-    error = path + ": part " + PartText(part.Part) + " lacks " +
+    error = path + ": part " + io::PartText(part.Part) + " lacks " +
             std::to_string(expected - file.Units.size()) + " of its units (class " +
             std::to_string(firstMissing->Class) + " first): an unfinished part";
     return false;

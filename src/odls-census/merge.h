@@ -18,7 +18,7 @@ namespace odls::census::app {
 struct TPartFile {
   std::string Path;
   int Order = 0;
-  TPart Part;
+  io::TPart Part;
   std::vector<TUnitResult> Units;
   std::vector<int> Lines;  // the line of each unit
 };

@@ -193,8 +193,8 @@ TParsed ParseOptions(int argc, const char* const* argv) {
   if (verify->count() > 0 && merge->count() == 0 && checkpoint->count() == 0) {
     return usage("--verify needs --merge or --checkpoint");
   }
-  TPart parsedPart;
-  if (partOption->count() > 0 && !ParsePart(part, parsedPart)) {
+  io::TPart parsedPart;
+  if (partOption->count() > 0 && !io::ParsePart(part, parsedPart)) {
     return usage("--part: '" + part + "' is not RES/MOD with 0 <= RES < MOD");
   }
   o.PartRes = parsedPart.Res;
@@ -204,7 +204,7 @@ TParsed ParseOptions(int argc, const char* const* argv) {
   }
   if (scheme->count() > 0 && o.Scheme != "transpose" && o.Scheme != "antitranspose") {
     int index = 0;
-    if (!ParseDecimal(o.Scheme, index)) {
+    if (!io::ParseDecimal(o.Scheme, index)) {
       return usage("--scheme: '" + o.Scheme + "' is not transpose, antitranspose or a class index");
     }
   }

@@ -11,6 +11,14 @@
 
 namespace odls::census::app {
 
+// The exit codes and the outcome of the skeleton (io/exit_codes.h), named in
+// the program's own namespace.
+using cli::kExitBadInput;
+using cli::kExitOk;
+using cli::kExitOutput;
+using cli::kExitUsage;
+using cli::TFailure;
+
 enum class TMode {
   kCensus,  // every scheme class (the default), optionally a part of it
   kScheme,  // one scheme: --scheme

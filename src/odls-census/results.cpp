@@ -71,24 +71,24 @@ std::string CensusJsonText(const TCensusTotals& totals, double seconds) {
   return CensusJson(totals, seconds).dump(2) + "\n";
 }
 
-std::string PartJsonLines(const TCensusTotals& totals, double seconds, const TPart& part,
+std::string PartJsonLines(const TCensusTotals& totals, double seconds, const io::TPart& part,
                           const std::vector<TUnitResult>& units) {
   json header = CensusJson(totals, seconds);
-  header["part"] = PartText(part);
+  header["part"] = io::PartText(part);
   header["units"] = units.size();
   std::string text = header.dump() + "\n";
   for (const TUnitResult& unit : units) text += UnitToJson(unit).dump() + "\n";
   return text;
 }
 
-std::string CensusTableText(const TCensusTotals& totals, double seconds, const TPart* part) {
+std::string CensusTableText(const TCensusTotals& totals, double seconds, const io::TPart* part) {
   std::size_t cycleWidth = 10;
   for (const TCensusRow& row : totals.Rows) {
     cycleWidth = std::max(cycleWidth, row.Class.CycleType.size());
   }
   std::string text = "order " + std::to_string(totals.Order) + ": " + Count(totals.Schemes) +
                      " schemes in " + Count(totals.SchemeClasses) + " conjugacy classes";
-  if (part != nullptr) text += ", part " + PartText(*part);
+  if (part != nullptr) text += ", part " + io::PartText(*part);
   text += "\n\n";
   text += Pad("class", 5) + Pad("size", 7) + Pad("fixed", 7) + "  " +
           PadRight("cycle type", cycleWidth) + Pad("centraliser", 13) + Pad("squares", 12) +

@@ -21,12 +21,12 @@ std::string CensusJsonText(const TCensusTotals& totals, double seconds);
 // "units" (the number of unit lines that follow), on line 1, then the unit
 // results one per line, so that --merge can read every count back and name
 // the line of a faulty one.
-std::string PartJsonLines(const TCensusTotals& totals, double seconds, const TPart& part,
+std::string PartJsonLines(const TCensusTotals& totals, double seconds, const io::TPart& part,
                           const std::vector<TUnitResult>& units);
 
 // The readable census: one row per conjugacy class, then the totals.
 std::string CensusTableText(const TCensusTotals& totals, double seconds,
-                            const TPart* part = nullptr);
+                            const io::TPart* part = nullptr);
 
 // One scheme's search: `name` is "transpose", "antitranspose", a class
 // index, or the file of a --schema.

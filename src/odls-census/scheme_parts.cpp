@@ -204,12 +204,12 @@ std::uint64_t DsodlsClasses(const TSchemeResult& r) {
 }
 
 // Line 1 of a part file.
-json HeaderJson(const TScope& scope, const TPart& part, const TSchemeResult& total, double seconds,
-                std::size_t lines) {
+json HeaderJson(const TScope& scope, const io::TPart& part, const TSchemeResult& total,
+                double seconds, std::size_t lines) {
   json header{{"order", scope.Order},
               {"scheme", NameJson(scope)},
               {"permutation", PermutationJson(scope.Scheme)},
-              {"part", PartText(part)},
+              {"part", io::PartText(part)},
               {"pieces", scope.Pieces},
               {"squares", total.Squares}};
   if (scope.CountsDsodls) {
@@ -224,15 +224,15 @@ json HeaderJson(const TScope& scope, const TPart& part, const TSchemeResult& tot
 }
 
 // Line 1 of a checkpoint.
-json CheckpointJson(const TScope& scope, const TPart& part) {
+json CheckpointJson(const TScope& scope, const io::TPart& part) {
   return json{{"checkpoint", kCheckpointTag}, {"order", scope.Order},
               {"scheme", NameJson(scope)},    {"permutation", PermutationJson(scope.Scheme)},
-              {"part", PartText(part)},       {"pieces", scope.Pieces}};
+              {"part", io::PartText(part)},   {"pieces", scope.Pieces}};
 }
 
 // The search a part file's header names, checked: a permutation of the
 // cells of its order, and for a class index the class's representative.
-bool ScopeFromHeader(const json& value, TScope& scope, TPart& part, std::string& why) {
+bool ScopeFromHeader(const json& value, TScope& scope, io::TPart& part, std::string& why) {
   const json order = value.contains("order") ? value["order"] : json();
   if (!order.is_number_unsigned() || order.get<std::uint64_t>() > kMaxOrder ||
       !IsValidOrder(order.get<int>())) {
@@ -275,7 +275,7 @@ bool ScopeFromHeader(const json& value, TScope& scope, TPart& part, std::string&
   got.Pieces = PiecesOf(n);
   got.CountsDsodls = got.Scheme == TransposeScheme(n) || got.Scheme == AntiTransposeScheme(n);
   if (!value.contains("part") || !value["part"].is_string() ||
-      !ParsePart(value["part"].get<std::string>(), part)) {
+      !io::ParsePart(value["part"].get<std::string>(), part)) {
     why = "\"part\" is not RES/MOD with 0 <= RES < MOD";
     return false;
   }
@@ -291,7 +291,7 @@ bool ScopeFromHeader(const json& value, TScope& scope, TPart& part, std::string&
 struct TPieceFile {
   json Header;
   TScope Scope;
-  TPart Part;
+  io::TPart Part;
   std::vector<TPiece> Pieces;  // in file order
   std::vector<int> Lines;      // the line of each piece
   std::size_t WholeBytes = 0;  // the bytes of the lines read (a dropped last line not)
@@ -325,8 +325,8 @@ bool ReadPieceFile(const std::string& path, std::string_view text, const char* k
     TPiece piece;
     if (!PieceFromJson(line.Value, file.Scope, piece, why)) return false;
     const std::string name = "piece " + std::to_string(piece.Piece);
-    if (!InPart(static_cast<std::size_t>(piece.Piece), file.Part)) {
-      why = name + " is not in part " + PartText(file.Part);
+    if (!io::InPart(static_cast<std::size_t>(piece.Piece), file.Part)) {
+      why = name + " is not in part " + io::PartText(file.Part);
       return false;
     }
     const auto [was, added] = seen.emplace(piece.Piece, line.Number);
@@ -343,10 +343,10 @@ bool ReadPieceFile(const std::string& path, std::string_view text, const char* k
 }
 
 // The pieces of `part` of a search in `pieces` pieces.
-std::vector<int> PiecesOfPart(int pieces, const TPart& part) {
+std::vector<int> PiecesOfPart(int pieces, const io::TPart& part) {
   std::vector<int> mine;
   for (int q = 0; q < pieces; ++q) {
-    if (InPart(static_cast<std::size_t>(q), part)) mine.push_back(q);
+    if (io::InPart(static_cast<std::size_t>(q), part)) mine.push_back(q);
   }
   return mine;
 }
@@ -375,10 +375,10 @@ bool VerifyPieces(const TScope& scope, const std::vector<TPiece>& pieces, const 
 }
 
 // The part of a scheme's search as a table: the scheme's, marked.
-std::string PartTableText(const TSchemeRun& run, const TPart& part, std::size_t pieces) {
+std::string PartTableText(const TSchemeRun& run, const io::TPart& part, std::size_t pieces) {
   std::string text = SchemeTableText(run);
   const std::size_t firstLine = text.find('\n');
-  text.insert(firstLine, ", part " + PartText(part));
+  text.insert(firstLine, ", part " + io::PartText(part));
   const std::size_t seconds = text.rfind("seconds ");
   text.insert(seconds, "pieces          " + std::to_string(pieces) + " of " +
                            std::to_string(PiecesOf(run.Order)) +
@@ -399,7 +399,7 @@ std::optional<TFailure> RunSchemePieces(const TOptions& options, const TSearchOp
                                         std::string& output) {
   const auto start = std::chrono::steady_clock::now();
   const TScope scope = ScopeOf(run);
-  const TPart part{options.PartRes, options.PartMod};
+  const io::TPart part{options.PartRes, options.PartMod};
   const std::vector<int> mine = PiecesOfPart(scope.Pieces, part);
 
   std::vector<TPiece> pieces;
@@ -420,7 +420,7 @@ std::optional<TFailure> RunSchemePieces(const TOptions& options, const TSearchOp
         if (value != runLine) {
           why = "the checkpoint of another run (" + value.dump().substr(0, 200) +
                 "), not of order " + std::to_string(scope.Order) + " " + scope.Named() + " part " +
-                PartText(part);
+                io::PartText(part);
           return false;
         }
         file.Scope = scope;
@@ -449,7 +449,7 @@ std::optional<TFailure> RunSchemePieces(const TOptions& options, const TSearchOp
   }
 
   {
-    TProgress progress(scope.Named() + ":", mine.size(), pieces.size(), "pieces");
+    io::TProgress progress(scope.Named() + ":", mine.size(), pieces.size(), "pieces");
     for (int q : mine) {
       const bool done = std::any_of(pieces.begin(), pieces.end(),
                                     [q](const TPiece& piece) { return piece.Piece == q; });
@@ -502,7 +502,7 @@ std::optional<TFailure> MergeSchemeParts(const TOptions& options, const TSearchO
     TPieceFile& file = files[i];
     std::string text;
     std::string error;
-    if (!ReadInputFile(path, text, error)) return BadInput(error);
+    if (!io::ReadInputFile(path, text, error)) return BadInput(error);
     const THeader header = [&](const json& value, TPieceFile& f, std::string& why) {
       if (value.is_object() && value.contains("checkpoint")) {
         why = "a checkpoint, not the results of a part (run the parts with --part RES/MOD --json)";
@@ -535,7 +535,7 @@ std::optional<TFailure> MergeSchemeParts(const TOptions& options, const TSearchO
       const bool held = std::any_of(file.Pieces.begin(), file.Pieces.end(),
                                     [q](const TPiece& piece) { return piece.Piece == q; });
       if (!held) {
-        return BadInput(path + ": part " + PartText(file.Part) + " lacks " +
+        return BadInput(path + ": part " + io::PartText(file.Part) + " lacks " +
                         std::to_string(mine.size() - file.Pieces.size()) +
                         " of its pieces (piece " + std::to_string(q) +
                         " first): an unfinished part");

@@ -300,8 +300,8 @@ bool ReadUnitFile(const std::string& path, std::string_view text, const char* ki
     if (!UnitFromJson(line.Value, file.Order, unit, why)) return false;
     const std::string name =
         "class " + std::to_string(unit.Unit.Class) + " piece " + std::to_string(unit.Unit.Piece);
-    if (!InPart(UnitPosition(unit.Unit), file.Part)) {
-      why = name + " is not in part " + PartText(file.Part);
+    if (!io::InPart(UnitPosition(unit.Unit), file.Part)) {
+      why = name + " is not in part " + io::PartText(file.Part);
       return false;
     }
     const auto [was, added] =

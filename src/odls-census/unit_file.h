@@ -102,14 +102,14 @@ bool MainClassFromJson(const nlohmann::ordered_json& in, int n, const TScheme& p
 // the run it names, or the reason it is not such a file (`header` is
 // discarded when line 1 is not JSON).
 using THeaderCheck = std::function<bool(const nlohmann::ordered_json& header, int& order,
-                                        TPart& part, std::string& why)>;
+                                        io::TPart& part, std::string& why)>;
 
 using TLastLine = io::TLastLine;
 
 struct TUnitFile {
   nlohmann::ordered_json Header;
   int Order = 0;
-  TPart Part;
+  io::TPart Part;
   std::vector<TUnitResult> Units;  // in file order
   std::vector<int> Lines;          // the line of each unit
   std::size_t WholeBytes = 0;      // the bytes of the lines read (all but a dropped last line)

@@ -137,7 +137,7 @@ bool ParseOptions(int argc, const char* const* argv, TOptions& options, std::str
     return usage(std::string(partOption->count() > 0 ? "--part" : "--checkpoint") +
                  ": only with --census");
   }
-  if (partOption->count() > 0 && !census::app::ParsePart(part, options.Part)) {
+  if (partOption->count() > 0 && !io::ParsePart(part, options.Part)) {
     return usage("--part: '" + part + "' is not RES/MOD with 0 <= RES < MOD");
   }
   options.PartGiven = partOption->count() > 0;

@@ -23,7 +23,7 @@
 namespace odls::mates::app {
 namespace {
 
-using census::app::TPart;
+using io::TPart;
 
 // An output that could not be written, named in its message; the run ends
 // with exit 3.
@@ -36,10 +36,10 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 // The units of a part, in order.
-std::vector<int> UnitsOf(const TPairsRun& run, const TPart& part) {
+std::vector<int> UnitsOf(const TPairsRun& run, const io::TPart& part) {
   std::vector<int> units;
   for (int u = 0; u < run.Units; ++u) {
-    if (census::app::InPart(static_cast<std::size_t>(u), part)) units.push_back(u);
+    if (io::InPart(static_cast<std::size_t>(u), part)) units.push_back(u);
   }
   return units;
 }
@@ -47,7 +47,7 @@ std::vector<int> UnitsOf(const TPairsRun& run, const TPart& part) {
 // The reader of the unit lines of a file (io/run_file.h): each checked, of
 // the part and once, into `units`, its "PATH:LINE" into `whereOf`.  The
 // header is the caller's.
-io::TRunFileCodec UnitLines(const std::string& path, const TPairsRun& run, const TPart& part,
+io::TRunFileCodec UnitLines(const std::string& path, const TPairsRun& run, const io::TPart& part,
                             std::map<int, TPairsTally>& units,
                             std::map<int, std::string>& whereOf) {
   io::TRunFileCodec codec;
@@ -59,8 +59,8 @@ io::TRunFileCodec UnitLines(const std::string& path, const TPairsRun& run, const
     int unit = 0;
     TPairsTally tally;
     if (!UnitFromJson(line.Value, run, unit, tally, why)) return false;
-    if (!census::app::InPart(static_cast<std::size_t>(unit), part)) {
-      why = "unit " + std::to_string(unit) + " is not of part " + census::app::PartText(part);
+    if (!io::InPart(static_cast<std::size_t>(unit), part)) {
+      why = "unit " + std::to_string(unit) + " is not of part " + io::PartText(part);
       return false;
     }
     if (!units.emplace(unit, std::move(tally)).second) {
@@ -81,7 +81,7 @@ class TCheckpoint {
   // the message and exit code otherwise.  An empty file, or one that holds
   // the start of the run's line alone (a run stopped as it created the
   // file), is a fresh start.
-  bool Open(const std::string& path, const TPairsRun& run, const TPart& part,
+  bool Open(const std::string& path, const TPairsRun& run, const io::TPart& part,
             std::map<int, TPairsTally>& done, std::map<int, std::string>& whereOf,
             std::string& error, int& code) {
     const json runJson = CheckpointHeader(run, part);
@@ -183,7 +183,7 @@ cli::TOutcome RunPairsCensus(const TOptions& options) {
   const auto start = std::chrono::steady_clock::now();
   const TPairsCensus census(options.Census);
   const TPairsRun run = RunOf(census);
-  const TPart part = options.Part;
+  const io::TPart part = options.Part;
   const std::vector<int> mine = UnitsOf(run, part);
   std::map<int, TPairsTally> done;
   TCheckpoint checkpoint;
@@ -207,8 +207,8 @@ cli::TOutcome RunPairsCensus(const TOptions& options) {
   // out units when the callback throws, and rethrows here.
   std::string writeError;
   try {
-    census::app::TProgress progress(
-        "order " + std::to_string(run.Order) + " census of pairs:", mine.size(), done.size());
+    io::TProgress progress("order " + std::to_string(run.Order) + " census of pairs:", mine.size(),
+                           done.size());
     census.Run(left, Workers(options), [&](int unit, TPairsTally&& tally) {
       if (checkpointed && !checkpoint.Append(UnitToJson(unit, tally).dump() + "\n", writeError)) {
         throw TWriteError(writeError);
@@ -237,7 +237,7 @@ cli::TOutcome RunPairsCensus(const TOptions& options) {
     for (const auto& [unit, tally] : done) out += UnitToJson(unit, tally).dump() + "\n";
   } else {
     const std::string scope = whole ? ""
-                                    : "part " + census::app::PartText(part) + ": " +
+                                    : "part " + io::PartText(part) + ": " +
                                           std::to_string(mine.size()) + " of " +
                                           std::to_string(run.Units) + " units";
     out = CensusText(run, total, scope, seconds);
@@ -253,11 +253,11 @@ cli::TOutcome RunPairsMerge(const TOptions& options) {
   double seconds = 0;
   for (const std::string& path : options.MergeFiles) {
     std::string text, error;
-    if (!census::app::ReadInputFile(path, text, error)) {
+    if (!io::ReadInputFile(path, text, error)) {
       return cli::BadInput(error);
     }
     json header;
-    TPart part;
+    io::TPart part;
     const auto refuse = [&](std::size_t line, const std::string& why) {
       return cli::BadInput(path + (line > 0 ? ":" + std::to_string(line) : "") + ": " + why);
     };
@@ -269,9 +269,8 @@ cli::TOutcome RunPairsMerge(const TOptions& options) {
     codec.Header = [&](const io::TRunLine& line, std::string& why) {
       header = line.Value;
       if (!header.is_object() || !header.contains("part") || !header["part"].is_string() ||
-          !census::app::ParsePart(header["part"].get<std::string>(), part) ||
-          !header.contains("order") || !header["order"].is_number_unsigned() ||
-          header["order"].get<std::uint64_t>() < 1 ||
+          !io::ParsePart(header["part"].get<std::string>(), part) || !header.contains("order") ||
+          !header["order"].is_number_unsigned() || header["order"].get<std::uint64_t>() < 1 ||
           header["order"].get<std::uint64_t>() > kMaxPairsOrder) {
         why = notPart;
         return false;
@@ -304,7 +303,7 @@ cli::TOutcome RunPairsMerge(const TOptions& options) {
     if (got != expected)
       return refuse(1, "its figures are not those of its units (or of another build)");
     if (read.size() != UnitsOf(run, part).size()) {
-      return refuse(0, "part " + census::app::PartText(part) +
+      return refuse(0, "part " + io::PartText(part) +
                            " lacks units: " + std::to_string(read.size()) + " of " +
                            std::to_string(UnitsOf(run, part).size()));
     }

@@ -27,7 +27,7 @@ struct TOptions {
   std::string ListFile;  // empty: no list (the mates, or with --census the classes)
   // The census of pairs of this order (0: none), its part and checkpoint.
   int Census = 0;
-  census::app::TPart Part;
+  io::TPart Part;
   bool PartGiven = false;               // --part, even 0/1: the results as a part file
   std::string CheckpointFile;           // empty: none
   std::vector<std::string> MergeFiles;  // --merge: the parts to add up

@@ -218,19 +218,19 @@ std::string CensusText(const TPairsRun& run, const TPairsTally& tally, const std
   return text;
 }
 
-json PartHeader(const TPairsRun& run, const TPairsTally& tally, const census::app::TPart& part,
+json PartHeader(const TPairsRun& run, const TPairsTally& tally, const io::TPart& part,
                 int unitsListed, double seconds) {
   json header = CensusToJson(run, tally, unitsListed, seconds);
-  header["part"] = census::app::PartText(part);
+  header["part"] = io::PartText(part);
   return header;
 }
 
-json CheckpointHeader(const TPairsRun& run, const census::app::TPart& part) {
+json CheckpointHeader(const TPairsRun& run, const io::TPart& part) {
   return json{{"checkpoint", "census of pairs"},
               {"order", run.Order},
               {"units", run.Units},
               {"tasks", run.Tasks},
-              {"part", census::app::PartText(part)}};
+              {"part", io::PartText(part)}};
 }
 
 }  // namespace odls::mates::app

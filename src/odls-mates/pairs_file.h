@@ -67,8 +67,8 @@ std::string CensusText(const TPairsRun& run, const TPairsTally& tally, const std
 
 // Line 1 of a part file (CensusToJson with "part" and "units_listed", the
 // number of unit lines that follow) and of a checkpoint.
-json PartHeader(const TPairsRun& run, const TPairsTally& tally, const census::app::TPart& part,
+json PartHeader(const TPairsRun& run, const TPairsTally& tally, const io::TPart& part,
                 int unitsListed, double seconds);
-json CheckpointHeader(const TPairsRun& run, const census::app::TPart& part);
+json CheckpointHeader(const TPairsRun& run, const io::TPart& part);
 
 }  // namespace odls::mates::app

@@ -30,7 +30,7 @@ namespace {
 using json = nlohmann::ordered_json;
 
 // The squares of a file, and whether it could be read at all.
-struct TInput : census::app::TSquareFile {
+struct TInput : io::TSquareFile {
   bool Unreadable = false;  // Error is "PATH: cannot be read": no square is reported
 };
 
@@ -39,12 +39,11 @@ struct TInput : census::app::TSquareFile {
 // fault of a malformed file, and that fault, or "PATH: cannot be read".
 TInput ReadInput(const std::string& path, int order) {
   TInput file;
-  census::app::TInputLines in;
-  census::app::TSquareReader reader(order);
+  io::TInputLines in;
+  io::TSquareReader reader(order);
   std::string line, error;
   const auto take = [&] {
-    for (census::app::TReadSquare& square : reader.Squares())
-      file.Squares.push_back(std::move(square));
+    for (io::TReadSquare& square : reader.Squares()) file.Squares.push_back(std::move(square));
     reader.Squares().clear();
   };
   if (!in.Open(path, error)) {
@@ -85,7 +84,7 @@ struct TSquareResult {
 // A thread that cannot start is done without.  Each square finished
 // advances the progress line.
 void FindAll(const std::vector<TSquare>& squares, int threads, bool keepMates,
-             census::app::TProgress& progress, std::vector<TSquareResult>& results) {
+             io::TProgress& progress, std::vector<TSquareResult>& results) {
   results.assign(squares.size(), {});
   // No more than kMostSplit squares split, in as many parts each as for
   // kMostSplit threads: their tables, made before the search, then take a
@@ -170,7 +169,7 @@ cli::TOutcome RunSquares(const TOptions& options) {
   }
 
   std::vector<TSquare> squares;
-  for (const census::app::TReadSquare& read : file.Squares) {
+  for (const io::TReadSquare& read : file.Squares) {
     if (!read.Invalid.empty()) {
       cli::WriteLine(name + ":" + std::to_string(read.InvalidLine) + ": " + read.Invalid);
       invalid = true;
@@ -187,7 +186,7 @@ cli::TOutcome RunSquares(const TOptions& options) {
     const int threads = static_cast<int>(options.Threads == 0 ? cores : options.Threads);
     // On a terminal, once the search has taken a second: squares done of
     // all (cleared before anything else is written).
-    census::app::TProgress progress("odls-mates:", squares.size(), 0, "squares");
+    io::TProgress progress("odls-mates:", squares.size(), 0, "squares");
     FindAll(squares, threads, listed, progress, results);
   }
 
@@ -196,7 +195,7 @@ cli::TOutcome RunSquares(const TOptions& options) {
   std::map<std::uint64_t, std::uint64_t> spectrum;
   std::uint64_t withMate = 0, mates = 0;
   std::size_t k = 0;
-  for (const census::app::TReadSquare& read : file.Squares) {
+  for (const io::TReadSquare& read : file.Squares) {
     if (!read.Invalid.empty()) {
       out += options.Json ? json{{"line", read.Line},
                                  {"order", read.Order},

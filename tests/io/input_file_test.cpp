@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace odls::census::app {
+namespace odls::io {
 namespace {
 
 class InputFile : public ::testing::Test {
@@ -91,4 +91,4 @@ TEST_F(InputFile, AWholeFileWithinItsBound) {
 }
 
 }  // namespace
-}  // namespace odls::census::app
+}  // namespace odls::io

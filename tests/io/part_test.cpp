@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace odls::census::app {
+namespace odls::io {
 namespace {
 
 TEST(PartNames, ReadByTheOneNumberRule) {
@@ -51,4 +51,4 @@ TEST(PartNames, ReadByTheOneNumberRule) {
 }
 
 }  // namespace
-}  // namespace odls::census::app
+}  // namespace odls::io

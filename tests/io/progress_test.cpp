@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace odls::census::app {
+namespace odls::io {
 namespace {
 
 TEST(ProgressLine, TheTimeLeftIsThePaceOfThisRunTimesTheUnitsLeft) {
@@ -36,4 +36,4 @@ TEST(ProgressLine, TheTimeLeftIsThePaceOfThisRunTimesTheUnitsLeft) {
 }
 
 }  // namespace
-}  // namespace odls::census::app
+}  // namespace odls::io

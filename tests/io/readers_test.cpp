@@ -8,7 +8,7 @@
 #include "io/schema_reader.h"
 #include "io/square_reader.h"
 
-namespace odls::census::app {
+namespace odls::io {
 namespace {
 
 // A diagonal Latin square of odd order n: (2r + c) mod n (2, 1, 3 and -1
@@ -271,4 +271,4 @@ TEST(SquareReader, FedLineByLineEachSquareComesOutWithItsLastLine) {
 }
 
 }  // namespace
-}  // namespace odls::census::app
+}  // namespace odls::io

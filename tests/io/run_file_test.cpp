@@ -34,7 +34,6 @@ TEST(RunFileDraw, DrawsKDistinctIndexesTheSameEveryTime) {
 }
 
 TEST(RunFileParts, EveryPartOfOneModOnce) {
-  using census::app::TPart;
   const struct {
     const char* name;
     std::vector<TPart> parts;

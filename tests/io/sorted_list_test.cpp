@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace odls::census::app {
+namespace odls::io {
 namespace {
 
 std::string Read(const std::string& path) {
@@ -114,4 +114,4 @@ TEST(SortedList, AListToStandardOutputSpillsItsRunsElsewhere) {
 #endif
 
 }  // namespace
-}  // namespace odls::census::app
+}  // namespace odls::io

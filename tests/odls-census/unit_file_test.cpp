@@ -245,9 +245,9 @@ TEST(UnitLines, TheUnitsOfAClassInPiecesReadAsAFile) {
   // The pieces list the class's 110 main classes among them, none all.
   ASSERT_EQ(listed.size(), 110u);
   ASSERT_LT(least, listed.size());
-  const THeaderCheck check = [](const json&, int& order, TPart& part, std::string&) {
+  const THeaderCheck check = [](const json&, int& order, io::TPart& part, std::string&) {
     order = 9;
-    part = TPart{0, 1};
+    part = io::TPart{0, 1};
     return true;
   };
   TUnitFile file;
@@ -258,13 +258,13 @@ TEST(UnitLines, TheUnitsOfAClassInPiecesReadAsAFile) {
 
 TEST(UnitLines, TheFileReaderDropsOnlyALastLineWithoutItsNewline) {
   const std::string header = "{\"run\":1}\n";
-  const THeaderCheck check = [](const json& value, int& order, TPart& part, std::string& why) {
+  const THeaderCheck check = [](const json& value, int& order, io::TPart& part, std::string& why) {
     if (!value.is_object() || !value.contains("run")) {
       why = "no run";
       return false;
     }
     order = 5;
-    part = TPart{value["run"].get<int>(), 2};
+    part = io::TPart{value["run"].get<int>(), 2};
     return true;
   };
   std::vector<std::string> lines;
