@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #ifdef _WIN32
 #include <io.h>
@@ -23,6 +24,21 @@ std::string Clock(double seconds) {
     std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
   }
   return text;
+}
+
+// The seconds before the first line, from ODLS_PROGRESS_SECONDS when it
+// holds a number from 0 to 3600 (read once), else 1.  The tests set 0 so
+// that a line comes however fast the run; a quarter of it (1 ms at least)
+// between lines.
+double FirstLineSeconds() {
+  static const double seconds = [] {
+    const char* text = std::getenv("ODLS_PROGRESS_SECONDS");
+    if (text == nullptr || *text == '\0') return 1.0;
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    return *end == '\0' && value >= 0 && value <= 3600 ? value : 1.0;
+  }();
+  return seconds;
 }
 
 }  // namespace
@@ -78,7 +94,11 @@ void TProgress::Advance() {
 
 void TProgress::Tick() {
   std::unique_lock<std::mutex> lock(Mutex_);
-  const auto firstAt = Start_ + std::chrono::seconds(1);
+  const double first = FirstLineSeconds();
+  const auto every = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(std::max(first / 4, 0.001)));
+  const auto firstAt = Start_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                    std::chrono::duration<double>(first));
   Wake_.wait_until(lock, firstAt, [this] { return Stop_; });
   while (!Stop_) {
     const double elapsed =
@@ -90,7 +110,7 @@ void TProgress::Tick() {
     std::fprintf(stderr, "\r%s%s", line.c_str(), tail.c_str());
     std::fflush(stderr);
     Width_ = std::max(Width_, line.size());
-    Wake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return Stop_; });
+    Wake_.wait_for(lock, every, [this] { return Stop_; });
   }
 }
 

@@ -2,6 +2,9 @@
 // and an estimate of the time left, rewritten in place (CR) about four
 // times a second once the run has taken a second, and cleared at the end.
 // Only when standard error is a terminal; otherwise it writes nothing.
+// ODLS_PROGRESS_SECONDS (read once) moves the first line from 1 s to that
+// many seconds, and the rewrites to a quarter of it (1 ms at least): the
+// tests set 0, a line from the start, so that their runs need not last.
 #pragma once
 
 #include <chrono>
