@@ -50,25 +50,29 @@ test-slurm:
 
 # The Release suite built with clang++, its warnings errors too (the
 # whole-tree runs, `slow`, and the `heavy` cases, larger runs of what
-# lighter cases of theirs check, run in test-release only; the benchmarks,
-# which only test-release runs, are not built).
+# lighter cases of theirs check, run in test-release only, as do the
+# benchmarks and the shipped programs' unreached-function check, which
+# are not built here).
 test-clang:
 	cmake -S . -B build/clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DODLS_WERROR=ON \
-	  -DODLS_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	  -DODLS_BUILD_BENCH=OFF -DODLS_SECTIONS_CHECK=OFF $(CMAKE_FLAGS)
 	cmake --build build/clang -j $(JOBS)
 	ctest --test-dir build/clang --output-on-failure -j $(JOBS) -LE 'slow|heavy'
 
-
-# The suite built with ASan+UBSan, `slow` and `heavy` aside.
+# The suite built with ASan+UBSan, `slow` and `heavy` aside.  clang++, whose
+# sanitizer build takes a third of g++'s CPU time and whose suite runs in
+# three quarters of it (g++ builds and tests in test-release and the
+# packages).
 test-sanitize:
-	cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DODLS_SANITIZE=ON -DODLS_WERROR=ON -DODLS_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake -S . -B build/sanitize -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DODLS_SANITIZE=ON -DODLS_WERROR=ON -DODLS_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build build/sanitize -j $(JOBS)
 	ctest --test-dir build/sanitize --output-on-failure -j $(JOBS) -LE 'slow|heavy'
 
-
 # The tests that start threads or run a program that does (label `threads`,
-# target odls_thread_tests: tests/CMakeLists.txt), built with
-# ThreadSanitizer, `slow` and `heavy` aside: the pool, the engine's threads
+# target odls_thread_tests: tests/CMakeLists.txt, which leaves out the
+# `slow` and `heavy` cases and those that repeat in one thread what others
+# check on several), built with ThreadSanitizer: the pool, the engine's threads
 # and whole runs of the programs (the end-to-end tests, whose standard error
 # must stay empty) with every access between threads checked.  clang++,
 # whose TSan runs the search about twice as fast as g++'s.  The first
@@ -81,8 +85,7 @@ test-tsan:
 	  -DODLS_TSAN=ON -DODLS_WERROR=ON -DODLS_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target odls_thread_tests
 	TSAN_OPTIONS="halt_on_error=1 $$TSAN_OPTIONS" \
-	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -L threads -LE 'slow|heavy'
-
+	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -L threads
 
 # The fuzz targets (fuzz/, clang's libFuzzer with ASan+UBSan), each for a
 # bounded pass from a copy of the committed seed corpus (FUZZ_SECONDS each:
