@@ -48,37 +48,51 @@ test-slurm:
 	if command -v shellcheck >/dev/null; then shellcheck tools/slurm/*.sh tests/slurm/*.sh; fi
 	tests/slurm/cluster_test.sh build/release/odls-census
 
-# The Release suite built with clang++ (the whole-tree comparison, `slow`,
-# runs in test-release only).
+# The Release suite built with clang++, its warnings errors too (the
+# whole-tree runs, `slow`, and the `heavy` cases, larger runs of what
+# lighter cases of theirs check, run in test-release only, as do the
+# benchmarks and the shipped programs' unreached-function check, which
+# are not built here).
 test-clang:
-	cmake -S . -B build/clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DODLS_WERROR=ON $(CMAKE_FLAGS)
+	cmake -S . -B build/clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DODLS_WERROR=ON \
+	  -DODLS_BUILD_BENCH=OFF -DODLS_SECTIONS_CHECK=OFF $(CMAKE_FLAGS)
 	cmake --build build/clang -j $(JOBS)
-	ctest --test-dir build/clang --output-on-failure -j $(JOBS) -LE slow
+	ctest --test-dir build/clang --output-on-failure -j $(JOBS) -LE 'slow|heavy'
 
+# The suite built with ASan+UBSan, `slow` and `heavy` aside.  clang++, whose
+# sanitizer build takes a third of g++'s CPU time and whose suite runs in
+# three quarters of it (g++ builds and tests in test-release and the
+# packages).
 test-sanitize:
-	cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DODLS_SANITIZE=ON -DODLS_WERROR=ON -DODLS_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake -S . -B build/sanitize -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DODLS_SANITIZE=ON -DODLS_WERROR=ON -DODLS_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build build/sanitize -j $(JOBS)
-	ctest --test-dir build/sanitize --output-on-failure -j $(JOBS) -LE slow
+	ctest --test-dir build/sanitize --output-on-failure -j $(JOBS) -LE 'slow|heavy'
 
-# The suite built with ThreadSanitizer (`slow` aside): the pool, the
-# engine's threads and whole runs of the program (the end-to-end tests, whose
-# standard error must stay empty) with every access between threads checked.
-# clang++, whose TSan runs the search about twice as fast as g++'s: under
-# 5 minutes on two cores, build included.  The first report ends the
-# process that made it (halt_on_error), so its test fails.  The tests that
-# cannot run under TSan (limits on the address space) skip themselves.
+# The tests that start threads or run a program that does (label `threads`,
+# target odls_thread_tests: tests/CMakeLists.txt, which leaves out the
+# `slow` and `heavy` cases and those that repeat in one thread what others
+# check on several), built with ThreadSanitizer: the pool, the engine's threads
+# and whole runs of the programs (the end-to-end tests, whose standard error
+# must stay empty) with every access between threads checked.  clang++,
+# whose TSan runs the search about twice as fast as g++'s.  The first
+# report ends the process that made it (halt_on_error), so its test fails.
+# The tests that cannot run under TSan (limits on the address space) skip
+# themselves.
 TSAN_BUILD := build/tsan
 test-tsan:
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DODLS_TSAN=ON -DODLS_WERROR=ON -DODLS_BUILD_BENCH=OFF $(CMAKE_FLAGS)
-	cmake --build $(TSAN_BUILD) -j $(JOBS)
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target odls_thread_tests
 	TSAN_OPTIONS="halt_on_error=1 $$TSAN_OPTIONS" \
-	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -LE slow
+	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -L threads
 
 # The fuzz targets (fuzz/, clang's libFuzzer with ASan+UBSan), each for a
-# bounded pass from a copy of the committed seed corpus.  Longer runs:
+# bounded pass from a copy of the committed seed corpus (FUZZ_SECONDS each:
+# CI's pass finds what the seeds lead to at once; longer runs find more).
+# Longer runs:
 #   build/fuzz/fuzz_real_format -runs=10000000 build/fuzz/corpus/real_format
-FUZZ_SECONDS ?= 30
+FUZZ_SECONDS ?= 15
 fuzz-short:
 	cmake -S fuzz -B build/fuzz -DCMAKE_CXX_COMPILER=clang++
 	cmake --build build/fuzz -j $(JOBS)
@@ -108,7 +122,7 @@ test-windows:
 	$(WINE_ENV) wineserver -p </dev/null >/dev/null 2>&1
 	$(WINE_ENV) wineboot --init </dev/null >/dev/null 2>&1
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
-	$(WINE_ENV) ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS) -LE slow; \
+	$(WINE_ENV) ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS) -LE 'slow|heavy'; \
 	  status=$$?; $(WINE_ENV) wineserver -k </dev/null >/dev/null 2>&1; exit $$status
 
 # The Debian package and the Windows zip (cmake/packaging.cmake), made by

@@ -26,18 +26,23 @@ std::string Clock(double seconds) {
   return text;
 }
 
-// ODLS_PROGRESS_DELAY_MS when it is a number of decimal digits, else 1 s.
-std::chrono::milliseconds DelayFromEnvironment() {
-  const char* text = std::getenv("ODLS_PROGRESS_DELAY_MS");
-  if (text == nullptr || *text == '\0' || std::string(text).size() > 7) {
-    return std::chrono::milliseconds(1000);
-  }
-  long value = 0;
-  for (const char* c = text; *c != '\0'; ++c) {
-    if (*c < '0' || *c > '9') return std::chrono::milliseconds(1000);
-    value = value * 10 + (*c - '0');
-  }
-  return std::chrono::milliseconds(value);
+// The seconds before the first line, from ODLS_PROGRESS_SECONDS when it
+// holds a number from 0 to 3600 (read once), else 1.  The tests set 0 so
+// that a line comes however fast the run.
+double FirstLineSeconds() {
+  static const double seconds = [] {
+    const char* text = std::getenv("ODLS_PROGRESS_SECONDS");
+    if (text == nullptr || *text == '\0') return 1.0;
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    return *end == '\0' && value >= 0 && value <= 3600 ? value : 1.0;
+  }();
+  return seconds;
+}
+
+std::chrono::steady_clock::duration Seconds(double seconds) {
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(seconds));
 }
 
 }  // namespace
@@ -64,9 +69,10 @@ TProgress::TProgress(std::string what, std::size_t total, std::size_t done, std:
       Resumed_(done),
       Done_(done),
       Start_(std::chrono::steady_clock::now()),
-      Delay_(DelayFromEnvironment()) {
+      First_(Seconds(FirstLineSeconds())),
+      Every_(Seconds(std::max(FirstLineSeconds() / 4, 0.001))) {
   if (!OnTerminal()) return;
-  if (Delay_.count() == 0) {
+  if (First_.count() == 0) {
     std::lock_guard<std::mutex> lock(Mutex_);
     Draw();
   }
@@ -98,12 +104,13 @@ void TProgress::Advance() {
 
 void TProgress::Tick() {
   std::unique_lock<std::mutex> lock(Mutex_);
-  // A first line drawn at once is next drawn a tick later.
-  const auto firstAt = Start_ + (Delay_.count() == 0 ? std::chrono::milliseconds(250) : Delay_);
-  Wake_.wait_until(lock, firstAt, [this] { return Stop_; });
+  // A first line drawn at once (by the constructor) is next drawn a
+  // rewrite later.
+  Wake_.wait_until(lock, Start_ + (First_.count() == 0 ? Every_ : First_),
+                   [this] { return Stop_; });
   while (!Stop_) {
     Draw();
-    Wake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return Stop_; });
+    Wake_.wait_for(lock, Every_, [this] { return Stop_; });
   }
 }
 

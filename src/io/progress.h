@@ -3,10 +3,11 @@
 // times a second once the run has taken a second, and cleared at the end.
 // Only when standard error is a terminal; otherwise it writes nothing.
 //
-// The environment variable ODLS_PROGRESS_DELAY_MS sets the wait before the
-// first line in milliseconds (1000 when unset); at 0 the first line is
-// drawn by the constructor, so it shows the units resumed and nothing else
-// (what the tests read, whatever the machine's speed).
+// The environment variable ODLS_PROGRESS_SECONDS (read once) moves the
+// first line from 1 s to that many seconds, and the rewrites to a quarter
+// of it (1 ms at least).  At 0 the first line is drawn by the constructor,
+// so it shows the units resumed and nothing else: what the tests read,
+// whatever the machine's speed.
 #pragma once
 
 #include <chrono>
@@ -48,8 +49,9 @@ class TProgress {
   std::size_t Resumed_;
   std::size_t Done_;
   std::chrono::steady_clock::time_point Start_;
-  std::chrono::milliseconds Delay_{1000};
-  std::size_t Width_ = 0;  // the longest line shown; 0 while none is
+  std::chrono::steady_clock::duration First_;  // the wait before the first line
+  std::chrono::steady_clock::duration Every_;  // between the lines after it
+  std::size_t Width_ = 0;                      // the longest line shown; 0 while none is
   bool Stop_ = false;
   std::mutex Mutex_;
   std::condition_variable Wake_;

@@ -103,7 +103,7 @@ class RunFiles : public test::TTempFolderTest {
     signal(SIGXFSZ, SIG_IGN);
   }
   void TearDown() override {
-    unsetenv("ODLS_PROGRESS_DELAY_MS");
+    unsetenv("ODLS_PROGRESS_SECONDS");
     test::TTempFolderTest::TearDown();
   }
 
@@ -202,10 +202,10 @@ TEST_F(RunFiles, ACheckpointThroughALinkIsResumedInPlaceWithItsMode) {
 }
 
 // A resumed run's progress line starts at the units it resumed: the first
-// line, drawn before any unit is run (ODLS_PROGRESS_DELAY_MS=0), shows
+// line, drawn before any unit is run (ODLS_PROGRESS_SECONDS=0), shows
 // them done.
 TEST_F(RunFiles, AResumedRunsProgressLineStartsAtTheUnitsResumed) {
-  setenv("ODLS_PROGRESS_DELAY_MS", "0", 1);
+  setenv("ODLS_PROGRESS_SECONDS", "0", 1);
   for (const TKind& kind : kKinds) {
     SCOPED_TRACE(kind.Name);
     json figures;

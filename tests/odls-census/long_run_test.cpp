@@ -2,7 +2,9 @@
 // standard error a pseudo-terminal and standard output a pipe.  A run of
 // more than a second shows its progress on standard error, one line
 // rewritten in place (CR, no newline), and clears it at the end; standard
-// output carries the results alone.  A run killed mid-way resumes from its
+// output carries the results alone.  The runs here set
+// ODLS_PROGRESS_SECONDS=0, a line from the start rewritten every
+// millisecond, so that none of them needs to last.  A run killed mid-way resumes from its
 // checkpoint file to the results of a run that was never stopped.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -36,6 +38,7 @@ using test::Shown;
 using test::TTerminalRun;
 
 bool Start(TTerminalRun& run, std::vector<std::string> args, rlim_t fileLimit = 0) {
+  setenv("ODLS_PROGRESS_SECONDS", "0", 1);
   return test::StartOnTerminal(run, Program(), std::move(args), fileLimit);
 }
 
@@ -65,8 +68,7 @@ bool IsProgressLine(const std::string& line, const std::string& what, int& done,
 }
 
 TEST(CensusLongRun, ALongRunRewritesItsProgressLineInPlace) {
-  // The order-9 census takes minutes: a line must come once it has run a
-  // second, and be rewritten.
+  // The order-9 census takes minutes: a line must come, and be rewritten.
   TTerminalRun run;
   ASSERT_TRUE(Start(run, {"--order", "9"}));
   ReadUntil(run, 120, [](const TTerminalRun& r) { return Shown(r.Error).size() >= 3; });
@@ -85,8 +87,7 @@ TEST(CensusLongRun, ALongRunRewritesItsProgressLineInPlace) {
 }
 
 TEST(CensusLongRun, TheLineIsClearedBeforeTheProgramEnds) {
-  // One order-9 scheme on one thread: seconds.  Should it ever take less
-  // than a second, it shows no line at all, and that is checked too.
+  // One order-9 scheme on one thread: a line that keeps the time alone.
   TTerminalRun run;
   ASSERT_TRUE(Start(run, {"--order", "9", "--scheme", "6", "--threads", "1"}));
   ReadUntil(run, 600, [](const TTerminalRun&) { return false; });
@@ -103,20 +104,18 @@ TEST(CensusLongRun, TheLineIsClearedBeforeTheProgramEnds) {
     EXPECT_TRUE(progress || line.find_first_not_of(' ') == std::string::npos) << "'" << line << "'";
   }
   EXPECT_EQ(run.Error.find('\n'), std::string::npos) << run.Error;
-  if (!run.Error.empty()) {
-    // The longest line blanked out, the cursor back at the start.
-    std::size_t longest = 0;
-    const std::vector<std::string> lines = Shown(run.Error);
-    for (const std::string& line : lines) longest = std::max(longest, line.size());
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2], std::string(longest, ' '));
-    EXPECT_EQ(lines.back(), "");
-  }
+  // The longest line blanked out, the cursor back at the start.
+  std::size_t longest = 0;
+  const std::vector<std::string> lines = Shown(run.Error);
+  for (const std::string& line : lines) longest = std::max(longest, line.size());
+  ASSERT_GE(lines.size(), 3u) << run.Error;
+  EXPECT_EQ(lines[lines.size() - 2], std::string(longest, ' '));
+  EXPECT_EQ(lines.back(), "");
 }
 
 TEST(CensusLongRun, ASchemePartCountsItsPiecesOnTheLineAndClearsIt) {
-  // Half the pieces of an order-9 scheme on one thread: seconds, so the
-  // line comes; its pieces are the part's, never fewer than before.
+  // Half the pieces of an order-9 scheme on one thread: its pieces are the
+  // part's on the line, never fewer than before.
   TTerminalRun run;
   ASSERT_TRUE(Start(run, {"--order", "9", "--scheme", "6", "--part", "0/2", "--threads", "1"}));
   ReadUntil(run, 600, [](const TTerminalRun&) { return false; });
@@ -125,7 +124,6 @@ TEST(CensusLongRun, ASchemePartCountsItsPiecesOnTheLineAndClearsIt) {
   EXPECT_EQ(WEXITSTATUS(run.Status), 0);
   EXPECT_NE(run.Out.find("\npieces          32 of 64\n"), std::string::npos) << run.Out;
   EXPECT_EQ(run.Error.find('\n'), std::string::npos) << run.Error;
-  if (run.Error.empty()) return;  // done within a second: no line at all
   const std::vector<std::string> lines = Shown(run.Error);
   ASSERT_GE(lines.size(), 3u) << run.Error;
   int last = 0;
@@ -161,9 +159,9 @@ std::string Finish(std::vector<std::string> args, std::string* error = nullptr) 
 }
 
 TEST(CensusLongRun, AFailureMidRunIsWrittenOnALineOfItsOwn) {
-  // The order-8 census on one thread (1.7 s) whose checkpoint meets a file
-  // size limit at one of its last units: the progress line is up by then,
-  // and must be cleared before the complaint, never run into it.
+  // The order-8 census on one thread whose checkpoint meets a file size
+  // limit at one of its last units: the progress line is up by then, and
+  // must be cleared before the complaint, never run into it.
   std::string dir = ::testing::TempDir() + "odls-census-limit-XXXXXX";
   ASSERT_NE(mkdtemp(dir.data()), nullptr);
   const std::string whole = dir + "/whole.checkpoint";
@@ -206,7 +204,7 @@ TEST(CensusLongRun, AKilledRunResumesFromItsCheckpointToTheWholeResult) {
   ASSERT_NE(mkdtemp(dir.data()), nullptr);
   const std::string checkpoint = dir + "/order8.checkpoint";
   // On one thread, killed once three units are recorded (or at its end, on
-  // a machine fast enough to finish first).
+  // a machine fast enough to finish first: the resume then has all).
   {
     TTerminalRun run;
     ASSERT_TRUE(
@@ -226,7 +224,7 @@ TEST(CensusLongRun, AKilledRunResumesFromItsCheckpointToTheWholeResult) {
   std::string error;
   const std::string resumed =
       Finish({"--order", "8", "--json", "--checkpoint", checkpoint}, &error);
-  // The resume line, then (the run taking long enough) progress lines.
+  // The resume line, then progress lines.
   const std::string prefix = "odls-census: resumed ";
   const std::string suffix = " units from " + checkpoint + "\n";
   const std::string first = error.substr(0, error.find('\n') + 1);

@@ -220,15 +220,18 @@ TEST_F(MatesApp, TheSameOutputOnAnyNumberOfThreads) {
 using test::Shown;
 using test::TTerminalRun;
 
-// A run of seconds (one square of order 10, 100 us, 20,000 times on one
+// A run of many squares (one square of order 10, 2,000 times on one
 // thread) shows squares done of all on the terminal, rewritten in place,
 // the count growing, and clears the line before it ends; its standard
-// output is that of a run through pipes, which shows no line.
+// output is that of a run through pipes, which shows no line.  The line
+// comes from the start and is rewritten every millisecond
+// (ODLS_PROGRESS_SECONDS=0), so that the run need not last.
 TEST_F(MatesApp, ALongRunShowsSquaresDoneOnATerminal) {
+  ASSERT_EQ(setenv("ODLS_PROGRESS_SECONDS", "0", 1), 0);
   std::mt19937 random(2);
   const std::string square = census::SquareDigits(test_squares::RandomSquare(10, random));
   std::string text;
-  constexpr int kSquares = 20000;
+  constexpr int kSquares = 2000;
   for (int k = 0; k < kSquares; ++k) text += square + "\n";
   const std::string file = Write("long.txt", text);
   TTerminalRun run;
@@ -242,7 +245,7 @@ TEST_F(MatesApp, ALongRunShowsSquaresDoneOnATerminal) {
   EXPECT_EQ(run.Out, piped.output);
 
   const std::vector<std::string> lines = Shown(run.Error);
-  ASSERT_GE(lines.size(), 4u) << "a run of less than 1.5 s? " << run.Error;
+  ASSERT_GE(lines.size(), 4u) << run.Error;
   EXPECT_EQ(run.Error.find('\n'), std::string::npos) << run.Error;
   const std::string what = "odls-mates: ";
   int last = -1;

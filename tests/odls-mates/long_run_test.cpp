@@ -2,7 +2,9 @@
 // pseudo-terminal: the progress line on standard error, rewritten in place
 // and cleared at the end, the results alone on standard output; a run
 // killed mid-way resumes from its checkpoint to the figures of a run never
-// stopped.
+// stopped.  The line comes from the start and is rewritten every
+// millisecond (ODLS_PROGRESS_SECONDS=0), so that the runs need not last,
+// and the watch for the checkpoint's units, woken by each line, is prompt.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -38,11 +40,16 @@ json Figures(const std::string& partFile) {
   return header;
 }
 
-// A quarter of the order-8 census on two threads: a few seconds.
+// A quarter of the order-8 census on two threads: 16 units.
 const std::vector<std::string> kQuarter = {"--census",  "8", "--part", "0/4",
                                            "--threads", "2", "--json"};
 
-TEST(MatesLongRun, TheProgressLineIsRewrittenAndCleared) {
+class MatesLongRun : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(setenv("ODLS_PROGRESS_SECONDS", "0", 1), 0); }
+};
+
+TEST_F(MatesLongRun, TheProgressLineIsRewrittenAndCleared) {
   test::TTerminalRun run;
   ASSERT_TRUE(test::StartOnTerminal(run, ODLS_MATES_EXE, kQuarter));
   test::ReadUntil(run, 600, [](const test::TTerminalRun&) { return false; });
@@ -76,7 +83,7 @@ TEST(MatesLongRun, TheProgressLineIsRewrittenAndCleared) {
   EXPECT_EQ(Figures(run.Out)["part"], "0/4");
 }
 
-TEST(MatesLongRun, AKilledRunResumesFromItsCheckpoint) {
+TEST_F(MatesLongRun, AKilledRunResumesFromItsCheckpoint) {
   std::string dir = ::testing::TempDir() + "odls-mates-kill-XXXXXX";
   ASSERT_NE(mkdtemp(dir.data()), nullptr);
   const std::string checkpoint = dir + "/ck";
