@@ -22,15 +22,6 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-// At most this many bytes of a value named in a message.
-constexpr std::size_t kShown = 120;
-
-std::string Shown(const json& value) {
-  std::string text = value.dump();
-  if (text.size() > kShown) text = text.substr(0, kShown) + "...";
-  return text;
-}
-
 namespace fs = std::filesystem;
 
 // A new file at `path` for appending, never one that exists (a file that
@@ -48,6 +39,12 @@ std::FILE* CreateNew(const std::string& path) {
 }
 
 }  // namespace
+
+std::string ShownValue(const json& value) {
+  std::string text = value.dump();
+  if (text.size() > kShownBytes) text = text.substr(0, kShownBytes) + "...";
+  return text;
+}
 
 bool ReadRunFile(const std::string& path, std::string_view text, TLastLine last,
                  const TRunFileCodec& codec, std::size_t& wholeBytes, std::string& error) {
@@ -170,8 +167,8 @@ bool VerifyByRerun(const TVerifySource& units, std::size_t k, std::string& error
       if (key == "seconds") continue;
       const json given = read.contains(key) ? read[key] : json();
       if (given == value) continue;
-      error = units.Where(i) + ": \"" + key + "\" is " + Shown(given) +
-              ", a rerun of the unit gives " + Shown(value);
+      error = units.Where(i) + ": \"" + key + "\" is " + ShownValue(given) +
+              ", a rerun of the unit gives " + ShownValue(value);
       return false;
     }
   }

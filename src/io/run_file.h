@@ -50,6 +50,12 @@ struct TRunLine {
   const nlohmann::ordered_json& Value;
 };
 
+// At most this many bytes of a value or a text named in a message.
+inline constexpr std::size_t kShownBytes = 120;
+
+// `value` as JSON text for a message, cut to kShownBytes and "...".
+std::string ShownValue(const nlohmann::ordered_json& value);
+
 // What a reader makes of the lines of one kind of file: line 1 (the
 // header) and each line after it (a unit), false with the reason.
 struct TRunFileCodec {

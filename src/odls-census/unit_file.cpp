@@ -11,15 +11,6 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-// At most this many bytes of a value the reader names in a message.
-constexpr std::size_t kShown = 120;
-
-std::string Shown(const json& value) {
-  std::string text = value.dump();
-  if (text.size() > kShown) text = text.substr(0, kShown) + "...";
-  return text;
-}
-
 }  // namespace
 
 bool CountOf(const json& value, const std::string& name, std::uint64_t max, std::uint64_t& count,
@@ -27,7 +18,7 @@ bool CountOf(const json& value, const std::string& name, std::uint64_t max, std:
   const bool whole =
       value.is_number_unsigned() || (value.is_number_integer() && value.get<std::int64_t>() >= 0);
   if (!whole || value.get<std::uint64_t>() > max) {
-    error = name + " " + Shown(value) + " is not a count (a whole number from 0 to " +
+    error = name + " " + io::ShownValue(value) + " is not a count (a whole number from 0 to " +
             std::to_string(max) + ")";
     return false;
   }
@@ -90,15 +81,16 @@ bool SecondsAndClassList(const json& in, double& seconds, std::string& error) {
 bool MainClassFromJson(const json& in, int n, const TScheme& p, bool countDsodls, bool whole,
                        const std::string& scheme, TUnitClass& mainClass, std::string& error) {
   if (!in.is_array() || in.size() != 4 || !in[0].is_string()) {
-    error = "main class " + Shown(in) + " is not [canonical form, class size, squares, dsodls]";
+    error = "main class " + io::ShownValue(in) +
+            " is not [canonical form, class size, squares, dsodls]";
     return false;
   }
   const std::string digits = in[0].get<std::string>();
-  const std::string named = "main class '" + digits.substr(0, kShown) + "'";
+  const std::string named = "main class '" + digits.substr(0, io::kShownBytes) + "'";
   TSquare square;
   if (!SquareFromDigits(n, digits, square) || !IsDiagonalLatin(square)) {
-    error = "'" + digits.substr(0, kShown) + "' is not a square of order " + std::to_string(n) +
-            " (a diagonal Latin square)";
+    error = "'" + digits.substr(0, io::kShownBytes) + "' is not a square of order " +
+            std::to_string(n) + " (a diagonal Latin square)";
     return false;
   }
   if (!IsNormalised(square)) {
