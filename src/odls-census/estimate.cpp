@@ -7,16 +7,10 @@
 #include <numeric>
 
 #include "base/random.h"
-#include "base/tasks.h"
 #include "odls-census/results.h"
 
 namespace odls::census::app {
 namespace {
-
-// The stack of a thread that runs pieces: as the search's own threads
-// have (the search walks on an explicit stack; a canonical form takes a
-// few KiB).
-constexpr std::size_t kStackBytes = std::size_t{8} << 20;
 
 struct TMoments {
   double Mean = 0;
@@ -174,36 +168,25 @@ void DrawSample(std::vector<TStratum>& strata, std::size_t wanted, std::uint64_t
   for (std::size_t h = 0; h < strata.size(); ++h) {
     order.push_back(DrawOrder(seed, h, strata[h].Pieces));
   }
-  // One round: `count[h]` more pieces of each stratum h, run side by side,
-  // kept in the order of the strata and of the draws.
+  // One round: `count[h]` more pieces of each stratum h, kept in the order
+  // of the strata and of the draws.  The pieces run one after another, each
+  // on all the threads, so that the run has `threads` of them at any time.
+  // Pieces side by side, each on every thread, ran threads times threads
+  // (16 for -t 4); side by side with the threads divided among them (one
+  // each from `threads` pieces on) the heaviest piece of a round ends alone
+  // on its share: on the 16 pieces of the transpose's class of order 9 on 4
+  // threads that took 23 to 24 s against 17 to 18 s one after another
+  // (65 to 68 s of CPU either way, 94 to 97% of the 4 threads busy one
+  // after another).  The light pieces of the census of order 8 lose a
+  // little to the search's set-up on one thread (0.95 s against 0.63 s).
   const auto round = [&](const std::vector<std::size_t>& count) {
-    std::vector<std::pair<std::size_t, int>> pieces;  // (stratum, piece)
+    const int workers = std::max(threads, 1);
     for (std::size_t h = 0; h < strata.size(); ++h) {
       for (std::size_t k = 0; k < count[h]; ++k) {
-        pieces.push_back({h, strata[h].First + order[h][strata[h].Estimates.size() + k]});
+        const int piece = strata[h].First + order[h][strata[h].Estimates.size()];
+        strata[h].Estimates.push_back(run(h, piece, workers));
+        strata[h].Drawn.push_back(piece);
       }
-    }
-    if (pieces.empty()) return;
-    std::vector<TPieceEstimate> estimates(pieces.size());
-    const int side = static_cast<int>(
-        std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), pieces.size()));
-    // Each piece on all the threads: pieces at once share the cores, and
-    // the last of a round, often the heaviest, still has every core.  The
-    // threads shared among the pieces instead (at most the run's, rounded
-    // up) were measured at order 10 and did no better: the census's 270
-    // pieces took 216 and 260 s (2,872 and 3,506 s of CPU) against 243 and
-    // 245 s (3,610 and 3,634), its 400 pieces 724 s against 644, and 160
-    // pieces of the transpose's class 335 s against 306, the nodes the
-    // same.  So the threads that wait do not measurably inflate the
-    // processor time per node that the projection reads.
-    const int workers = std::max(threads, 1);
-    RunTasks(
-        side, pieces.size(),
-        [&](std::size_t k, int) { estimates[k] = run(pieces[k].first, pieces[k].second, workers); },
-        kStackBytes);
-    for (std::size_t k = 0; k < pieces.size(); ++k) {
-      strata[pieces[k].first].Estimates.push_back(estimates[k]);
-      strata[pieces[k].first].Drawn.push_back(pieces[k].second);
     }
   };
   std::vector<std::size_t> first;

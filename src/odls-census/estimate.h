@@ -76,12 +76,10 @@ std::vector<std::size_t> Allocate(const std::vector<TStratum>& strata, std::size
 // strata) as the header says: first two of each stratum, then the rest by
 // Allocate, each stratum's in its DrawOrder.  run(h, piece, workers) runs
 // piece `piece` of stratum h on `workers` threads (TSearchOptions'
-// Workers); its estimate is kept in the stratum.  The pieces of each of
-// the two rounds run up to `threads` at a time, each on `threads` workers
-// (a heavy piece's sample walks one subtree at a time, so pieces side by
-// side keep the cores busy, and the last ones of a round keep them all):
-// calls of run come from several threads at once, and the figures do not
-// depend on them.  The strata come without estimates.
+// Workers); its estimate is kept in the stratum.  The pieces run one after
+// another on the caller's thread, each on all `threads` (at least 1): the
+// run never has more than `threads` threads walking, and the figures do
+// not depend on them.  The strata come without estimates.
 using TPieceRun = std::function<TPieceEstimate(std::size_t h, int piece, int workers)>;
 void DrawSample(std::vector<TStratum>& strata, std::size_t wanted, std::uint64_t seed, int threads,
                 const TPieceRun& run);

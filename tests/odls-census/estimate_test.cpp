@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <numeric>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace odls::census::app {
@@ -114,6 +117,33 @@ TEST(EstimateDraws, TheRestGoesWhereTheSpreadPerCostIsAndNoStratumOverflows) {
                    exact.Classes[0].Nodes.Value + exact.Classes[1].Nodes.Value);
   EXPECT_EQ(split[1].Drawn.size(), 64u);
   EXPECT_EQ(*std::min_element(split[1].Drawn.begin(), split[1].Drawn.end()), 64);
+}
+
+// The run never has more threads walking than it is given: the workers of
+// the pieces that run at once, counted as each call of run starts and
+// ends, stay within `threads`, and a piece is given them all.  Each call
+// holds on for a moment so that calls made side by side would overlap.
+TEST(EstimateDraws, ThePiecesWalkOnTheThreadsGivenAndNoMore) {
+  const TPopulation population = CensusLike();
+  for (int threads : {1, 2, 3, 4, 15}) {
+    std::vector<TStratum> strata = population.Strata();
+    std::atomic<int> walking{0}, most{0}, calls{0}, fewest{threads + 1};
+    DrawSample(strata, 40, 1, threads, [&](std::size_t h, int piece, int workers) {
+      const int now = walking.fetch_add(workers) + workers;
+      for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+      }
+      for (int seen = fewest.load();
+           workers < seen && !fewest.compare_exchange_weak(seen, workers);) {
+      }
+      ++calls;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      walking.fetch_sub(workers);
+      return population.Piece(h, piece);
+    });
+    EXPECT_EQ(calls.load(), 40) << threads;
+    EXPECT_EQ(most.load(), threads) << threads;
+    EXPECT_EQ(fewest.load(), threads) << threads;
+  }
 }
 
 // Over many seeds the projection is centred on the truth and its 95%
