@@ -198,6 +198,21 @@ void DrawSample(std::vector<TStratum>& strata, std::size_t wanted, std::uint64_t
   round(Allocate(strata, wanted > least ? wanted - least : 0));
 }
 
+std::int64_t PiecesWithSquaresUpper(std::int64_t pieces, std::int64_t drawn) {
+  // The chance that `drawn` pieces miss all of m, C(N - m, n) / C(N, n),
+  // falls as m grows: the largest m where it is still at least 5%.
+  std::int64_t upper = 0;
+  for (std::int64_t m = 1; m <= pieces - drawn; ++m) {
+    double miss = 1;
+    for (std::int64_t i = 0; i < drawn && miss >= 0.05; ++i) {
+      miss *= static_cast<double>(pieces - m - i) / static_cast<double>(pieces - i);
+    }
+    if (miss < 0.05) break;
+    upper = m;
+  }
+  return upper;
+}
+
 TProjection Project(const std::vector<TStratum>& strata) {
   TProjection projection;
   std::vector<TProjected> nodes, cpu, squares;
@@ -212,12 +227,51 @@ TProjection Project(const std::vector<TStratum>& strata) {
     const bool exact = AllExact(strata[h]) &&
                        strata[h].Estimates.size() == static_cast<std::size_t>(strata[h].Pieces);
     if (h == 0 || strata[h - 1].Class != strata[h].Class) {
-      projection.Classes.push_back({strata[h].Class, nodes[c], cpu[c], squares[c], exact});
+      projection.Classes.push_back({strata[h].Class, nodes[c], cpu[c], squares[c], exact, {}});
       ++c;
     } else {
       projection.Classes.back().Exact = projection.Classes.back().Exact && exact;
     }
     projection.Exact = projection.Exact && exact;
+  }
+  // The strata whose pieces drawn held no square: their high ends.
+  double most = 0, mostNodes = 0;
+  for (const TStratum& stratum : strata) {
+    for (const TPieceEstimate& e : stratum.Estimates) {
+      most = std::max(most, e.Squares);
+      mostNodes = std::max(mostNodes, e.Nodes);
+    }
+  }
+  const double perPiece = most > 0 ? most : mostNodes;
+  TNoSquares& run = projection.NoSquares;
+  run.None = most == 0 && !projection.Exact;
+  run.PerPiece = perPiece;
+  run.SquaresSeen = most > 0;
+  for (std::size_t h = 0, c = 0; h < strata.size(); ++h) {
+    const TStratum& stratum = strata[h];
+    if (h > 0 && strata[h - 1].Class != stratum.Class) ++c;
+    TClassProjection& cls = projection.Classes[c];
+    if (h == 0 || strata[h - 1].Class != stratum.Class) {
+      cls.NoSquares.None = !cls.Exact;
+      cls.NoSquares.PerPiece = perPiece;
+      cls.NoSquares.SquaresSeen = most > 0;
+    }
+    const bool none = std::all_of(stratum.Estimates.begin(), stratum.Estimates.end(),
+                                  [](const TPieceEstimate& e) { return e.Squares == 0; });
+    const std::int64_t drawn = static_cast<std::int64_t>(stratum.Estimates.size());
+    std::int64_t upper = 0;
+    if (none) {
+      upper = PiecesWithSquaresUpper(stratum.Pieces, drawn);
+      projection.Squares.High += static_cast<double>(upper) * perPiece;
+      cls.Squares.High += static_cast<double>(upper) * perPiece;
+    } else {
+      cls.NoSquares.None = false;
+    }
+    for (TNoSquares* no : {&run, &cls.NoSquares}) {
+      no->Pieces += stratum.Pieces;
+      no->Drawn += drawn;
+      no->Upper += upper;
+    }
   }
   return projection;
 }
@@ -288,14 +342,31 @@ std::string TimeText(double seconds) {
 }
 
 json FiguresJson(json object, const TProjected& nodes, const TProjected& cpu,
-                 const TProjected& squares) {
+                 const TProjected& squares, const TNoSquares& none) {
   object["nodes"] = CountJson(nodes.Value);
   object["nodes_interval"] = json::array({CountJson(nodes.Low), CountJson(nodes.High)});
   object["cpu_seconds"] = SecondsJson(cpu.Value);
   object["cpu_seconds_interval"] = json::array({SecondsJson(cpu.Low), SecondsJson(cpu.High)});
   object["squares"] = CountJson(squares.Value);
   object["squares_interval"] = json::array({CountJson(squares.Low), CountJson(squares.High)});
+  if (none.None) {
+    object["squares_none_drawn"] = true;
+    object["squares_pieces_upper"] = none.Upper;
+    object["squares_per_piece_bound"] = CountJson(none.PerPiece);
+  }
   return object;
+}
+
+// Where no piece drawn held a square: the bound in pieces, in a class's
+// row (after its squares) or on a line of its own (the run's).
+std::string NoSquaresText(const TNoSquares& none, bool line) {
+  if (!none.None) return "";
+  const std::string upper = "at most " + std::to_string(none.Upper) + " of " +
+                            std::to_string(none.Pieces) + " pieces hold any";
+  if (!line) return " (none in " + std::to_string(none.Drawn) + " drawn; " + upper + ")";
+  return "no piece drawn held a square: " + upper + " (95%), each at most " +
+         FigureText(none.PerPiece) + " squares (the most " +
+         (none.SquaresSeen ? "squares" : "nodes") + " of a piece drawn)";
 }
 
 struct TSampleCost {
@@ -356,7 +427,7 @@ std::string EstimateJsonText(const TEstimateRun& run) {
   object["pieces"] = PiecesIn(run);
   object["sampled"] = SampledIn(run);
   object["exact"] = p.Exact;
-  object = FiguresJson(std::move(object), p.Nodes, p.CpuSeconds, p.Squares);
+  object = FiguresJson(std::move(object), p.Nodes, p.CpuSeconds, p.Squares, p.NoSquares);
   const TSampleCost cost = CostOf(run);
   object["leaf_nodes"] = run.LeafNodes;
   object["walked_nodes"] = cost.Walked;
@@ -372,7 +443,8 @@ std::string EstimateJsonText(const TEstimateRun& run) {
                {"pieces", count.Pieces},
                {"sampled", count.Sampled},
                {"exact", sp.Exact}};
-      classes.push_back(FiguresJson(std::move(row), sp.Nodes, sp.CpuSeconds, sp.Squares));
+      classes.push_back(
+          FiguresJson(std::move(row), sp.Nodes, sp.CpuSeconds, sp.Squares, sp.NoSquares));
     }
     object["classes"] = classes;
   }
@@ -416,7 +488,8 @@ std::string EstimateTableText(const TEstimateRun& run) {
       text += Pad(std::to_string(sp.Class), 5) + "  " + cycle +
               std::string(cycleWidth - cycle.size(), ' ') + Pad(std::to_string(count.Pieces), 8) +
               Pad(std::to_string(count.Sampled), 9) + "  " + WithInterval(sp.Nodes, false) + "; " +
-              WithInterval(sp.CpuSeconds, true) + "; " + WithInterval(sp.Squares, false) + "\n";
+              WithInterval(sp.CpuSeconds, true) + "; " + WithInterval(sp.Squares, false) +
+              NoSquaresText(sp.NoSquares, false) + "\n";
     }
   }
   const auto line = [&text](const char* name, const std::string& value) {
@@ -431,6 +504,7 @@ std::string EstimateTableText(const TEstimateRun& run) {
                (run.Threads == 1 ? "" : "s") + " about " +
                TimeText(p.CpuSeconds.Value / run.Threads));
   line("squares", WithInterval(p.Squares, false));
+  if (p.NoSquares.None) line("", NoSquaresText(p.NoSquares, true));
   if (p.Exact) line("exact", "every piece walked whole: the run's own figures");
   const TSampleCost cost = CostOf(run);
   line("sample", FigureText(static_cast<double>(cost.Walked)) + " nodes walked, " +

@@ -180,6 +180,29 @@ TEST(CensusEstimate, TheTableNamesTheSampleAndTheFigures) {
   }
 }
 
+// Class 1 of order 9 has no square: three pieces drawn find none, and the
+// estimate says so and bounds what the 61 others can hold, rather than an
+// interval of [0, 0].  A run that finds squares carries none of it.
+TEST(CensusEstimate, NoSquareDrawnIsSaidAndBounded) {
+  const std::vector<std::string> scheme1 = {"-n", "9", "--scheme", "1", "--estimate", "3"};
+  const json none = JsonRun(With(scheme1, {"--json"}));
+  EXPECT_EQ(none["squares"], 0);
+  EXPECT_EQ(none["squares_none_drawn"], true);
+  EXPECT_EQ(none["squares_pieces_upper"], 48);  // of 63 pieces, 2 drawn; piece 0 drawn
+  EXPECT_GT(none["squares_per_piece_bound"], 0);
+  EXPECT_EQ(none["squares_interval"][1], 48 * none["squares_per_piece_bound"].get<int>());
+  const test::TRunResult table = test_runner::RunCensus(scheme1, 60);
+  ASSERT_EQ(table.exitCode, 0) << table.errorOutput;
+  EXPECT_NE(table.output.find("\n                no piece drawn held a square: at most 48 of 64 "
+                              "pieces hold any (95%), each at most "),
+            std::string::npos)
+      << table.output;
+  const json found = JsonRun(With(kScheme58, {"--estimate", "4"}));
+  EXPECT_GT(found["squares"], 0);
+  EXPECT_FALSE(found.contains("squares_none_drawn"));
+  EXPECT_FALSE(found.contains("squares_pieces_upper"));
+}
+
 TEST(CensusEstimate, UsageErrorsExitTwo) {
   const struct {
     std::vector<std::string> args;
