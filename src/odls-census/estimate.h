@@ -19,7 +19,9 @@
 // walked whole (else 0: a sampled piece's own error is then in the spread
 // only as the draws of other pieces show it), and the interval Y +- t
 // sqrt(variance), t Student's for Satterthwaite's degrees of freedom.  The
-// low end is never below what the pieces walked whole found.
+// low end is never below what the pieces walked whole found; the squares'
+// high end, where no piece drawn of a stratum held one, is the draw's own
+// bound (TNoSquares).
 #pragma once
 
 #include <cstdint>
