@@ -7,16 +7,10 @@
 #include <numeric>
 
 #include "base/random.h"
-#include "base/tasks.h"
 #include "odls-census/results.h"
 
 namespace odls::census::app {
 namespace {
-
-// The stack of a thread that runs pieces: as the search's own threads
-// have (the search walks on an explicit stack; a canonical form takes a
-// few KiB).
-constexpr std::size_t kStackBytes = std::size_t{8} << 20;
 
 struct TMoments {
   double Mean = 0;
@@ -174,36 +168,25 @@ void DrawSample(std::vector<TStratum>& strata, std::size_t wanted, std::uint64_t
   for (std::size_t h = 0; h < strata.size(); ++h) {
     order.push_back(DrawOrder(seed, h, strata[h].Pieces));
   }
-  // One round: `count[h]` more pieces of each stratum h, run side by side,
-  // kept in the order of the strata and of the draws.
+  // One round: `count[h]` more pieces of each stratum h, kept in the order
+  // of the strata and of the draws.  The pieces run one after another, each
+  // on all the threads, so that the run has `threads` of them at any time.
+  // Pieces side by side, each on every thread, ran threads times threads
+  // (16 for -t 4); side by side with the threads divided among them (one
+  // each from `threads` pieces on) the heaviest piece of a round ends alone
+  // on its share: on the 16 pieces of the transpose's class of order 9 on 4
+  // threads that took 23 to 24 s against 17 to 18 s one after another
+  // (65 to 68 s of CPU either way, 94 to 97% of the 4 threads busy one
+  // after another).  The light pieces of the census of order 8 lose a
+  // little to the search's set-up on one thread (0.95 s against 0.63 s).
   const auto round = [&](const std::vector<std::size_t>& count) {
-    std::vector<std::pair<std::size_t, int>> pieces;  // (stratum, piece)
+    const int workers = std::max(threads, 1);
     for (std::size_t h = 0; h < strata.size(); ++h) {
       for (std::size_t k = 0; k < count[h]; ++k) {
-        pieces.push_back({h, strata[h].First + order[h][strata[h].Estimates.size() + k]});
+        const int piece = strata[h].First + order[h][strata[h].Estimates.size()];
+        strata[h].Estimates.push_back(run(h, piece, workers));
+        strata[h].Drawn.push_back(piece);
       }
-    }
-    if (pieces.empty()) return;
-    std::vector<TPieceEstimate> estimates(pieces.size());
-    const int side = static_cast<int>(
-        std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), pieces.size()));
-    // Each piece on all the threads: pieces at once share the cores, and
-    // the last of a round, often the heaviest, still has every core.  The
-    // threads shared among the pieces instead (at most the run's, rounded
-    // up) were measured at order 10 and did no better: the census's 270
-    // pieces took 216 and 260 s (2,872 and 3,506 s of CPU) against 243 and
-    // 245 s (3,610 and 3,634), its 400 pieces 724 s against 644, and 160
-    // pieces of the transpose's class 335 s against 306, the nodes the
-    // same.  So the threads that wait do not measurably inflate the
-    // processor time per node that the projection reads.
-    const int workers = std::max(threads, 1);
-    RunTasks(
-        side, pieces.size(),
-        [&](std::size_t k, int) { estimates[k] = run(pieces[k].first, pieces[k].second, workers); },
-        kStackBytes);
-    for (std::size_t k = 0; k < pieces.size(); ++k) {
-      strata[pieces[k].first].Estimates.push_back(estimates[k]);
-      strata[pieces[k].first].Drawn.push_back(pieces[k].second);
     }
   };
   std::vector<std::size_t> first;
@@ -213,6 +196,21 @@ void DrawSample(std::vector<TStratum>& strata, std::size_t wanted, std::uint64_t
   round(first);
   const std::size_t least = LeastSample(strata);
   round(Allocate(strata, wanted > least ? wanted - least : 0));
+}
+
+std::int64_t PiecesWithSquaresUpper(std::int64_t pieces, std::int64_t drawn) {
+  // The chance that `drawn` pieces miss all of m, C(N - m, n) / C(N, n),
+  // falls as m grows: the largest m where it is still at least 5%.
+  std::int64_t upper = 0;
+  for (std::int64_t m = 1; m <= pieces - drawn; ++m) {
+    double miss = 1;
+    for (std::int64_t i = 0; i < drawn && miss >= 0.05; ++i) {
+      miss *= static_cast<double>(pieces - m - i) / static_cast<double>(pieces - i);
+    }
+    if (miss < 0.05) break;
+    upper = m;
+  }
+  return upper;
 }
 
 TProjection Project(const std::vector<TStratum>& strata) {
@@ -229,12 +227,51 @@ TProjection Project(const std::vector<TStratum>& strata) {
     const bool exact = AllExact(strata[h]) &&
                        strata[h].Estimates.size() == static_cast<std::size_t>(strata[h].Pieces);
     if (h == 0 || strata[h - 1].Class != strata[h].Class) {
-      projection.Classes.push_back({strata[h].Class, nodes[c], cpu[c], squares[c], exact});
+      projection.Classes.push_back({strata[h].Class, nodes[c], cpu[c], squares[c], exact, {}});
       ++c;
     } else {
       projection.Classes.back().Exact = projection.Classes.back().Exact && exact;
     }
     projection.Exact = projection.Exact && exact;
+  }
+  // The strata whose pieces drawn held no square: their high ends.
+  double most = 0, mostNodes = 0;
+  for (const TStratum& stratum : strata) {
+    for (const TPieceEstimate& e : stratum.Estimates) {
+      most = std::max(most, e.Squares);
+      mostNodes = std::max(mostNodes, e.Nodes);
+    }
+  }
+  const double perPiece = most > 0 ? most : mostNodes;
+  TNoSquares& run = projection.NoSquares;
+  run.None = most == 0 && !projection.Exact;
+  run.PerPiece = perPiece;
+  run.SquaresSeen = most > 0;
+  for (std::size_t h = 0, c = 0; h < strata.size(); ++h) {
+    const TStratum& stratum = strata[h];
+    if (h > 0 && strata[h - 1].Class != stratum.Class) ++c;
+    TClassProjection& cls = projection.Classes[c];
+    if (h == 0 || strata[h - 1].Class != stratum.Class) {
+      cls.NoSquares.None = !cls.Exact;
+      cls.NoSquares.PerPiece = perPiece;
+      cls.NoSquares.SquaresSeen = most > 0;
+    }
+    const bool none = std::all_of(stratum.Estimates.begin(), stratum.Estimates.end(),
+                                  [](const TPieceEstimate& e) { return e.Squares == 0; });
+    const std::int64_t drawn = static_cast<std::int64_t>(stratum.Estimates.size());
+    std::int64_t upper = 0;
+    if (none) {
+      upper = PiecesWithSquaresUpper(stratum.Pieces, drawn);
+      projection.Squares.High += static_cast<double>(upper) * perPiece;
+      cls.Squares.High += static_cast<double>(upper) * perPiece;
+    } else {
+      cls.NoSquares.None = false;
+    }
+    for (TNoSquares* no : {&run, &cls.NoSquares}) {
+      no->Pieces += stratum.Pieces;
+      no->Drawn += drawn;
+      no->Upper += upper;
+    }
   }
   return projection;
 }
@@ -305,14 +342,31 @@ std::string TimeText(double seconds) {
 }
 
 json FiguresJson(json object, const TProjected& nodes, const TProjected& cpu,
-                 const TProjected& squares) {
+                 const TProjected& squares, const TNoSquares& none) {
   object["nodes"] = CountJson(nodes.Value);
   object["nodes_interval"] = json::array({CountJson(nodes.Low), CountJson(nodes.High)});
   object["cpu_seconds"] = SecondsJson(cpu.Value);
   object["cpu_seconds_interval"] = json::array({SecondsJson(cpu.Low), SecondsJson(cpu.High)});
   object["squares"] = CountJson(squares.Value);
   object["squares_interval"] = json::array({CountJson(squares.Low), CountJson(squares.High)});
+  if (none.None) {
+    object["squares_none_drawn"] = true;
+    object["squares_pieces_upper"] = none.Upper;
+    object["squares_per_piece_bound"] = CountJson(none.PerPiece);
+  }
   return object;
+}
+
+// Where no piece drawn held a square: the bound in pieces, in a class's
+// row (after its squares) or on a line of its own (the run's).
+std::string NoSquaresText(const TNoSquares& none, bool line) {
+  if (!none.None) return "";
+  const std::string upper = "at most " + std::to_string(none.Upper) + " of " +
+                            std::to_string(none.Pieces) + " pieces hold any";
+  if (!line) return " (none in " + std::to_string(none.Drawn) + " drawn; " + upper + ")";
+  return "no piece drawn held a square: " + upper + " (95%), each at most " +
+         FigureText(none.PerPiece) + " squares (the most " +
+         (none.SquaresSeen ? "squares" : "nodes") + " of a piece drawn)";
 }
 
 struct TSampleCost {
@@ -373,7 +427,7 @@ std::string EstimateJsonText(const TEstimateRun& run) {
   object["pieces"] = PiecesIn(run);
   object["sampled"] = SampledIn(run);
   object["exact"] = p.Exact;
-  object = FiguresJson(std::move(object), p.Nodes, p.CpuSeconds, p.Squares);
+  object = FiguresJson(std::move(object), p.Nodes, p.CpuSeconds, p.Squares, p.NoSquares);
   const TSampleCost cost = CostOf(run);
   object["leaf_nodes"] = run.LeafNodes;
   object["walked_nodes"] = cost.Walked;
@@ -389,7 +443,8 @@ std::string EstimateJsonText(const TEstimateRun& run) {
                {"pieces", count.Pieces},
                {"sampled", count.Sampled},
                {"exact", sp.Exact}};
-      classes.push_back(FiguresJson(std::move(row), sp.Nodes, sp.CpuSeconds, sp.Squares));
+      classes.push_back(
+          FiguresJson(std::move(row), sp.Nodes, sp.CpuSeconds, sp.Squares, sp.NoSquares));
     }
     object["classes"] = classes;
   }
@@ -433,7 +488,8 @@ std::string EstimateTableText(const TEstimateRun& run) {
       text += Pad(std::to_string(sp.Class), 5) + "  " + cycle +
               std::string(cycleWidth - cycle.size(), ' ') + Pad(std::to_string(count.Pieces), 8) +
               Pad(std::to_string(count.Sampled), 9) + "  " + WithInterval(sp.Nodes, false) + "; " +
-              WithInterval(sp.CpuSeconds, true) + "; " + WithInterval(sp.Squares, false) + "\n";
+              WithInterval(sp.CpuSeconds, true) + "; " + WithInterval(sp.Squares, false) +
+              NoSquaresText(sp.NoSquares, false) + "\n";
     }
   }
   const auto line = [&text](const char* name, const std::string& value) {
@@ -448,6 +504,7 @@ std::string EstimateTableText(const TEstimateRun& run) {
                (run.Threads == 1 ? "" : "s") + " about " +
                TimeText(p.CpuSeconds.Value / run.Threads));
   line("squares", WithInterval(p.Squares, false));
+  if (p.NoSquares.None) line("", NoSquaresText(p.NoSquares, true));
   if (p.Exact) line("exact", "every piece walked whole: the run's own figures");
   const TSampleCost cost = CostOf(run);
   line("sample", FigureText(static_cast<double>(cost.Walked)) + " nodes walked, " +

@@ -19,7 +19,9 @@
 // walked whole (else 0: a sampled piece's own error is then in the spread
 // only as the draws of other pieces show it), and the interval Y +- t
 // sqrt(variance), t Student's for Satterthwaite's degrees of freedom.  The
-// low end is never below what the pieces walked whole found.
+// low end is never below what the pieces walked whole found; the squares'
+// high end, where no piece drawn of a stratum held one, is the draw's own
+// bound (TNoSquares).
 #pragma once
 
 #include <cstdint>
@@ -48,17 +50,42 @@ struct TStratum {
   std::vector<TPieceEstimate> Estimates;  // one per piece drawn
 };
 
+// Where no piece drawn held a square, the squares' interval cannot come
+// from their spread (there is none).  For such a stratum of N pieces, n
+// drawn, the pieces that hold squares are at most M, the largest M for
+// which n pieces drawn without replacement miss all M with a chance of at
+// least 5%: C(N - M, n) / C(N, n) >= 0.05 (the exact one-sided 95% bound;
+// about (1 - 0.05^(1/n)) N, near 3 N / n), 0 where every piece was drawn.
+// Each of them is taken to hold at most B squares, B the most squares any
+// piece drawn in the run held, or where none held one the most nodes any
+// piece drawn walked (a square is a node of its piece's tree): the
+// interval's high end gains M B.
+struct TNoSquares {
+  bool None = false;        // no piece drawn held a square
+  std::int64_t Pieces = 0;  // the pieces it covers, and drawn
+  std::int64_t Drawn = 0;
+  std::int64_t Upper = 0;    // pieces with squares at most this, of Pieces (95%)
+  double PerPiece = 0;       // B
+  bool SquaresSeen = false;  // B counts squares (some piece drawn held one), not nodes
+};
+
 struct TClassProjection {
   int Class = -1;
   TProjected Nodes, CpuSeconds, Squares;
-  bool Exact = false;  // every piece drawn and walked whole: the figures are the class's own
+  bool Exact = false;    // every piece drawn and walked whole: the figures are the class's own
+  TNoSquares NoSquares;  // None: no piece drawn of the class held a square, and not Exact
 };
 
 struct TProjection {
   TProjected Nodes, CpuSeconds, Squares;
   bool Exact = false;
   std::vector<TClassProjection> Classes;  // the strata's classes, in their order
+  TNoSquares NoSquares;  // None: no piece drawn of the run held a square, and not Exact
 };
+
+// The M above: pieces of `pieces` that can hold squares, at 95%, when
+// `drawn` of them (drawn <= pieces) drawn without replacement held none.
+std::int64_t PiecesWithSquaresUpper(std::int64_t pieces, std::int64_t drawn);
 
 // The least K for these strata: two pieces of each (all, of a smaller one).
 std::size_t LeastSample(const std::vector<TStratum>& strata);
@@ -76,18 +103,17 @@ std::vector<std::size_t> Allocate(const std::vector<TStratum>& strata, std::size
 // strata) as the header says: first two of each stratum, then the rest by
 // Allocate, each stratum's in its DrawOrder.  run(h, piece, workers) runs
 // piece `piece` of stratum h on `workers` threads (TSearchOptions'
-// Workers); its estimate is kept in the stratum.  The pieces of each of
-// the two rounds run up to `threads` at a time, each on `threads` workers
-// (a heavy piece's sample walks one subtree at a time, so pieces side by
-// side keep the cores busy, and the last ones of a round keep them all):
-// calls of run come from several threads at once, and the figures do not
-// depend on them.  The strata come without estimates.
+// Workers); its estimate is kept in the stratum.  The pieces run one after
+// another on the caller's thread, each on all `threads` (at least 1): the
+// run never has more than `threads` threads walking, and the figures do
+// not depend on them.  The strata come without estimates.
 using TPieceRun = std::function<TPieceEstimate(std::size_t h, int piece, int workers)>;
 void DrawSample(std::vector<TStratum>& strata, std::size_t wanted, std::uint64_t seed, int threads,
                 const TPieceRun& run);
 
 // The projection of the strata's estimates.  Every stratum holds at least
-// one estimate.
+// one estimate.  The squares' high ends include TNoSquares' M B for every
+// stratum whose pieces drawn held no square.
 TProjection Project(const std::vector<TStratum>& strata);
 
 // An estimate as the program reports it.

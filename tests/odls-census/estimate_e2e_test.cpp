@@ -1,8 +1,15 @@
 // odls-census --estimate end to end: the built program through pipes, its
 // projections against the runs they project, its draws repeated by the
 // seed, its usage errors.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -98,6 +105,66 @@ TEST(CensusEstimate, ASampleHoldsTheRunInItsIntervalsAndTheSeedRepeatsIt) {
   EXPECT_NE(Drawn(other)["samples"], Drawn(first)["samples"]);
 }
 
+// The most threads the process had at once, read from /proc/<pid>/status
+// until it ended (-1 where /proc cannot be read), and how it ended.
+struct TThreadWatch {
+  int Most = -1;
+  int Status = -1;
+};
+TThreadWatch WatchThreads(const std::vector<std::string>& args) {
+  TThreadWatch watch;
+  test::TChildPlan plan;
+  plan.program = test_runner::CensusProgram();
+  plan.args = args;
+  const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+  plan.out = plan.err = null;
+  std::string error;
+  const pid_t pid = test::Spawn(plan, error);
+  close(null);
+  EXPECT_GE(pid, 0) << error;
+  if (pid < 0) return watch;
+  const std::string status = "/proc/" + std::to_string(pid) + "/status";
+  // A guard against a hang, not a measure of speed.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(test::HangGuard(240));
+  for (;;) {
+    // Read before the wait: once reaped, the pid is gone.
+    if (FILE* file = std::fopen(status.c_str(), "r")) {
+      char line[256];
+      while (std::fgets(line, sizeof line, file) != nullptr) {
+        int threads = 0;
+        if (std::sscanf(line, "Threads: %d", &threads) == 1) {
+          watch.Most = std::max(watch.Most, threads);
+        }
+      }
+      std::fclose(file);
+    }
+    if (waitpid(pid, &watch.Status, WNOHANG) == pid) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &watch.Status, 0);
+      ADD_FAILURE() << "the estimate did not end";
+      break;
+    }
+    usleep(2000);
+  }
+  return watch;
+}
+
+// -t T: T threads in all, the main one among them.  With standard error
+// not a terminal the progress line has no thread, and the program starts
+// no other: so at most T, whatever the pieces.
+TEST(CensusEstimate, RunsOnTheThreadsItIsGiven) {
+  if (access("/proc/self/status", R_OK) != 0) GTEST_SKIP() << "no /proc";
+  for (const char* threads : {"1", "3"}) {
+    const TThreadWatch watch =
+        WatchThreads(With(kScheme58, {"--estimate", "8", "--seed", "2", "-t", threads}));
+    ASSERT_TRUE(WIFEXITED(watch.Status) && WEXITSTATUS(watch.Status) == 0) << watch.Status;
+    EXPECT_GE(watch.Most, 1) << threads;
+    EXPECT_LE(watch.Most, std::stoi(threads)) << threads;
+  }
+}
+
 TEST(CensusEstimate, TheTableNamesTheSampleAndTheFigures) {
   const test::TRunResult result =
       test_runner::RunCensus({"-n", "9", "--scheme", "58", "--estimate", "4", "-t", "4"}, 240);
@@ -111,6 +178,29 @@ TEST(CensusEstimate, TheTableNamesTheSampleAndTheFigures) {
         "\nsquares         ", "\nsample          "}) {
     EXPECT_NE(result.output.find(line), std::string::npos) << line << "\n" << result.output;
   }
+}
+
+// Class 1 of order 9 has no square: three pieces drawn find none, and the
+// estimate says so and bounds what the 61 others can hold, rather than an
+// interval of [0, 0].  A run that finds squares carries none of it.
+TEST(CensusEstimate, NoSquareDrawnIsSaidAndBounded) {
+  const std::vector<std::string> scheme1 = {"-n", "9", "--scheme", "1", "--estimate", "3"};
+  const json none = JsonRun(With(scheme1, {"--json"}));
+  EXPECT_EQ(none["squares"], 0);
+  EXPECT_EQ(none["squares_none_drawn"], true);
+  EXPECT_EQ(none["squares_pieces_upper"], 48);  // of 63 pieces, 2 drawn; piece 0 drawn
+  EXPECT_GT(none["squares_per_piece_bound"], 0);
+  EXPECT_EQ(none["squares_interval"][1], 48 * none["squares_per_piece_bound"].get<int>());
+  const test::TRunResult table = test_runner::RunCensus(scheme1, 60);
+  ASSERT_EQ(table.exitCode, 0) << table.errorOutput;
+  EXPECT_NE(table.output.find("\n                no piece drawn held a square: at most 48 of 64 "
+                              "pieces hold any (95%), each at most "),
+            std::string::npos)
+      << table.output;
+  const json found = JsonRun(With(kScheme58, {"--estimate", "4"}));
+  EXPECT_GT(found["squares"], 0);
+  EXPECT_FALSE(found.contains("squares_none_drawn"));
+  EXPECT_FALSE(found.contains("squares_pieces_upper"));
 }
 
 TEST(CensusEstimate, UsageErrorsExitTwo) {

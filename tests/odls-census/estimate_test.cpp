@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <numeric>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace odls::census::app {
@@ -114,6 +118,33 @@ TEST(EstimateDraws, TheRestGoesWhereTheSpreadPerCostIsAndNoStratumOverflows) {
                    exact.Classes[0].Nodes.Value + exact.Classes[1].Nodes.Value);
   EXPECT_EQ(split[1].Drawn.size(), 64u);
   EXPECT_EQ(*std::min_element(split[1].Drawn.begin(), split[1].Drawn.end()), 64);
+}
+
+// The run never has more threads walking than it is given: the workers of
+// the pieces that run at once, counted as each call of run starts and
+// ends, stay within `threads`, and a piece is given them all.  Each call
+// holds on for a moment so that calls made side by side would overlap.
+TEST(EstimateDraws, ThePiecesWalkOnTheThreadsGivenAndNoMore) {
+  const TPopulation population = CensusLike();
+  for (int threads : {1, 2, 3, 4, 15}) {
+    std::vector<TStratum> strata = population.Strata();
+    std::atomic<int> walking{0}, most{0}, calls{0}, fewest{threads + 1};
+    DrawSample(strata, 40, 1, threads, [&](std::size_t h, int piece, int workers) {
+      const int now = walking.fetch_add(workers) + workers;
+      for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+      }
+      for (int seen = fewest.load();
+           workers < seen && !fewest.compare_exchange_weak(seen, workers);) {
+      }
+      ++calls;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      walking.fetch_sub(workers);
+      return population.Piece(h, piece);
+    });
+    EXPECT_EQ(calls.load(), 40) << threads;
+    EXPECT_EQ(most.load(), threads) << threads;
+    EXPECT_EQ(fewest.load(), threads) << threads;
+  }
 }
 
 // Over many seeds the projection is centred on the truth and its 95%
@@ -246,6 +277,152 @@ TEST(EstimateProjection, IntervalsWorkedOutByHand) {
       EXPECT_EQ(p.Classes[0].Nodes.High, p.Nodes.High) << c.Name;
     }
   }
+}
+
+// No piece drawn held a square: the pieces that can, at 95%, the largest M
+// with C(N - M, n) / C(N, n) >= 0.05, worked out by hand.
+TEST(EstimateNoSquares, ThePiecesThatCanHoldSquaresWorkedOutByHand) {
+  const struct {
+    std::int64_t Pieces, Drawn, Upper;
+  } cases[] = {
+      {100, 1, 95},  // (100 - M) / 100 >= 0.05
+      {63, 2, 48},   // 15 * 14 / (63 * 62) = 0.0862; 14 * 13 / 3906 = 0.0466
+      {20, 3, 11},   // 9 * 8 * 7 / (20 * 19 * 18) = 0.0737; 8 * 7 * 6 / 6840 = 0.0491
+      {64, 3, 39},   // 25 * 24 * 23 / (64 * 63 * 62) = 0.0552; 24 * 23 * 22 / 249984 = 0.0486
+      {63, 8, 18},   // near 3 N / n: (1 - 0.05^(1/8)) 63 = 19.7
+      {10, 10, 0},   // every piece drawn
+      {1, 1, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PiecesWithSquaresUpper(c.Pieces, c.Drawn), c.Upper) << c.Pieces << " " << c.Drawn;
+  }
+}
+
+// The squares' high end where some strata drew no square: M B added for
+// each, B the most squares of a piece drawn (else the most nodes), and the
+// bound in pieces given where a class (or the run) drew none at all.
+TEST(EstimateNoSquares, TheHighEndHoldsWhatTheUndrawnPiecesCanHold) {
+  struct TDraw {
+    int Class, Pieces;
+    std::vector<double> Squares, Nodes;
+    bool Exact;
+  };
+  struct TCase {
+    const char* Name;
+    std::vector<TDraw> Strata;
+    std::vector<double> ClassHigh;  // per class, the squares' high end
+    std::vector<int> ClassUpper;    // per class, the pieces bound; -1: none given
+    double High;
+    int Upper;  // the run's pieces bound; -1: none given
+    double PerPiece;
+  };
+  const std::vector<TCase> cases = {
+      // M(64, 3) = 39 pieces of at most 3 squares (3 nodes, the most walked).
+      {"nothing anywhere", {{0, 64, {0, 0, 0}, {3, 2, 1}, false}}, {117}, {39}, 117, 39, 3},
+      // Class 0: 800 +- 12.706 * 400; class 1: M(20, 3) = 11 of at most 300.
+      {"a class without",
+       {{0, 4, {100, 300}, {1000, 2000}, false}, {1, 20, {0, 0, 0}, {5e6, 1, 1}, false}},
+       {800 + 12.706 * 400, 3300},
+       {-1, 11},
+       800 + 12.706 * 400 + 3300,
+       -1,
+       300},
+      // Piece 0 walked whole with 50; the other 63 drew none: 48 of at most 50.
+      {"piece 0 alone",
+       {{0, 1, {50}, {90}, true}, {0, 63, {0, 0}, {10, 10}, false}},
+       {50 + 48 * 50},
+       {-1},
+       50 + 48 * 50,
+       -1,
+       50},
+      // Every piece drawn, sampled, none found: no piece is left to hold any.
+      {"all drawn, sampled", {{0, 3, {0, 0, 0}, {4, 4, 4}, false}}, {0}, {0}, 0, 0, 4},
+      // Every piece walked whole: the class's own 0, no bound to give.
+      {"all walked whole", {{0, 2, {0, 0}, {4, 4}, true}}, {0}, {-1}, 0, -1, 4},
+  };
+  for (const TCase& c : cases) {
+    std::vector<TStratum> strata;
+    for (const TDraw& d : c.Strata) {
+      TStratum stratum{d.Class, d.Pieces, 0, {}, {}};
+      for (std::size_t k = 0; k < d.Squares.size(); ++k) {
+        stratum.Drawn.push_back(static_cast<int>(k));
+        TPieceEstimate e;
+        e.Squares = d.Squares[k];
+        e.Nodes = d.Nodes[k];
+        e.Exact = d.Exact;
+        stratum.Estimates.push_back(e);
+      }
+      strata.push_back(stratum);
+    }
+    const TProjection p = Project(strata);
+    ASSERT_EQ(p.Classes.size(), c.ClassHigh.size()) << c.Name;
+    for (std::size_t k = 0; k < c.ClassHigh.size(); ++k) {
+      const TClassProjection& cls = p.Classes[k];
+      EXPECT_NEAR(cls.Squares.High, c.ClassHigh[k], 1e-6 * (1 + c.ClassHigh[k])) << c.Name;
+      EXPECT_EQ(cls.NoSquares.None, c.ClassUpper[k] >= 0) << c.Name;
+      if (c.ClassUpper[k] >= 0) {
+        EXPECT_EQ(cls.NoSquares.Upper, c.ClassUpper[k]) << c.Name;
+        EXPECT_EQ(cls.NoSquares.PerPiece, c.PerPiece) << c.Name;
+      }
+    }
+    EXPECT_NEAR(p.Squares.High, c.High, 1e-6 * (1 + c.High)) << c.Name;
+    EXPECT_EQ(p.NoSquares.None, c.Upper >= 0) << c.Name;
+    if (c.Upper >= 0) {
+      EXPECT_EQ(p.NoSquares.Upper, c.Upper) << c.Name;
+      EXPECT_EQ(p.NoSquares.PerPiece, c.PerPiece) << c.Name;
+      EXPECT_FALSE(p.NoSquares.SquaresSeen) << c.Name;
+    }
+    EXPECT_EQ(p.Squares.Low, c.Strata[0].Exact ? 50.0 * (c.Strata[0].Squares[0] > 0) : 0.0)
+        << c.Name;
+  }
+}
+
+// The table and the JSON say where no piece drawn held a square, and give
+// the bound; where squares were found they carry nothing more.
+TEST(EstimateNoSquares, TheOutputsSaySoAndGiveTheBound) {
+  TEstimateRun run;
+  run.Order = 9;
+  run.Census = true;
+  TStratum found{0, 4, 0, {0, 1}, {}};
+  TPieceEstimate a, b;
+  a.Nodes = 1000;
+  a.Squares = 100;
+  b.Nodes = 2000;
+  b.Squares = 300;
+  a.Exact = b.Exact = false;
+  found.Estimates = {a, b};
+  TStratum none{1, 20, 0, {0, 1, 2}, {}};
+  TPieceEstimate z;
+  z.Nodes = 1;
+  z.Exact = false;
+  none.Estimates = {z, z, z};
+  run.Strata = {found, none};
+  run.Projection = Project(run.Strata);
+  const std::string text = EstimateTableText(run);
+  EXPECT_NE(text.find("; 0 (0 to 3300) (none in 3 drawn; at most 11 of 20 pieces hold any)\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("no piece drawn held a square"), std::string::npos) << text;
+  const nlohmann::json json = nlohmann::json::parse(EstimateJsonText(run));
+  EXPECT_FALSE(json.contains("squares_none_drawn"));
+  EXPECT_FALSE(json["classes"][0].contains("squares_none_drawn"));
+  EXPECT_EQ(json["classes"][1]["squares_none_drawn"], true);
+  EXPECT_EQ(json["classes"][1]["squares_pieces_upper"], 11);
+  EXPECT_EQ(json["classes"][1]["squares_per_piece_bound"], 300);
+  EXPECT_EQ(json["classes"][1]["squares_interval"], nlohmann::json::parse("[0, 3300]"));
+  // The run without a square: its own line, the bound in nodes.
+  run.Strata = {none};
+  run.Projection = Project(run.Strata);
+  EXPECT_NE(EstimateTableText(run).find(
+                "\nsquares         0 (0 to 11)\n                no piece drawn held a square: at "
+                "most 11 of 20 pieces hold any (95%), each at most 1 squares (the most nodes of a "
+                "piece drawn)\n"),
+            std::string::npos)
+      << EstimateTableText(run);
+  const nlohmann::json alone = nlohmann::json::parse(EstimateJsonText(run));
+  EXPECT_EQ(alone["squares_none_drawn"], true);
+  EXPECT_EQ(alone["squares_pieces_upper"], 11);
+  EXPECT_EQ(alone["squares_interval"], nlohmann::json::parse("[0, 11]"));
 }
 
 // The table's time on the run's threads: the processor time divided among
