@@ -200,14 +200,18 @@ void DrawSample(std::vector<TStratum>& strata, std::size_t wanted, std::uint64_t
 
 std::int64_t PiecesWithSquaresUpper(std::int64_t pieces, std::int64_t drawn) {
   // The chance that `drawn` pieces miss all of m, C(N - m, n) / C(N, n),
-  // falls as m grows: the largest m where it is still at least 5%.
+  // falls as m grows: the largest m where it is still at least 5%.  A
+  // chance of exactly 5% (1 of 20 drawn, m = 19) counts as at least 5%
+  // whatever the rounding of the product (the 32-bit x87 build keeps it in
+  // extended precision): the floor sits a relative 1e-12 below 0.05.
+  constexpr double kFloor = 0.05 * (1 - 1e-12);
   std::int64_t upper = 0;
   for (std::int64_t m = 1; m <= pieces - drawn; ++m) {
     double miss = 1;
-    for (std::int64_t i = 0; i < drawn && miss >= 0.05; ++i) {
+    for (std::int64_t i = 0; i < drawn && miss >= kFloor; ++i) {
       miss *= static_cast<double>(pieces - m - i) / static_cast<double>(pieces - i);
     }
-    if (miss < 0.05) break;
+    if (miss < kFloor) break;
     upper = m;
   }
   return upper;

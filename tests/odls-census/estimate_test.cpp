@@ -270,11 +270,13 @@ TEST(EstimateProjection, IntervalsWorkedOutByHand) {
     }
     EXPECT_EQ(p.Exact, c.Exact && c.Values[0].size() == static_cast<std::size_t>(c.Pieces[0]))
         << c.Name;
-    // One class per stratum: each class's figures its stratum's alone.
+    // One class per stratum: each class's figures its stratum's alone (to
+    // rounding: the 32-bit x87 build keeps one sum in extended precision
+    // and not the other).
     ASSERT_EQ(p.Classes.size(), strata.size()) << c.Name;
     if (strata.size() == 1) {
-      EXPECT_EQ(p.Classes[0].Nodes.Low, p.Nodes.Low) << c.Name;
-      EXPECT_EQ(p.Classes[0].Nodes.High, p.Nodes.High) << c.Name;
+      EXPECT_DOUBLE_EQ(p.Classes[0].Nodes.Low, p.Nodes.Low) << c.Name;
+      EXPECT_DOUBLE_EQ(p.Classes[0].Nodes.High, p.Nodes.High) << c.Name;
     }
   }
 }
