@@ -133,20 +133,22 @@ struct TCleanup {
 };
 
 // The head of every run on a terminal: the first line alone, the frequency
-// line about a second later, then the menu and the prompt with nothing typed.
-void ExpectHeadBeforeAnyInput(TTerminalRun& run) {
+// line after the one-second measurement, then the menu and the prompt with
+// nothing typed.  `started`: a time before the program was started, so that
+// the second it must wait is measured from a point it cannot precede,
+// however late this test reads its lines (no upper bound: a loaded machine
+// may show the line late).
+void ExpectHeadBeforeAnyInput(TTerminalRun& run, Clock::time_point started) {
   ASSERT_TRUE(ReadUntil(run, test::HangGuard(10), [](const std::string& o) {
     return o.find("\r\n") != std::string::npos;
   })) << Printable(run.output);
-  const auto firstLineSeen = Clock::now();
   EXPECT_EQ(Printable(run.output), Printable(kFirstLine)) << "the first line is on screen alone";
 
   ASSERT_TRUE(ReadUntil(run, test::HangGuard(10), [](const std::string& o) {
     return o.find("\r\n", kFirstLine.size()) != std::string::npos;
   })) << Printable(run.output);
-  const double gap = std::chrono::duration<double>(Clock::now() - firstLineSeen).count();
-  EXPECT_GE(gap, 0.8) << "the frequency line comes after the one-second measurement";
-  EXPECT_LE(gap, 5.0);
+  const double gap = std::chrono::duration<double>(Clock::now() - started).count();
+  EXPECT_GE(gap, 1.0) << "the frequency line comes after the one-second measurement";
   const std::string frequencyLine = run.output.substr(kFirstLine.size());
   EXPECT_TRUE(test::IsFrequencyLine(frequencyLine.substr(0, frequencyLine.find("\r\n") + 2)))
       << Printable(frequencyLine);
@@ -181,9 +183,10 @@ class TerminalDialogue : public ::testing::TestWithParam<TDialogue> {};
 TEST_P(TerminalDialogue, ClosesAsTheChoiceSays) {
   const TDialogue& d = GetParam();
   TTerminalRun run;
+  const auto started = Clock::now();
   ASSERT_TRUE(Start(run));
   TCleanup cleanup{run};
-  ExpectHeadBeforeAnyInput(run);
+  ExpectHeadBeforeAnyInput(run, started);
   if (HasFatalFailure()) return;
   const std::size_t head = run.output.size();
 
