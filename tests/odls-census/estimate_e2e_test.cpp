@@ -153,15 +153,19 @@ TThreadWatch WatchThreads(const std::vector<std::string>& args) {
 
 // -t T: T threads in all, the main one among them.  With standard error
 // not a terminal the progress line has no thread, and the program starts
-// no other: so at most T, whatever the pieces.
+// no other: so at most T, whatever the pieces.  Under ThreadSanitizer its
+// runtime adds a background thread of its own once the program has a
+// second one (T^2 = 9 at T = 3 still fails).
 TEST(CensusEstimate, RunsOnTheThreadsItIsGiven) {
   if (access("/proc/self/status", R_OK) != 0) GTEST_SKIP() << "no /proc";
   for (const char* threads : {"1", "3"}) {
+    const int t = std::stoi(threads);
+    const int runtime = ODLS_TEST_TSAN && t > 1 ? 1 : 0;
     const TThreadWatch watch =
         WatchThreads(With(kScheme58, {"--estimate", "8", "--seed", "2", "-t", threads}));
     ASSERT_TRUE(WIFEXITED(watch.Status) && WEXITSTATUS(watch.Status) == 0) << watch.Status;
     EXPECT_GE(watch.Most, 1) << threads;
-    EXPECT_LE(watch.Most, std::stoi(threads)) << threads;
+    EXPECT_LE(watch.Most, t + runtime) << threads;
   }
 }
 
